@@ -1,0 +1,17 @@
+// The state shared by every command and hook for the life of the process, and the full
+// command table built over it.
+#pragma once
+
+#include "app/command_table.hpp"
+#include "app/window_memory.hpp"
+
+namespace marrow::backend {
+
+struct AppState {
+  WindowMemory windowMemory{windowStatePath()};
+};
+
+// Every command the front end can call, each area registering its own.
+CommandTable buildCommandTable(AppState& state);
+
+}  // namespace marrow::backend

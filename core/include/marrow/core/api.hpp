@@ -1,0 +1,25 @@
+// The coarse calls through which the front end uses core (via core.wasm), by name with JSON
+// arguments. Every area of core contributes a table of calls; api.cpp joins them.
+#pragma once
+
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "marrow/core/json_args.hpp"
+
+namespace marrow::core {
+
+struct ApiCall {
+  std::string_view name;
+  Json (*run)(const Args& args);
+};
+
+// Each area's table.
+std::span<const ApiCall> machineCalls();
+
+// Runs the named call. Answers {"ok":true,"value":...} or {"ok":false,"error":"..."}: errors
+// never escape as exceptions, so the WebAssembly side needs no exception support.
+std::string callApi(std::string_view name, std::string_view argsJson);
+
+}  // namespace marrow::core
