@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <condition_variable>
 #include <cstring>
 #include <map>
 #include <mutex>
@@ -231,12 +232,32 @@ struct ChildProcess::State {
   std::size_t tailBytes = 0;
   mutable std::mutex mutex;
   std::string tail;  // guarded by mutex
+  std::string streams[2];  // stdout, stderr; guarded by mutex
+  bool outputEnded = false;  // guarded by mutex
+  std::condition_variable ended;
   std::optional<ExitStatus> status;  // guarded by mutex; set once reaped
 
-  void append(const std::string& chunk) {
+  static void keepTail(std::string& s, std::size_t limit) {
+    if (s.size() <= limit) return;
+    std::size_t cut = s.size() - limit;
+    while (cut < s.size() && (static_cast<unsigned char>(s[cut]) & 0xC0) == 0x80) ++cut;
+    s.erase(0, cut);
+  }
+
+  void append(int stream, const std::string& chunk) {
     std::lock_guard lock(mutex);
     tail.append(chunk);
     if (tail.size() > tailBytes) tail.erase(0, tail.size() - tailBytes);
+    streams[stream].append(chunk);
+    keepTail(streams[stream], tailBytes);
+  }
+
+  void endOutput() {
+    {
+      std::lock_guard lock(mutex);
+      outputEnded = true;
+    }
+    ended.notify_all();
   }
 };
 
@@ -255,12 +276,13 @@ std::unique_ptr<ChildProcess> ChildProcess::spawn(const ProcessSpec& spec, std::
     std::string* sinks[2] = {&chunk0, &chunk1};
     for (;;) {
       const bool open = pump(fds, sinks, -1);
-      if (!chunk0.empty()) state->append(chunk0);
-      if (!chunk1.empty()) state->append(chunk1);
+      if (!chunk0.empty()) state->append(0, chunk0);
+      if (!chunk1.empty()) state->append(1, chunk1);
       chunk0.clear();
       chunk1.clear();
       if (!open) break;
     }
+    state->endOutput();
   }).detach();
   return std::unique_ptr<ChildProcess>(new ChildProcess(std::move(state)));
 }
@@ -303,6 +325,21 @@ void ChildProcess::kill() {
 std::string ChildProcess::output() const {
   std::lock_guard lock(state_->mutex);
   return state_->tail;
+}
+
+std::string ChildProcess::standardOutput() const {
+  std::lock_guard lock(state_->mutex);
+  return state_->streams[0];
+}
+
+std::string ChildProcess::standardError() const {
+  std::lock_guard lock(state_->mutex);
+  return state_->streams[1];
+}
+
+bool ChildProcess::waitForOutputEnd(std::chrono::milliseconds limit) const {
+  std::unique_lock lock(state_->mutex);
+  return state_->ended.wait_for(lock, limit, [&] { return state_->outputEnded; });
 }
 
 }  // namespace marrow::platform

@@ -59,6 +59,13 @@ class ChildProcess {
   void kill();
   // Everything printed on either pipe, oldest first, cut to the last `tailBytes`.
   std::string output() const;
+  // Each pipe on its own, cut to the last `tailBytes` (and then to a whole UTF-8 sequence, so
+  // a cut never leaves a broken character at the front).
+  std::string standardOutput() const;
+  std::string standardError() const;
+  // Waits until both pipes reached their end, at most `limit`: a child that just exited may
+  // still have output in flight, while a helper it left behind can hold the pipes open.
+  bool waitForOutputEnd(std::chrono::milliseconds limit) const;
 
  private:
   struct State;
