@@ -85,3 +85,19 @@ TEST(CommandTable, FullTableHoldsTheFileCommands) {
     EXPECT_NE(table.find(name), nullptr) << name;
   }
 }
+
+#include "app/content_policy.hpp"
+
+TEST(ContentPolicy, MetaElementComesFirstInHead) {
+  const std::string meta = "<meta http-equiv=\"Content-Security-Policy\" content=\"" +
+                           std::string(contentSecurityPolicy()) + "\">";
+  EXPECT_EQ(withContentSecurityPolicy("<!doctype html><HTML><Head lang=en><script src=a.js></script>"),
+            "<!doctype html><HTML><Head lang=en>" + meta + "<script src=a.js></script>");
+  EXPECT_EQ(withContentSecurityPolicy("<p>no head</p>"), meta + "<p>no head</p>");
+  const std::string_view policy = contentSecurityPolicy();
+  for (const char* part : {"default-src 'self'", "style-src 'self' 'unsafe-inline'",
+                           "font-src 'self' data:", "img-src 'self' data: blob:",
+                           "media-src 'self' blob:", "worker-src 'self' blob:", "connect-src 'self'"}) {
+    EXPECT_NE(policy.find(part), std::string_view::npos) << part;
+  }
+}

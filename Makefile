@@ -1,0 +1,77 @@
+# The studio's build: core.wasm (Emscripten) -> front end (Vite) -> native back end, tests and
+# the desktop shell (CMake + Ninja). Every step is incremental.
+SHELL := /bin/bash
+.DEFAULT_GOAL := build
+
+NATIVE := build/native
+WASM := build/wasm
+CORE_JS := frontend/src/core/generated/core.js
+DIST := frontend/dist/index.html
+# Debian's emscripten runs its JS optimiser with the machine's node, which finds Debian's node
+# modules only through NODE_PATH.
+EMENV := NODE_PATH=/usr/share/nodejs
+E2E_FLAGS ?=
+
+.PHONY: deps build run test test-cpp test-frontend test-e2e bench clean
+
+deps:
+	@scripts/install-deps
+
+# --- core.wasm ---------------------------------------------------------------------------
+$(WASM)/build.ninja: core/CMakeLists.txt core/wasm/CMakeLists.txt cmake/nlohmann.cmake
+	$(EMENV) emcmake cmake -S core -B $(WASM) -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+
+wasm: deps $(WASM)/build.ninja
+	@$(EMENV) cmake --build $(WASM)
+	@mkdir -p $(dir $(CORE_JS))
+	@cmp -s $(WASM)/wasm/core.js $(CORE_JS) || cp $(WASM)/wasm/core.js $(CORE_JS)
+
+# --- front end ---------------------------------------------------------------------------
+FRONTEND_SOURCES := $(shell find frontend/src frontend/public frontend/guides -type f 2>/dev/null) \
+	frontend/index.html frontend/vite.config.ts frontend/package-lock.json frontend/tsconfig.json
+
+$(DIST): $(FRONTEND_SOURCES) $(CORE_JS)
+	cd frontend && npm run --silent build
+	@touch $(DIST)
+
+frontend: wasm $(DIST)
+
+# --- native ------------------------------------------------------------------------------
+$(NATIVE)/build.ninja: CMakeLists.txt
+	cmake -S . -B $(NATIVE) -G Ninja -DMARROW_BUILD_APP=ON -DMARROW_BUILD_TESTS=ON -DMARROW_BUILD_BENCH=ON >/dev/null
+
+native: frontend $(NATIVE)/build.ninja
+	@cmake --build $(NATIVE)
+
+build: deps wasm frontend native
+
+run: build
+	@if [ -z "$$DISPLAY$$WAYLAND_DISPLAY" ]; then \
+	  echo "There is no display to open the studio on (DISPLAY is not set): run 'make run' from a desktop session, or 'xvfb-run -a make run' for a virtual one."; \
+	  exit 1; \
+	fi
+	build/marrow-studio
+
+# --- tests -------------------------------------------------------------------------------
+test-cpp: build
+	cd $(NATIVE) && ctest --output-on-failure -j2 --timeout 300
+
+test-frontend: build
+	cd frontend && npx vitest run
+
+test-e2e: build
+	cd e2e && node --test --test-concurrency=1 $(E2E_FLAGS) tests/
+
+test: build
+	@status=0; \
+	$(MAKE) --no-print-directory test-cpp || status=1; \
+	$(MAKE) --no-print-directory test-frontend || status=1; \
+	$(MAKE) --no-print-directory test-e2e || status=1; \
+	exit $$status
+
+bench: build
+	$(NATIVE)/bench/marrow_bench
+	cd e2e && node bench/channel-roundtrip.mjs
+
+clean:
+	rm -rf build frontend/dist frontend/src/core/generated

@@ -1,0 +1,45 @@
+// The one object the front end sees on the web channel, named `marrow`: commands go in through
+// invoke() and come back through settled(); shell facilities that are not commands sit beside.
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <memory>
+
+#include "app/dispatcher.hpp"
+
+class QWidget;
+class QWebEnginePage;
+
+namespace marrow::shell {
+
+class Bridge : public QObject {
+  Q_OBJECT
+  // JSON text: name, version, description, authors, packageName, identifier.
+  Q_PROPERTY(QString identity READ identity CONSTANT)
+
+ public:
+  Bridge(backend::Dispatcher& dispatcher, QWidget* window, QWebEnginePage* page,
+         QObject* parent = nullptr);
+  ~Bridge() override;
+
+  QString identity() const;
+
+  // Answers through settled(callId, ...) exactly once, also for names outside the table.
+  Q_INVOKABLE void invoke(const QString& callId, const QString& command, const QString& argsJson);
+  // The colour behind the page and of the window itself, following the theme.
+  Q_INVOKABLE void setThemeColour(const QString& colour);
+
+ signals:
+  // ok: payloadJson is the result; otherwise it is the error sentence as a JSON string.
+  void settled(const QString& callId, bool ok, const QString& payloadJson);
+
+ private:
+  struct Mailbox;
+  backend::Dispatcher& dispatcher_;
+  QWidget* window_;
+  QWebEnginePage* page_;
+  std::shared_ptr<Mailbox> mailbox_;
+};
+
+}  // namespace marrow::shell

@@ -1,0 +1,14 @@
+// The Emscripten glue built from core/ (copied to ./generated/core.js by the build).
+declare module '*/generated/core.js' {
+  export interface CoreModule {
+    _marrow_core_call(name: number, args: number): number;
+    _marrow_core_free(ptr: number): void;
+    _malloc(size: number): number;
+    _free(ptr: number): void;
+    UTF8ToString(ptr: number): string;
+    stringToUTF8(text: string, ptr: number, maxBytes: number): void;
+    lengthBytesUTF8(text: string): number;
+  }
+  const createCoreModule: () => Promise<CoreModule>;
+  export default createCoreModule;
+}

@@ -1,0 +1,2 @@
+declare const __BUILD_COMMIT__: string;
+declare const __BUILD_DATE__: string;
