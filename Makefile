@@ -30,7 +30,12 @@ wasm: deps $(WASM)/build.ninja
 FRONTEND_SOURCES := $(shell find frontend/src frontend/public frontend/guides -type f 2>/dev/null) \
 	frontend/index.html frontend/vite.config.ts frontend/package-lock.json frontend/tsconfig.json
 
-$(DIST): $(FRONTEND_SOURCES) $(CORE_JS)
+# The status bar shows the commit the front end was built from: a new commit rebuilds it.
+COMMIT_STAMP := build/commit.stamp
+$(shell mkdir -p build; c=$$(git rev-parse --short HEAD 2>/dev/null || echo unknown); \
+  [ "$$(cat $(COMMIT_STAMP) 2>/dev/null)" = "$$c" ] || echo "$$c" > $(COMMIT_STAMP))
+
+$(DIST): $(FRONTEND_SOURCES) $(CORE_JS) $(COMMIT_STAMP)
 	cd frontend && npm run --silent build
 	@touch $(DIST)
 

@@ -1,0 +1,203 @@
+// The real desktop app under Xvfb, driven through its web view.
+import assert from 'node:assert/strict';
+import { execFileSync, spawnSync } from 'node:child_process';
+import { chmodSync, mkdirSync, mkdtempSync, readFileSync, symlinkSync, writeFileSync, existsSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { setTimeout as sleep } from 'node:timers/promises';
+import { after, before, describe, test } from 'node:test';
+import { isolatedEnv, launchStudio, makeHome, repoRoot, studioExecutable } from '../lib/studio.mjs';
+import { startXvfb } from '../lib/xvfb.mjs';
+
+let xvfb;
+before(async () => {
+  xvfb = await startXvfb();
+});
+after(async () => {
+  await xvfb?.stop();
+});
+
+const commit = execFileSync('git', ['rev-parse', '--short', 'HEAD'], { cwd: repoRoot, encoding: 'utf8' }).trim();
+
+describe('the studio opens', () => {
+  test('one 1280 × 800 window titled MarrowStudio with the status bar filled from every layer', async () => {
+    const studio = await launchStudio({ display: xvfb.display });
+    try {
+      const { page } = studio;
+      assert.equal(await page.title(), 'MarrowStudio');
+      assert.deepEqual(await page.evaluate(() => [window.innerWidth, window.innerHeight]), [1280, 800]);
+      const status = await page.$eval('.status-bar', (el) => el.innerText.split('\n').map((s) => s.trim()));
+      assert.deepEqual(status.slice(-4), ['Commodore 64', 'UTF-8', 'Desktop', `v0.4.0 · ${commit}`]);
+      assert.equal(status[0], 'Ready');
+      const tooltip = await page.$eval('[data-testid="status-version"]', (el) => el.title);
+      assert.match(tooltip, new RegExp(`^Marrow Studio 0\\.4\\.0, built \\d{4}-\\d{2}-\\d{2} from ${commit}$`));
+      // The page runs under the studio's content security policy.
+      const policy = await page.$eval('meta[http-equiv="Content-Security-Policy"]', (m) => m.content);
+      assert.match(policy, /default-src 'self'/);
+      const inlineBlocked = await page.evaluate(() => {
+        const s = document.createElement('script');
+        s.textContent = 'window.__inline = 1';
+        document.head.append(s);
+        return window.__inline === undefined;
+      });
+      assert.equal(inlineBlocked, true);
+    } finally {
+      await studio.close();
+    }
+  });
+
+  test('without a display it says so in one sentence', () => {
+    const home = makeHome();
+    const env = isolatedEnv(home, '');
+    delete env.DISPLAY;
+    const run = spawnSync(studioExecutable, [], { env, encoding: 'utf8', timeout: 20000 });
+    assert.equal(run.status, 1);
+    assert.match(run.stderr, /^MarrowStudio needs a display and none was found .*xvfb-run -a make run`\.\n$/);
+    const make = spawnSync('make', ['--no-print-directory', '-s', 'run'], {
+      cwd: repoRoot,
+      env: { ...env, PATH: process.env.PATH },
+      encoding: 'utf8',
+      timeout: 600000,
+    });
+    assert.notEqual(make.status, 0);
+    assert.match(make.stdout, /There is no display to open the studio on \(DISPLAY is not set\)/);
+  });
+});
+
+describe('file commands through the channel', () => {
+  test('read, save, rename, copy, delete and list with their answers and messages', async () => {
+    const studio = await launchStudio({ display: xvfb.display });
+    const dir = mkdtempSync(join(tmpdir(), 'marrow-e2e-project-'));
+    const p = (rel) => join(dir, rel);
+    const call = studio.invoke;
+    try {
+      assert.deepEqual(await call('default_projects_root', {}), {
+        ok: true,
+        value: join(studio.home, 'Documents/Programming'),
+      });
+
+      assert.deepEqual(await call('save_source_file', { path: p('src/main.mbs'), content: 'PROC MAIN\r\nENDPROC\n' }), { ok: true, value: null });
+      assert.deepEqual(await call('read_source_file', { path: p('src/main.mbs') }), { ok: true, value: 'PROC MAIN\r\nENDPROC\n' });
+      assert.deepEqual(await call('save_binary_file', { path: p('sprites/a.bin'), bytes: [0, 1, 254, 255] }), { ok: true, value: null });
+      assert.deepEqual([...readFileSync(p('sprites/a.bin'))], [0, 1, 254, 255]);
+      assert.deepEqual(await call('read_binary_file', { path: p('sprites/a.bin') }), { ok: true, value: [0, 1, 254, 255] });
+      writeFileSync(p('game.marrow'), '{}\n');
+      writeFileSync(p('latin1.mbs'), Buffer.from([0x50, 0xe9, 0x0a]));
+      mkdirSync(p('.git'));
+      writeFileSync(p('.git/HEAD'), 'ref');
+      writeFileSync(p('src/.marrowstudio-check-main.mbs'), 'shadow');
+      symlinkSync(dir, p('src/loop'));
+
+      // Saves replace atomically and keep the file's permissions.
+      chmodSync(p('src/main.mbs'), 0o640);
+      await call('save_source_file', { path: p('src/main.mbs'), content: 'PROC MAIN\nENDPROC\n' });
+      assert.equal(readFileSync(p('src/main.mbs'), 'utf8'), 'PROC MAIN\nENDPROC\n');
+      assert.equal(execFileSync('stat', ['-c', '%a', p('src/main.mbs')], { encoding: 'utf8' }).trim(), '640');
+
+      assert.deepEqual(await call('read_source_file', { path: p('latin1.mbs') }), {
+        ok: false,
+        error: `${p('latin1.mbs')}: stream did not contain valid UTF-8`,
+      });
+      assert.deepEqual(await call('read_source_file', { path: p('src') }), {
+        ok: false,
+        error: `${p('src')}: Is a directory (os error 21)`,
+      });
+      assert.deepEqual(await call('rename_project_file', { path: p('latin1.mbs'), nextPath: p('src/main.mbs') }), {
+        ok: false,
+        error: `Cannot rename ${p('latin1.mbs')}: ${p('src/main.mbs')} already exists`,
+      });
+      assert.deepEqual(await call('rename_project_file', { path: p('latin1.mbs'), nextPath: p('src/old/Latin.mbs') }), { ok: true, value: null });
+      assert.deepEqual(await call('copy_project_file', { path: p('src/main.mbs'), nextPath: p('src/copy.mbs') }), { ok: true, value: null });
+      assert.deepEqual(await call('delete_project_file', { path: p('sprites/a.bin') }), { ok: true, value: null });
+      assert.deepEqual(await call('delete_project_file', { path: p('sprites') }), {
+        ok: false,
+        error: `${p('sprites')}: Is a directory (os error 21)`,
+      });
+
+      const listed = await call('list_project_files', { projectPath: p('game.marrow') });
+      assert.deepEqual(listed, { ok: true, value: ['game.marrow', 'src/copy.mbs', 'src/main.mbs', 'src/old/Latin.mbs'] });
+      const states = await call('list_project_file_states', { projectPath: p('game.marrow') });
+      assert.deepEqual(states.value.map((s) => Object.keys(s)), listed.value.map(() => ['path', 'modified', 'size']));
+      assert.deepEqual(states.value.map((s) => s.size), [3, 18, 18, 3]);
+      assert.ok(Math.abs(states.value[0].modified - Date.now()) < 120000);
+
+      assert.deepEqual(await call('list_project_files', { projectPath: '' }), { ok: false, error: 'Project has no parent folder' });
+      assert.deepEqual(await call('read_source_file', {}), {
+        ok: false,
+        error: 'invalid arguments for `read_source_file`: missing field `path`',
+      });
+      assert.deepEqual(await call('save_source_file', { path: p('x.mbs'), content: 42 }), {
+        ok: false,
+        error: 'invalid arguments for `save_source_file`: expected a string for `content`',
+      });
+      assert.equal(existsSync(p('x.mbs')), false);
+      assert.deepEqual(await call('no_such_command', {}), {
+        ok: false,
+        error: 'Unknown command `no_such_command`: the studio has no such command.',
+      });
+    } finally {
+      await studio.close();
+    }
+  });
+});
+
+describe('remembered state', () => {
+  test('the theme is applied at start-up and survives a restart', async () => {
+    const home = makeHome();
+    let studio = await launchStudio({ display: xvfb.display, home });
+    try {
+      assert.equal(await studio.page.evaluate(() => document.documentElement.getAttribute('data-theme')), null);
+      await studio.page.evaluate(() => localStorage.setItem('marrowstudio.theme', 'light'));
+    } finally {
+      await studio.close();
+    }
+    studio = await launchStudio({ display: xvfb.display, home });
+    try {
+      assert.equal(await studio.page.evaluate(() => document.documentElement.getAttribute('data-theme')), 'light');
+      const background = await studio.page.evaluate(() => getComputedStyle(document.body).backgroundColor);
+      assert.equal(background, 'rgb(236, 234, 227)');
+    } finally {
+      await studio.close();
+    }
+  });
+
+  test('the window reopens at its remembered size, ignores refused sizes, and remembers a resize', async () => {
+    const home = makeHome();
+    const stateFile = join(home, '.config/MarrowStudio/window.json');
+    mkdirSync(join(home, '.config/MarrowStudio'), { recursive: true });
+    const size = async (studio) => studio.page.evaluate(() => [window.innerWidth, window.innerHeight]);
+
+    writeFileSync(stateFile, '{"x":40,"y":30,"width":640,"height":700,"maximized":false}');
+    let studio = await launchStudio({ display: xvfb.display, home });
+    try {
+      assert.deepEqual(await size(studio), [1280, 800]);
+    } finally {
+      await studio.close();
+    }
+
+    writeFileSync(stateFile, '{"x":40,"y":30,"width":1000,"height":700,"maximized":false}');
+    studio = await launchStudio({ display: xvfb.display, home });
+    try {
+      assert.deepEqual(await size(studio), [1000, 700]);
+      assert.deepEqual(await studio.page.evaluate(() => [window.screenX, window.screenY]), [40, 30]);
+      // The user drags the window bigger: the new size is written within the throttle.
+      execFileSync('xdotool', ['search', '--sync', '--name', '^MarrowStudio$', 'windowsize', '%@', '1100', '760'], {
+        env: { ...process.env, DISPLAY: xvfb.display },
+      });
+      for (let i = 0; i < 50 && !readFileSync(stateFile, 'utf8').includes('"width":1100'); i++) await sleep(100);
+      assert.equal(readFileSync(stateFile, 'utf8'), '{"x":40,"y":30,"width":1100,"height":760,"maximized":false}');
+    } finally {
+      await studio.close();
+    }
+
+    writeFileSync(stateFile, '{"x":40,"y":30,"width":1000,"height":"tall","maximized":false}');
+    studio = await launchStudio({ display: xvfb.display, home });
+    try {
+      assert.deepEqual(await size(studio), [1280, 800]);
+    } finally {
+      await studio.close();
+    }
+    // Closing writes the final geometry.
+    assert.equal(readFileSync(stateFile, 'utf8'), '{"x":0,"y":0,"width":1280,"height":800,"maximized":false}');
+  });
+});
