@@ -84,6 +84,9 @@ TEST(FileService, ReadsTextAndBytesWithTheirErrors) {
             dir / "gone.mbs: No such file or directory (os error 2)");
   EXPECT_EQ(errorOf("read_binary_file", {{"path", dir.path()}}),
             dir.path() + ": Is a directory (os error 21)");
+  // A file that opens but cannot be read, even by root.
+  EXPECT_EQ(errorOf("read_source_file", {{"path", "/proc/self/mem"}}),
+            "/proc/self/mem: Input/output error (os error 5)");
   EXPECT_EQ(errorOf("read_source_file", Json::object()),
             "invalid arguments for `read_source_file`: missing field `path`");
   EXPECT_EQ(errorOf("save_binary_file", {{"path", dir / "x"}, {"bytes", {1, 256}}}),
