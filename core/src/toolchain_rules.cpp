@@ -153,21 +153,6 @@ bool isCompilerBanner(std::string_view banner) {
   return asciiLower(banner).find("marrowbasic") != std::string::npos;
 }
 
-bool executableNameMatches(std::string_view fileName, std::span<const std::string> names) {
-  if (fileName.empty() || !isValidUtf8(fileName)) return false;
-  std::string name = asciiLower(fileName);
-  if (name.size() > 3 && name.ends_with(".exe")) name.resize(name.size() - 4);
-  for (const std::string& candidate : names) {
-    const std::string pattern = asciiLower(candidate);
-    if (!pattern.empty() && pattern.back() == '*') {
-      if (name.starts_with(std::string_view(pattern).substr(0, pattern.size() - 1))) return true;
-    } else if (name == pattern) {
-      return true;
-    }
-  }
-  return false;
-}
-
 std::string assemblerFamily(std::string_view target) { return targetFamily(trimAscii(target)); }
 
 bool isNasmFamily(std::string_view family) {

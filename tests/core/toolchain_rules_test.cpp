@@ -1,5 +1,7 @@
 #include "marrow/core/toolchain_rules.hpp"
 
+#include "marrow/core/emulator_names.hpp"
+
 #include <gtest/gtest.h>
 
 namespace marrow::core {
@@ -55,9 +57,10 @@ TEST(BannerLines, NasmBannerIsTheFirstLineNamingNasm) {
   EXPECT_EQ(nasmVersion("nasm, no version here"), std::nullopt);
 }
 
-TEST(ExecutableNames, MatchLikeTheCatalogue) {
-  const std::vector<std::string> vasm = vasmAcceptedNames("vasm6502_oldstyle", "_macos-");
-  ASSERT_EQ(vasm, (std::vector<std::string>{"vasm6502_oldstyle", "vasm6502_oldstyle_macos-*"}));
+TEST(ExecutableNames, VasmBuildsMatchByNameAndPlatformPattern) {
+  const std::vector<std::string> accepted = vasmAcceptedNames("vasm6502_oldstyle", "_macos-");
+  ASSERT_EQ(accepted, (std::vector<std::string>{"vasm6502_oldstyle", "vasm6502_oldstyle_macos-*"}));
+  const std::vector<std::string_view> vasm(accepted.begin(), accepted.end());
   struct Case {
     std::string file;
     bool matches;
@@ -73,7 +76,7 @@ TEST(ExecutableNames, MatchLikeTheCatalogue) {
       {".exe", false},
       {std::string("vasm6502_oldstyle\xff"), false},
   };
-  for (const auto& c : cases) EXPECT_EQ(executableNameMatches(c.file, vasm), c.matches) << c.file;
+  for (const auto& c : cases) EXPECT_EQ(executableFileNameMatches(c.file, vasm), c.matches) << c.file;
 }
 
 TEST(Assemblers, FamiliesMapToTheirBuilds) {

@@ -59,13 +59,6 @@ std::optional<ToolVersion> nasmVersion(std::string_view banner);
 // A banner that marks the program as the marrowBASIC compiler.
 bool isCompilerBanner(std::string_view banner);
 
-// ---- executable names -------------------------------------------------------------------
-
-// Compares a file name with the accepted names: both ASCII-lower-cased, a trailing ".exe"
-// dropped from the file name, and a name ending in "*" matching by prefix. A file name that is
-// not valid UTF-8 never matches.
-bool executableNameMatches(std::string_view fileName, std::span<const std::string> names);
-
 // ---- assemblers -------------------------------------------------------------------------
 
 // The six VASM CPU builds, in the order the toolchain report examines them.
@@ -79,7 +72,8 @@ bool isNasmFamily(std::string_view family);
 std::string_view vasmBuildForFamily(std::string_view family);
 
 // The names a VASM build is accepted under: the author's name, and the name a downloaded build
-// carries with its platform suffix, as a prefix pattern ("vasm6502_oldstyle_macos-*").
+// carries with its platform suffix, as a prefix pattern ("vasm6502_oldstyle_macos-*"), to be
+// matched with executableFileNameMatches (emulator_names.hpp).
 std::vector<std::string> vasmAcceptedNames(std::string_view build, std::string_view platformSuffix);
 
 // ---- the compiler's API includes -----------------------------------------------------
