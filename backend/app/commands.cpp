@@ -2,6 +2,7 @@
 #include "files/file_service.hpp"
 #include "files/search.hpp"
 #include "toolchain/compiler.hpp"
+#include "build/build_service.hpp"
 
 namespace marrow::backend {
 
@@ -10,6 +11,7 @@ CommandTable buildCommandTable(AppState& state) {
   files::registerFileCommands(table);
   files::registerSearchCommands(table);
   toolchain::registerToolchainCommands(table);
+  build::registerBuildCommands(table);
   return table;
 }
 

@@ -11,7 +11,9 @@
 //                    written relative to the source's folder; "age" backdates the file
 //   "record":        a file to write {"args", "cwd", "source", "sourceFolder"} into, where
 //                    "source" is the source's text and "sourceFolder" its folder's listing
-//   "sleepMs":       how long `build` takes
+//   "sleepMs":       how long `build` takes (before it records and writes anything)
+//   "vanishAfterProbe": removes the path it was started as once it has answered a probe, so
+//                    the next start fails
 #include <dirent.h>
 #include <algorithm>
 #include <sys/stat.h>
@@ -84,6 +86,7 @@ int main(int argc, char** argv) {
     std::ostream& out = config.value("bannerOnError", false) ? std::cerr : std::cout;
     if (probe == "garbage") out << "\xff\xfe\n";
     out << config.value("banner", std::string("marrowBASIC 1.0.0 stand-in")) << "\n";
+    if (config.value("vanishAfterProbe", false)) ::unlink(argv[0]);
     return 0;
   }
 

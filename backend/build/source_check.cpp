@@ -1,0 +1,315 @@
+#include "build/source_check.hpp"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <mutex>
+#include <set>
+#include <vector>
+
+#include "marrow/core/build_rules.hpp"
+#include "marrow/core/toolchain_rules.hpp"
+#include "marrow/core/utf8.hpp"
+#include "platform/fs.hpp"
+#include "platform/process.hpp"
+#include "toolchain/assemblers.hpp"
+#include "toolchain/compiler.hpp"
+#include "toolchain/compiler_contract.hpp"
+
+namespace marrow::backend::build {
+namespace {
+
+constexpr int kTransientDepth = 5;
+
+// Checks of one folder may overlap (a slow check and the next edit's), so each check names its
+// temporary files with its own token: the process id and a number. The tokens of running
+// checks are kept here so that one check's cleanup leaves the others' files alone.
+class RunningChecks {
+ public:
+  std::string start() {
+    const std::string token = std::to_string(::getpid()) + "-" + std::to_string(++counter_);
+    std::lock_guard lock(mutex_);
+    tokens_.insert(token);
+    return token;
+  }
+  void finish(const std::string& token) {
+    std::lock_guard lock(mutex_);
+    tokens_.erase(token);
+  }
+  // The name carries the token of a running check: "-<token>" not followed by a digit.
+  bool owned(std::string_view name) {
+    std::lock_guard lock(mutex_);
+    for (const std::string& token : tokens_) {
+      const std::string marker = "-" + token;
+      for (std::size_t at = name.find(marker); at != std::string_view::npos; at = name.find(marker, at + 1)) {
+        const std::size_t end = at + marker.size();
+        if (end == name.size() || name[end] < '0' || name[end] > '9') return true;
+      }
+    }
+    return false;
+  }
+
+ private:
+  std::atomic<unsigned long> counter_{0};
+  std::mutex mutex_;
+  std::multiset<std::string> tokens_;
+};
+
+RunningChecks& runningChecks() {
+  static RunningChecks checks;
+  return checks;
+}
+
+class CheckToken {
+ public:
+  CheckToken() : token_(runningChecks().start()) {}
+  ~CheckToken() { release(); }
+  const std::string& str() const { return token_; }
+  // From here on the check's own leftovers are fair game for its cleanup.
+  void release() {
+    if (!released_) runningChecks().finish(token_);
+    released_ = true;
+  }
+
+ private:
+  std::string token_;
+  bool released_ = false;
+};
+
+std::optional<std::string> canonical(const std::string& folder) {
+  char buf[PATH_MAX];
+  if (!::realpath(folder.c_str(), buf)) return std::nullopt;
+  return std::string(buf);
+}
+
+// Builds the shadow of `real` at `shadow`; false when anything fails (the caller removes it).
+bool buildShadow(const std::string& real, const std::string& shadow, const std::string& copyName) {
+  if (::mkdir(shadow.c_str(), 0777) != 0) return false;
+  DIR* dir = ::opendir(real.c_str());
+  if (!dir) return false;
+  const int shadowFd = ::open(shadow.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (shadowFd < 0) {
+    ::closedir(dir);
+    return false;
+  }
+  bool ok = true;
+  std::string target = real == "/" ? "/" : real + "/";
+  const std::size_t base = target.size();
+  for (;;) {
+    errno = 0;
+    const dirent* e = ::readdir(dir);
+    if (!e) {
+      ok = errno == 0;
+      break;
+    }
+    const std::string_view name(e->d_name);
+    if (name == "." || name == ".." || name == copyName || name.starts_with(core::kCheckPrefix)) continue;
+    unsigned char type = e->d_type;
+    if (type == DT_UNKNOWN) {
+      struct stat st {};
+      if (::fstatat(::dirfd(dir), e->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode)) type = DT_DIR;
+    }
+    if (type == DT_DIR && core::isOutputFolderName(name)) {
+      // Products land in empty stand-ins, never in the project's own output folders.
+      ok = ::mkdirat(shadowFd, e->d_name, 0777) == 0;
+    } else {
+      target.resize(base);
+      target += name;
+      ok = ::symlinkat(target.c_str(), shadowFd, e->d_name) == 0;
+    }
+    if (!ok) break;
+  }
+  ::close(shadowFd);
+  ::closedir(dir);
+  return ok;
+}
+
+bool writeNewFile(const std::string& path, std::string_view content, std::string& error) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (fd < 0) {
+    error = platform::osErrorMessage(errno);
+    return false;
+  }
+  std::size_t done = 0;
+  while (done < content.size()) {
+    const ssize_t n = ::write(fd, content.data() + done, content.size() - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      error = platform::osErrorMessage(errno);
+      ::close(fd);
+      return false;
+    }
+    done += static_cast<std::size_t>(n);
+  }
+  if (::close(fd) != 0) {
+    error = platform::osErrorMessage(errno);
+    return false;
+  }
+  return true;
+}
+
+struct FolderId {
+  dev_t dev;
+  ino_t ino;
+  bool operator<(const FolderId& o) const { return dev != o.dev ? dev < o.dev : ino < o.ino; }
+};
+
+void removeTransient(const std::string& folder, int level, std::set<FolderId>& visited) {
+  if (level >= kTransientDepth) return;
+  DIR* dir = ::opendir(folder.c_str());
+  if (!dir) return;
+  struct stat self {};
+  if (::fstat(::dirfd(dir), &self) != 0 || !visited.insert({self.st_dev, self.st_ino}).second) {
+    ::closedir(dir);  // already cleaned through another link
+    return;
+  }
+  std::vector<std::string> files, folders;
+  while (const dirent* e = ::readdir(dir)) {
+    const std::string_view name(e->d_name);
+    if (name == "." || name == "..") continue;
+    struct stat st {};
+    if (::fstatat(::dirfd(dir), e->d_name, &st, 0) != 0) {
+      if (core::isCheckTransientName(name)) files.emplace_back(name);  // a dangling link
+      continue;
+    }
+    if (S_ISDIR(st.st_mode)) {
+      // The shadow of a check still running is removed by that check.
+      if (!(core::isCheckTransientName(name) && runningChecks().owned(name))) folders.emplace_back(name);
+    } else if (core::isCheckTransientName(name) && !runningChecks().owned(name)) {
+      files.emplace_back(name);
+    }
+  }
+  ::closedir(dir);
+  for (const auto& f : files) ::unlink(platform::joinPath(folder, f).c_str());
+  for (const auto& f : folders) removeTransient(platform::joinPath(folder, f), level + 1, visited);
+}
+
+}  // namespace
+
+void removeCheckShadow(const std::string& folder) {
+  DIR* dir = ::opendir(folder.c_str());
+  if (!dir) return;
+  std::vector<std::pair<std::string, bool>> entries;
+  while (const dirent* e = ::readdir(dir)) {
+    const std::string_view name(e->d_name);
+    if (name == "." || name == "..") continue;
+    struct stat st {};
+    const bool realFolder = ::fstatat(::dirfd(dir), e->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode);
+    entries.emplace_back(std::string(name), realFolder);
+  }
+  ::closedir(dir);
+  for (const auto& [name, realFolder] : entries) {
+    const std::string path = platform::joinPath(folder, name);
+    if (realFolder) {
+      removeCheckShadow(path);  // the same rule inside: links are removed, not followed
+    } else {
+      ::unlink(path.c_str());
+    }
+  }
+  ::rmdir(folder.c_str());
+}
+
+void removeTransientCheckArtifacts(const std::string& folder) {
+  std::set<FolderId> visited;
+  removeTransient(folder, 0, visited);
+}
+
+CheckRequest readCheckRequest(const Args& args) {
+  const Json* record = args.find("request");
+  if (!record) args.fail("request", "missing field");
+  const Args r(*record, "check_source");
+  CheckRequest req;
+  req.sourcePath = r.string("sourcePath");
+  req.content = r.string("content");
+  req.target = r.optionalString("target");
+  req.compilerPath = r.optionalString("compilerPath");
+  req.assemblerPath = r.optionalString("assemblerPath");
+  req.nasmPath = r.optionalString("nasmPath");
+  return req;
+}
+
+CheckResult checkSource(const CheckRequest& req) {
+  toolchain::ToolProber prober;
+  const auto compiler = toolchain::resolveCompiler(prober, req.compilerPath.value_or(""));
+  if (!compiler) throw CommandError("marrowBASIC was not found. Configure it in Toolchain settings.");
+
+  std::string target(core::trimAscii(req.target.value_or("")));
+  if (target.empty()) target = core::declaredTarget(req.content).value_or("c64");
+  const auto assembler = toolchain::resolveTargetAssembler(prober, target, req.assemblerPath.value_or(""),
+                                                           req.nasmPath.value_or(""), compiler);
+  if (const auto* error = std::get_if<toolchain::AssemblerError>(&assembler)) throw CommandError(error->message);
+
+  std::string folder = platform::parentPath(req.sourcePath);
+  if (folder.empty()) folder = ".";
+  const std::string stem = core::checkStem(platform::fileName(req.sourcePath));
+  CheckToken token;
+
+  std::optional<std::string> shadow;
+  std::string copy;
+  if (const auto real = canonical(folder)) {
+    const std::string candidate = platform::joinPath(*real, std::string(core::kCheckPrefix) + token.str());
+    removeCheckShadow(candidate);
+    const std::string copyName = stem + ".mbs";
+    std::string error;
+    if (buildShadow(*real, candidate, copyName) &&
+        writeNewFile(platform::joinPath(candidate, copyName), req.content, error)) {
+      shadow = candidate;
+      copy = platform::joinPath(candidate, copyName);
+    } else {
+      removeCheckShadow(candidate);
+    }
+  }
+  if (!shadow) {
+    copy = platform::joinPath(folder, std::string(core::kCheckPrefix) + stem + "-" + token.str() + ".mbs");
+    std::string error;
+    if (!writeNewFile(copy, req.content, error)) {
+      ::unlink(copy.c_str());
+      throw CommandError("could not prepare compiler check: " + error);
+    }
+  }
+
+  platform::ProcessSpec spec;
+  spec.program = *compiler;
+  spec.args = toolchain::contract::checkArguments(copy, std::get<std::string>(assembler), target);
+  spec.workingDir = folder;
+  std::optional<platform::ProcessOutput> out;
+  std::string startError;
+  try {
+    out = platform::runProcess(spec);  // as long as the compiler needs, like a build
+  } catch (const std::exception& e) {
+    startError = e.what();
+  }
+
+  if (shadow) {
+    removeCheckShadow(*shadow);
+  } else {
+    ::unlink(copy.c_str());
+  }
+  token.release();
+  removeTransientCheckArtifacts(folder);
+
+  if (!out) throw CommandError("Could not start " + *compiler + ": " + startError);
+  CheckResult result;
+  result.success = out->status.success();
+  result.stdoutText = core::toLossyUtf8(out->out);
+  result.stderrText = core::toLossyUtf8(out->err);
+  result.temporarySourcePath = core::toLossyUtf8(copy);
+  return result;
+}
+
+Json checkResultJson(const CheckResult& r) {
+  Json out = Json::object();
+  out["success"] = r.success;
+  out["stdout"] = r.stdoutText;
+  out["stderr"] = r.stderrText;
+  out["temporarySourcePath"] = r.temporarySourcePath;
+  return out;
+}
+
+}  // namespace marrow::backend::build
