@@ -162,56 +162,66 @@ struct FolderId {
 
 void removeTransient(const std::string& folder, int level, std::set<FolderId>& visited) {
   if (level >= kTransientDepth) return;
-  DIR* dir = ::opendir(folder.c_str());
-  if (!dir) return;
+  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
   struct stat self {};
-  if (::fstat(::dirfd(dir), &self) != 0 || !visited.insert({self.st_dev, self.st_ino}).second) {
-    ::closedir(dir);  // already cleaned through another link
+  DIR* dir = ::fstat(fd, &self) == 0 ? ::fdopendir(fd) : nullptr;
+  if (!dir) {
+    ::close(fd);
     return;
   }
-  std::vector<std::string> files, folders;
+  // A folder met again through a link is not walked twice, so link cycles end at once.
+  if (!visited.insert({self.st_dev, self.st_ino}).second) {
+    ::closedir(dir);
+    return;
+  }
+  std::vector<std::string> folders;
   while (const dirent* e = ::readdir(dir)) {
     const std::string_view name(e->d_name);
     if (name == "." || name == "..") continue;
-    struct stat st {};
-    if (::fstatat(::dirfd(dir), e->d_name, &st, 0) != 0) {
-      if (core::isCheckTransientName(name)) files.emplace_back(name);  // a dangling link
-      continue;
+    const bool transient = core::isCheckTransientName(name);
+    unsigned char type = e->d_type;
+    if (type == DT_LNK || type == DT_UNKNOWN) {
+      struct stat st {};
+      type = ::fstatat(fd, e->d_name, &st, 0) == 0 && S_ISDIR(st.st_mode) ? DT_DIR : DT_REG;
     }
-    if (S_ISDIR(st.st_mode)) {
+    if (type == DT_DIR) {
       // The shadow of a check still running is removed by that check.
-      if (!(core::isCheckTransientName(name) && runningChecks().owned(name))) folders.emplace_back(name);
-    } else if (core::isCheckTransientName(name) && !runningChecks().owned(name)) {
-      files.emplace_back(name);
+      if (!(transient && runningChecks().owned(name))) folders.emplace_back(name);
+    } else if (transient && !runningChecks().owned(name)) {
+      ::unlinkat(fd, e->d_name, 0);
     }
   }
   ::closedir(dir);
-  for (const auto& f : files) ::unlink(platform::joinPath(folder, f).c_str());
   for (const auto& f : folders) removeTransient(platform::joinPath(folder, f), level + 1, visited);
 }
 
 }  // namespace
 
 void removeCheckShadow(const std::string& folder) {
-  DIR* dir = ::opendir(folder.c_str());
-  if (!dir) return;
-  std::vector<std::pair<std::string, bool>> entries;
+  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return;
+  DIR* dir = ::fdopendir(fd);
+  if (!dir) {
+    ::close(fd);
+    return;
+  }
+  std::vector<std::string> folders;
+  std::vector<std::string> others;
   while (const dirent* e = ::readdir(dir)) {
     const std::string_view name(e->d_name);
     if (name == "." || name == "..") continue;
-    struct stat st {};
-    const bool realFolder = ::fstatat(::dirfd(dir), e->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode);
-    entries.emplace_back(std::string(name), realFolder);
-  }
-  ::closedir(dir);
-  for (const auto& [name, realFolder] : entries) {
-    const std::string path = platform::joinPath(folder, name);
-    if (realFolder) {
-      removeCheckShadow(path);  // the same rule inside: links are removed, not followed
-    } else {
-      ::unlink(path.c_str());
+    unsigned char type = e->d_type;
+    if (type == DT_UNKNOWN) {
+      struct stat st {};
+      if (::fstatat(fd, e->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode)) type = DT_DIR;
     }
+    (type == DT_DIR ? folders : others).emplace_back(name);
   }
+  // Links are removed as entries of their own, never followed.
+  for (const auto& name : others) ::unlinkat(fd, name.c_str(), 0);
+  ::closedir(dir);
+  for (const auto& name : folders) removeCheckShadow(platform::joinPath(folder, name));
   ::rmdir(folder.c_str());
 }
 

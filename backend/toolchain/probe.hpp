@@ -1,6 +1,7 @@
 // Asking a tool who it is: the version banner of the compiler and VASM, and NASM's banner.
-// A prober belongs to one command call and remembers each answer, so no program is started
-// twice for the same question within the call, while the next call asks afresh.
+// A prober belongs to one command call, so no program is asked the same question twice
+// within the call. Across calls an answer is reused only while the program's file is
+// unchanged (same inode, size and times), which spares builds and checks their probe starts.
 #pragma once
 
 #include <chrono>

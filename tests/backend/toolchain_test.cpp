@@ -67,7 +67,9 @@ TEST(ToolProbe, AnswersAreRememberedWithinOneProber) {
   EXPECT_EQ(prober.toolVersion(tool), "vasm 2.1");
   env.file("tool.banner", "vasm 9.9\n");
   EXPECT_EQ(prober.toolVersion(tool), "vasm 2.1");
-  EXPECT_EQ(ToolProber().toolVersion(tool), "vasm 9.9");
+  EXPECT_EQ(ToolProber().toolVersion(tool), "vasm 2.1");  // the same file gives the same answer
+  std::filesystem::last_write_time(tool, std::filesystem::last_write_time(tool) + std::chrono::seconds(1));
+  EXPECT_EQ(ToolProber().toolVersion(tool), "vasm 9.9");  // a changed file is asked again
 }
 
 // ---- compiler resolution -----------------------------------------------------------------
@@ -229,6 +231,7 @@ TEST(AssemblerResolution, ANamedLinkIsTakenAsItIsButStillNeedsVersion2) {
   env.file("setting/vasm6502_oldstyle.banner", "vasm 1.9e\n");
   EXPECT_EQ(target("c64", link), "error: VASM 2.x is required, but " + link + " reported vasm 1.9e.");
   env.file("setting/vasm6502_oldstyle.banner", "vasm 2.0\n");
+  std::filesystem::last_write_time(real, std::filesystem::last_write_time(real) + std::chrono::seconds(1));
   EXPECT_EQ(target("c64", link), link);
 }
 
