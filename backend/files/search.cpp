@@ -173,57 +173,6 @@ std::uint64_t load64(const char* p) {
   return v;
 }
 
-// The length of the valid UTF-8 sequence that starts with a non-ASCII byte at `i`, or 0.
-// The same rules as core's validator.
-std::size_t sequenceLength(const unsigned char* s, std::size_t i, std::size_t n) {
-  const unsigned char b0 = s[i];
-  std::size_t need;
-  unsigned char lo = 0x80, hi = 0xBF;
-  if (b0 >= 0xC2 && b0 <= 0xDF) {
-    need = 1;
-  } else if (b0 >= 0xE0 && b0 <= 0xEF) {
-    need = 2;
-    if (b0 == 0xE0) lo = 0xA0;
-    if (b0 == 0xED) hi = 0x9F;
-  } else if (b0 >= 0xF0 && b0 <= 0xF4) {
-    need = 3;
-    if (b0 == 0xF0) lo = 0x90;
-    if (b0 == 0xF4) hi = 0x8F;
-  } else {
-    return 0;
-  }
-  if (i + need >= n) return 0;
-  if (s[i + 1] < lo || s[i + 1] > hi) return 0;
-  for (std::size_t k = 2; k <= need; ++k) {
-    if (s[i + k] < 0x80 || s[i + k] > 0xBF) return 0;
-  }
-  return need + 1;
-}
-
-// Most of a project's text is ASCII: whole words of it are skipped at once, jumping straight
-// to the first byte that needs a look.
-bool validUtf8(const char* data, std::size_t n) {
-  const auto* s = reinterpret_cast<const unsigned char*>(data);
-  std::size_t i = 0;
-  while (i < n) {
-    if (i + 8 <= n) {
-      const std::uint64_t high = load64(data + i) & kHighBits;
-      if (high == 0) {
-        i += 8;
-        continue;
-      }
-      i += static_cast<std::size_t>(std::countr_zero(high)) / 8;
-    } else if (s[i] < 0x80) {
-      ++i;
-      continue;
-    }
-    const std::size_t len = sequenceLength(s, i, n);
-    if (len == 0) return false;
-    i += len;
-  }
-  return true;
-}
-
 // Decodes the character at `i` of valid UTF-8 and advances `i` past it.
 char32_t decodeAt(const char* data, std::size_t& i) {
   const auto* s = reinterpret_cast<const unsigned char*>(data);
@@ -387,7 +336,7 @@ bool lowerText(const char* data, std::size_t n, LowerCaseKeys& keys, std::string
       out[o++] = static_cast<char>((b >= 'A' && b <= 'Z') ? b + 32 : b);
       continue;
     }
-    if (sequenceLength(s, i, n) == 0) return false;
+    if (core::validSequenceLength(std::string_view(data, n), i) == 0) return false;
     const auto& entry = keys.entry(decodeAt(data, i));
     if (o + entry.utf8.size() + 16 > out.size()) out.resize(out.size() * 2 + entry.utf8.size());
     std::memcpy(out.data() + o, entry.utf8.data(), entry.utf8.size());
@@ -424,7 +373,7 @@ class FileSearcher {
 
   // False when the text is not valid UTF-8 and so is not searched.
   bool prepare(const char* data, std::size_t n) {
-    if (matchCase_) return validUtf8(data, n);
+    if (matchCase_) return core::isValidUtf8(std::string_view(data, n));
     lowered_.resize(lowered_.capacity());
     return lowerText(data, n, keys_, lowered_);
   }

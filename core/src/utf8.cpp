@@ -1,5 +1,9 @@
 #include "marrow/core/utf8.hpp"
 
+#include <bit>
+#include <cstdint>
+#include <cstring>
+
 namespace marrow::core {
 namespace {
 
@@ -42,11 +46,27 @@ std::size_t validSequence(std::string_view s, std::size_t i, std::size_t& bad) {
 
 }  // namespace
 
+std::size_t validSequenceLength(std::string_view s, std::size_t at) {
+  std::size_t bad;
+  return at < s.size() ? validSequence(s, at, bad) : 0;
+}
+
 bool isValidUtf8(std::string_view s) {
+  constexpr std::uint64_t kHighBits = 0x8080808080808080ULL;
   std::size_t i = 0;
   while (i < s.size()) {
-    // Fast path over ASCII, the common case for source text.
-    if (static_cast<unsigned char>(s[i]) < 0x80) {
+    // Most text is ASCII: whole words of it are skipped at once, jumping straight to the first
+    // byte that needs a look.
+    if (i + 8 <= s.size()) {
+      std::uint64_t word;
+      std::memcpy(&word, s.data() + i, 8);
+      const std::uint64_t high = word & kHighBits;
+      if (high == 0) {
+        i += 8;
+        continue;
+      }
+      i += static_cast<std::size_t>(std::countr_zero(high)) / 8;
+    } else if (static_cast<unsigned char>(s[i]) < 0x80) {
       ++i;
       continue;
     }
