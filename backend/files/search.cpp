@@ -15,6 +15,7 @@
 #include <memory>
 #include <unordered_map>
 
+#include "marrow/core/paths.hpp"
 #include "marrow/core/toolchain_rules.hpp"
 #include "marrow/core/utf8.hpp"
 #include "platform/fs.hpp"
@@ -150,18 +151,6 @@ class Collector {
   std::vector<FolderId> ancestors_;
 };
 
-// Component by component: a separator sorts before every byte of a name, so "a/b" comes
-// before "a-b" and "a" before "a/b".
-bool componentLess(const std::string& a, const std::string& b) {
-  const std::size_t n = std::min(a.size(), b.size());
-  for (std::size_t i = 0; i < n; ++i) {
-    if (a[i] == b[i]) continue;
-    if (a[i] == '/') return true;
-    if (b[i] == '/') return false;
-    return static_cast<unsigned char>(a[i]) < static_cast<unsigned char>(b[i]);
-  }
-  return a.size() < b.size();
-}
 
 // ---- UTF-8 --------------------------------------------------------------------------------
 
@@ -523,7 +512,7 @@ std::vector<std::string> collectSearchFiles(const std::string& folder,
                                             const std::vector<std::string>& extensions) {
   Collector collector(folder, extensions);
   collector.walkRoot();
-  std::sort(collector.files.begin(), collector.files.end(), componentLess);
+  std::sort(collector.files.begin(), collector.files.end(), [](const std::string& a, const std::string& b) { return core::pathComponentLess(a, b); });
   return std::move(collector.files);
 }
 

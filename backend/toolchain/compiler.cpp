@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <set>
 
+#include "marrow/core/paths.hpp"
 #include "marrow/core/utf8.hpp"
 #include "platform/fs.hpp"
 #include "platform/process.hpp"
@@ -103,17 +104,8 @@ class IncludeWalk {
 
   std::vector<std::string> sorted() const {
     std::vector<std::string> out(seen_.begin(), seen_.end());
-    // Component by component, as paths compare.
-    std::sort(out.begin(), out.end(), [](const std::string& a, const std::string& b) {
-      const std::size_t n = std::min(a.size(), b.size());
-      for (std::size_t i = 0; i < n; ++i) {
-        if (a[i] == b[i]) continue;
-        if (a[i] == '/') return true;
-        if (b[i] == '/') return false;
-        return static_cast<unsigned char>(a[i]) < static_cast<unsigned char>(b[i]);
-      }
-      return a.size() < b.size();
-    });
+    std::sort(out.begin(), out.end(),
+              [](const std::string& a, const std::string& b) { return core::pathComponentLess(a, b); });
     return out;
   }
 

@@ -30,3 +30,17 @@ TEST(Utf8, ValidatesAndReplacesInvalidSequences) {
     EXPECT_EQ(toLossyUtf8(c.in), c.lossy);
   }
 }
+
+#include "marrow/core/paths.hpp"
+
+TEST(Paths, ComponentOrder) {
+  // Each pair in order; a separator sorts before any byte of a name, bytes compare unsigned.
+  const std::pair<const char*, const char*> ordered[] = {
+      {"a/b", "a-b"}, {"a", "a/b"}, {"src/x", "src-old/x"}, {"B.mbs", "a.mbs"}, {"z", "\xC3\xA9"},
+  };
+  for (const auto& [a, b] : ordered) {
+    EXPECT_TRUE(marrow::core::pathComponentLess(a, b)) << a << " < " << b;
+    EXPECT_FALSE(marrow::core::pathComponentLess(b, a)) << b << " < " << a;
+  }
+  EXPECT_FALSE(marrow::core::pathComponentLess("same", "same"));
+}
