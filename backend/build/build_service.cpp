@@ -140,10 +140,7 @@ timespec buildClock() {
 }
 
 BuildRequest readBuildRequest(const Args& args) {
-  const Json* record = args.find("request");
-  if (!record) args.fail("request", "missing field");
-  // The request's own keys are named on their own, as the front end knows them.
-  const Args r(*record, "build_source");
+  const Args r = args.object("request");
   BuildRequest req;
   req.sourcePath = r.string("sourcePath");
   req.target = r.optionalString("target");
@@ -153,7 +150,7 @@ BuildRequest readBuildRequest(const Args& args) {
   req.outputType = r.optionalString("outputType");
   req.nesMirroring = r.optionalString("nesMirroring");
   req.keepAssembly = r.optionalBoolean("keepAssembly").value_or(false);
-  if (const Json* options = r.find("compilerOptions")) req.compilerOptions = readOptions(Args(*options, "build_source"));
+  if (r.find("compilerOptions")) req.compilerOptions = readOptions(r.object("compilerOptions"));
   return req;
 }
 

@@ -231,9 +231,7 @@ void removeTransientCheckArtifacts(const std::string& folder) {
 }
 
 CheckRequest readCheckRequest(const Args& args) {
-  const Json* record = args.find("request");
-  if (!record) args.fail("request", "missing field");
-  const Args r(*record, "check_source");
+  const Args r = args.object("request");
   CheckRequest req;
   req.sourcePath = r.string("sourcePath");
   req.content = r.string("content");

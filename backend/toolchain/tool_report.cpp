@@ -155,11 +155,8 @@ Json optionalText(const std::optional<std::string>& text) { return text ? Json(*
 
 }  // namespace
 
-ToolSettings readToolSettings(const Args& args, std::string_view command) {
-  const Json* record = args.find("settings");
-  if (!record) args.fail("settings", "missing field");
-  // The record's own keys are named on their own, as the front end knows them.
-  const Args settings(*record, command);
+ToolSettings readToolSettings(const Args& args) {
+  const Args settings = args.object("settings");
   ToolSettings s;
   s.projectsRoot = settings.string("projectsRoot");
   s.compilerPath = settings.string("compilerPath");

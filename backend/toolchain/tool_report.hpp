@@ -20,7 +20,7 @@ struct ToolSettings {
 };
 
 // Reads the `settings` record; a missing required key reads "missing field `compilerPath`".
-ToolSettings readToolSettings(const Args& args, std::string_view command);
+ToolSettings readToolSettings(const Args& args);
 
 struct ToolCheck {
   std::string id;

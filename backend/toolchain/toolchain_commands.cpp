@@ -18,7 +18,7 @@ void registerToolchainCommands(CommandTable& table) {
     return Json(core::toLossyUtf8(marrowBasicHelpDocument(a.string("compilerPath"))));
   });
   table.add("check_tools", [](const Args& a) {
-    return toolChecksJson(checkTools(readToolSettings(a, "check_tools")));
+    return toolChecksJson(checkTools(readToolSettings(a)));
   });
 }
 

@@ -18,15 +18,15 @@ Args::Args(const Json& args, std::string call, std::string prefix)
       prefix_(std::move(prefix)) {
   if (!args.is_object() && !args.is_null()) {
     throw ArgumentError("invalid arguments for `" + call_ + "`: " +
-                        (prefix_.empty() ? std::string("the arguments")
-                                         : "`" + prefix_.substr(0, prefix_.size() - 1) + "`") +
+                        (prefix_.empty() ? std::string("the arguments") : "`" + prefix_ + "`") +
                         " must be an object");
   }
 }
 
 void Args::fail(std::string_view key, std::string_view what) const {
+  // A key of a nested record is named as the front end writes it, with its record after it.
   throw ArgumentError("invalid arguments for `" + call_ + "`: " + std::string(what) + " `" +
-                      prefix_ + std::string(key) + "`");
+                      std::string(key) + "`" + (prefix_.empty() ? "" : " in `" + prefix_ + "`"));
 }
 
 const Json* Args::find(std::string_view key) const {
@@ -101,7 +101,7 @@ std::optional<std::vector<std::string>> Args::optionalStrings(std::string_view k
 Args Args::object(std::string_view key) const {
   const Json& v = require(key);
   if (!v.is_object()) fail(key, "expected an object for");
-  return Args(v, call_, prefix_ + std::string(key) + ".");
+  return Args(v, call_, prefix_.empty() ? std::string(key) : prefix_ + "." + std::string(key));
 }
 
 }  // namespace marrow::core

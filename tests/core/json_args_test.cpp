@@ -33,9 +33,9 @@ TEST(Args, DecodesAndNamesKeyAndCallOnFailure) {
   EXPECT_EQ(errorOf([&] { a.boolean("path"); }),
             "invalid arguments for `cmd`: expected a boolean for `path`");
   EXPECT_EQ(errorOf([&] { a.object("request").string("target"); }),
-            "invalid arguments for `cmd`: expected a string for `request.target`");
+            "invalid arguments for `cmd`: expected a string for `target` in `request`");
   EXPECT_EQ(errorOf([&] { a.object("request").string("sourcePath"); }),
-            "invalid arguments for `cmd`: missing field `request.sourcePath`");
+            "invalid arguments for `cmd`: missing field `sourcePath` in `request`");
   EXPECT_EQ(errorOf([&] { a.strings("bytes"); }),
             "invalid arguments for `cmd`: expected an array of strings for `bytes`");
   for (const char* bad : {R"([256])", R"([-1])", R"([1.5])", R"(["a"])", R"({})"}) {

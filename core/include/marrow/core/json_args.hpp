@@ -32,7 +32,8 @@ class Args {
   std::vector<std::uint8_t> bytes(std::string_view key) const;
   std::vector<std::string> strings(std::string_view key) const;
   std::optional<std::vector<std::string>> optionalStrings(std::string_view key) const;
-  // A nested record, read with its own key named in errors ("`request.sourcePath`").
+  // A nested record; its errors name the key and the record ("missing field `sourcePath` in
+  // `request`").
   Args object(std::string_view key) const;
   const Json* find(std::string_view key) const;  // null when absent (null counts as absent)
   const Json& raw() const { return args_; }
