@@ -51,16 +51,21 @@ std::string stemOf(std::string_view name) {
   return core::isValidUtf8(stem) ? std::string(stem) : std::string();
 }
 
-std::vector<std::string> listNames(const std::string& folder) {
-  std::vector<std::string> names;
+struct Entry {
+  std::string name;
+  unsigned char type;  // DT_* as the folder reports it; DT_UNKNOWN when it does not
+};
+
+std::vector<Entry> listEntries(const std::string& folder) {
+  std::vector<Entry> entries;
   DIR* dir = ::opendir(folder.c_str());
   if (!dir) throw OsError(errno);
   while (const dirent* e = ::readdir(dir)) {
     const std::string_view name(e->d_name);
-    if (name != "." && name != "..") names.emplace_back(name);
+    if (name != "." && name != "..") entries.push_back({std::string(name), e->d_type});
   }
   ::closedir(dir);
-  return names;
+  return entries;
 }
 
 struct Collected {
@@ -71,27 +76,35 @@ struct Collected {
 void collectArtifacts(const std::string& folder, int depth, bool insideOutput, const std::string& stem,
                       std::vector<std::string>& found) {
   if (depth > 3) return;
-  std::vector<std::string> names;
+  std::vector<Entry> entries;
   try {
-    names = listNames(folder);
+    entries = listEntries(folder);
   } catch (const OsError&) {
     return;
   }
-  for (const std::string& name : names) {
-    const std::string path = platform::joinPath(folder, name);
-    struct stat st {};
-    if (::stat(path.c_str(), &st) != 0) continue;
-    if (S_ISDIR(st.st_mode)) {
+  for (const Entry& e : entries) {
+    // Names decide first, so a folder of many sources costs no stat per entry.
+    const bool wantedFile =
+        core::isArtifactExtension(extensionOf(e.name)) && core::asciiLower(stemOf(e.name)).starts_with(stem);
+    const bool enterable = core::isOutputFolderName(e.name) || depth == 0 || insideOutput;
+    if (!wantedFile && !enterable) continue;
+    const std::string path = platform::joinPath(folder, e.name);
+    bool isDir = e.type == DT_DIR, isReg = e.type == DT_REG;
+    if (e.type == DT_LNK || e.type == DT_UNKNOWN) {
+      struct stat st {};
+      if (::stat(path.c_str(), &st) != 0) continue;
+      isDir = S_ISDIR(st.st_mode);
+      isReg = S_ISREG(st.st_mode);
+    }
+    if (isDir) {
       // The depth limit also ends a walk that a link leads round in circles.
-      if (core::isOutputFolderName(name)) {
+      if (core::isOutputFolderName(e.name)) {
         collectArtifacts(path, depth + 1, true, stem, found);
       } else if (depth == 0 || insideOutput) {
         collectArtifacts(path, insideOutput ? depth + 1 : 1, insideOutput, stem, found);
       }
-    } else if (S_ISREG(st.st_mode)) {
-      if (core::isArtifactExtension(extensionOf(name)) && core::asciiLower(stemOf(name)).starts_with(stem)) {
-        found.push_back(path);
-      }
+    } else if (isReg && wantedFile) {
+      found.push_back(path);
     }
   }
 }
@@ -160,12 +173,13 @@ std::vector<std::string> relocateBuildProducts(const std::string& source, const 
   const std::string destination = platform::joinPath(platform::joinPath(folder, "build"), core::productFolderName(target));
   std::vector<std::string> moved;
   // Listed first and moved afterwards: a folder changing under readdir may skip entries.
-  for (const std::string& name : listNames(folder)) {
-    if (name.front() == '.') continue;
+  for (const Entry& entry : listEntries(folder)) {
+    const std::string& name = entry.name;
+    if (name.front() == '.' || core::isNeverMovedExtension(extensionOf(name))) continue;
+    if (entry.type != DT_REG && entry.type != DT_UNKNOWN) continue;  // links and folders stay
     const std::string path = platform::joinPath(folder, name);
     struct stat st {};
-    if (::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;  // links stay
-    if (core::isNeverMovedExtension(extensionOf(name))) continue;
+    if (::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
     if (!atOrAfter(st.st_mtim, started)) continue;
     platform::createDirectories(destination);
     const std::string next = platform::joinPath(destination, name);
