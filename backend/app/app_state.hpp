@@ -4,11 +4,13 @@
 
 #include "app/command_table.hpp"
 #include "app/window_memory.hpp"
+#include "emulators/run.hpp"
 
 namespace marrow::backend {
 
 struct AppState {
   WindowMemory windowMemory{windowStatePath()};
+  emulators::EmulatorProcess emulatorProcess;
 };
 
 // Every command the front end can call, each area registering its own.

@@ -12,6 +12,7 @@ CommandTable buildCommandTable(AppState& state) {
   files::registerSearchCommands(table);
   toolchain::registerToolchainCommands(table);
   build::registerBuildCommands(table);
+  emulators::registerEmulatorCommands(table, state.emulatorProcess);
   return table;
 }
 

@@ -100,15 +100,8 @@ const std::array<std::string_view, 4> DEFAULT_EMULATOR_ROOTS{
 
 namespace {
 
-bool isFile(const std::string& path) {
-  struct stat st {};
-  return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-}
-
-bool isFolder(const std::string& path) {
-  struct stat st {};
-  return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
+bool isFile(const std::string& path) { return isExistingFile(path); }
+bool isFolder(const std::string& path) { return isExistingFolder(path); }
 
 std::string join(std::string_view folder, std::string_view name) {
   std::string out;
@@ -348,6 +341,16 @@ class Walk {
 };
 
 }  // namespace
+
+bool isExistingFile(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+bool isExistingFolder(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
 
 std::vector<EmulatorAdapter> emulatorAdaptersFor(std::string_view family) {
   std::vector<EmulatorAdapter> out;

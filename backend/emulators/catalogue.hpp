@@ -41,6 +41,11 @@ extern const std::array<EmulatorAdapter, 47> EMULATOR_ADAPTERS;
 // Set by cancel_emulator_scan, cleared when a scan starts, polled by the running scan.
 extern std::atomic<bool> EMULATOR_SEARCH_CANCELLED;
 
+// "An existing file" and "an existing folder" as discovery and Run mean them: symbolic links
+// followed, a file being a regular file.
+bool isExistingFile(const std::string& path);
+bool isExistingFolder(const std::string& path);
+
 // The catalogue rows serving a family, in catalogue order; empty for mega65, dos16 and every
 // other family without an emulator.
 std::vector<EmulatorAdapter> emulatorAdaptersFor(std::string_view family);
