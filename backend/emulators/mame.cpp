@@ -95,7 +95,9 @@ std::optional<std::string> checkMameRomSet(const std::string& mame, const std::s
     rememberRomSet(std::move(key));
     return std::nullopt;
   }
-  const std::string text = toLossyUtf8(out.out);
+  // MAME prints its per-file findings on standard output but "romset ... not found!" on
+  // standard error, so both are read.
+  const std::string text = toLossyUtf8(out.out) + "\n" + toLossyUtf8(out.err);
   if (romFolder) {
     const std::string base = platform::joinPath(*romFolder, driver);
     const bool present = isExistingFolder(base) || isExistingFile(base + ".zip") ||

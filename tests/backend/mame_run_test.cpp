@@ -95,7 +95,7 @@ TEST_F(MameRun, RomSetProblemsEndTheRunBeforeTheRunningEmulatorIsTouched) {
   runArtifact(state, {rom, {t / "emus"}, std::nullopt, std::nullopt, "atari2600"});
   const int running = stella.waitForCalls(1).at(0).pid;
 
-  StandIn mame(t / "mame/mame", std::string("[-verifyroms]\nout romset \"spectrum\" not found!\nexit 2\n") + kListing);
+  StandIn mame(t / "mame/mame", std::string("[-verifyroms]\nerr romset \"spectrum\" not found!\nexit 2\n") + kListing);
   const std::string tape = t.write("game.tap", spectrumTape(32768, "c"));
   EXPECT_EQ(error({tape, {t / "mame"}, std::nullopt, std::nullopt, "zxspectrum"}),
             "MAME cannot find a spectrum ROM set anywhere it looks, so it would exit without opening a "
