@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <sys/wait.h>
 
 #include <filesystem>
 #include <thread>
@@ -258,4 +259,33 @@ TEST(EmulatorCatalogue, ScanClearsAnEarlierCancelAndReportsOneThatArrivesDuringI
   result = scanEmulators({t / "wide"}, flag);
   canceller.join();
   EXPECT_TRUE(result.cancelled);
+}
+
+TEST(EmulatorCatalogue, FoldersThatCannotBeListedAreSkipped) {
+  TempDir t;
+  t.write("root/a-locked/fceux", "");
+  t.write("root/b-open/nestopia", "");
+  ::chmod(t.path().c_str(), 0755);
+  ::chmod((t / "root/a-locked").c_str(), 0);
+  // Root reads every folder, so the walk runs as nobody in a child process.
+  const auto walk = [&] {
+    std::vector<FoundEmulator> found;
+    walkSupportedEmulators(t / "root", 0, found, [] { return false; });
+    const bool scanOk = found.size() == 1 && found[0].path == t / "root/b-open/nestopia";
+    constexpr std::string_view nes[] = {"fceux", "nestopia"};
+    return scanOk && findEmulator(t / "root", nes) == t / "root/b-open/nestopia";
+  };
+  if (::geteuid() != 0) {
+    EXPECT_TRUE(walk());
+    return;
+  }
+  const pid_t pid = ::fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    const bool dropped = ::setgid(65534) == 0 && ::setuid(65534) == 0;
+    ::_exit(dropped && walk() ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
 }
