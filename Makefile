@@ -12,7 +12,8 @@ DIST := frontend/dist/index.html
 EMENV := NODE_PATH=/usr/share/nodejs
 E2E_FLAGS ?=
 
-.PHONY: deps build run test test-cpp test-frontend test-e2e bench clean
+.PHONY: deps build run test test-cpp test-sanitize test-frontend test-e2e bench clean
+ASAN := build/asan
 
 deps:
 	@scripts/install-deps
@@ -61,6 +62,16 @@ run: build
 test-cpp: build
 	cd $(NATIVE) && ctest --output-on-failure -j2 --timeout 300
 
+# The C++ tests again with AddressSanitizer and UndefinedBehaviorSanitizer (no shell, no benchmarks).
+$(ASAN)/build.ninja: CMakeLists.txt
+	cmake -S . -B $(ASAN) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DMARROW_SANITIZE=ON \
+	  -DMARROW_BUILD_APP=OFF -DMARROW_BUILD_BENCH=OFF -DMARROW_BUILD_TESTS=ON >/dev/null
+
+test-sanitize: deps $(ASAN)/build.ninja
+	@cmake --build $(ASAN)
+	cd $(ASAN) && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+	  ctest --output-on-failure -j2 --timeout 300
+
 test-frontend: build
 	cd frontend && npx vitest run
 
@@ -72,6 +83,7 @@ test: build
 	$(MAKE) --no-print-directory test-cpp || status=1; \
 	$(MAKE) --no-print-directory test-frontend || status=1; \
 	$(MAKE) --no-print-directory test-e2e || status=1; \
+	$(MAKE) --no-print-directory test-sanitize || status=1; \
 	exit $$status
 
 bench: build

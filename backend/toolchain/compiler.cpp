@@ -94,7 +94,8 @@ class IncludeWalk {
       const std::string_view line =
           std::string_view(text).substr(start, nl == std::string::npos ? std::string::npos : nl - start);
       if (const auto name = core::includeDirectiveName(line)) {
-        const auto ext = core::fileExtension(platform::fileName(*name));
+        const std::string file = platform::fileName(*name);  // the extension views into it
+        const auto ext = core::fileExtension(file);
         if (ext && core::equalsIgnoreAsciiCase(*ext, "mbi")) collect(platform::joinPath(include_, *name));
       }
       if (nl == std::string::npos) break;
