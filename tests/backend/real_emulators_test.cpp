@@ -156,3 +156,24 @@ TEST(RealEmulators, MameVerifyAndListOutputIsRead) {
     EXPECT_EQ(std::string(e.what()), marrow::core::mameSetNotFoundMessage("coleco"));
   }
 }
+
+TEST(RealEmulators, MameRunsTheInjectionScriptsWhateverThePath) {
+  const auto mame = findEmulator("/usr/games", std::vector<std::string_view>{"mame"});
+  ASSERT_TRUE(mame) << "scripts/install-deps installs mame";
+  TempDir t;
+  ::setenv("HOME", t.path().c_str(), 1);
+  // Pong needs no ROM images, so MAME boots it here. It has no Z80, so the scripts stop after
+  // the read; the point is that MAME's Lua reads them and the path arrives whole.
+  const std::string program = t / "x]]y]=]\\z/program.bin";
+  const std::string shown = t / "x]]y]=]/z/program.bin";  // backslashes become "/"
+  for (const std::string& script : {marrow::core::mameInjectionScript(program, 32768, 33280),
+                                    marrow::core::zx81InjectionScript(program)}) {
+    const std::string file = t.write("inject.lua", script);
+    const auto out = marrow::platform::runProcess(
+        {*mame, {"pong", "-video", "none", "-sound", "none", "-nothrottle", "-seconds_to_run", "3",
+                 "-autoboot_script", file}},
+        60s);
+    EXPECT_NE(out.out.find("Marrow Studio: cannot read " + shown + "\n"), std::string::npos)
+        << out.out << out.err;
+  }
+}
