@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "support/error_of.hpp"
 #include "backend/toolchain_env.hpp"
 #include "build/build_service.hpp"
 
@@ -37,14 +38,7 @@ class BuildTest : public ::testing::Test {
   std::string src(const std::string& rel) { return env.path("game/src/" + rel); }
 };
 
-std::string errorOf(const std::function<void()>& fn) {
-  try {
-    fn();
-  } catch (const CommandError& e) {
-    return e.what();
-  }
-  return "(no error)";
-}
+std::string errorOf(const std::function<void()>& fn) { return marrow::test::errorOf<CommandError>(fn); }
 
 TEST_F(BuildTest, MovesTheFreshProductAndAnswersIt) {
   const std::string mb = compiler({{"products", {{{"path", "{stem}.prg"}}, {{"path", "notes.txt"}}}},

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <filesystem>
 
+#include "support/error_of.hpp"
 #include "backend/toolchain_env.hpp"
 #include "toolchain/assemblers.hpp"
 #include "toolchain/compiler.hpp"
@@ -15,14 +16,7 @@ namespace {
 using Json = nlohmann::json;
 using test::ToolchainEnv;
 
-std::string errorOf(const std::function<void()>& fn) {
-  try {
-    fn();
-  } catch (const CommandError& e) {
-    return e.what();
-  }
-  return "(no error)";
-}
+std::string errorOf(const std::function<void()>& fn) { return marrow::test::errorOf<CommandError>(fn); }
 
 // ---- probing ----------------------------------------------------------------------------
 

@@ -1,18 +1,12 @@
 #include <gtest/gtest.h>
 
+#include "support/error_of.hpp"
 #include "marrow/core/json_args.hpp"
 
 using namespace marrow::core;
 
 namespace {
-std::string errorOf(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const ArgumentError& e) {
-    return e.what();
-  }
-  return "(no error)";
-}
+std::string errorOf(const std::function<void()>& fn) { return marrow::test::errorOf<ArgumentError>(fn); }
 }  // namespace
 
 TEST(Args, DecodesAndNamesKeyAndCallOnFailure) {
