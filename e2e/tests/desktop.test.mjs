@@ -141,6 +141,30 @@ describe('file commands through the channel', () => {
   });
 });
 
+describe('the other services answer through the same channel', () => {
+  test('toolchain report, emulator scan, build and run decode and answer', async () => {
+    const studio = await launchStudio({ display: xvfb.display });
+    const settings = { projectsRoot: '', compilerPath: '', assemblerPath: '', nasmPath: '', emulatorPaths: [] };
+    try {
+      const checks = await studio.invoke('check_tools', { settings });
+      assert.equal(checks.ok, true);
+      assert.equal(checks.value.length, 4);
+      const scan = await studio.invoke('scan_emulators', { settings });
+      assert.equal(scan.ok, true);
+      assert.equal(typeof scan.value, 'object');
+      assert.deepEqual(await studio.invoke('cancel_emulator_scan', {}), { ok: true, value: null });
+      const build = await studio.invoke('build_source', { request: {} });
+      assert.equal(build.ok, false);
+      assert.match(build.error, /missing field `sourcePath`/);
+      const run = await studio.invoke('run_artifact', { request: { artifactPath: join(studio.home, 'none.prg'), target: 'c64' } });
+      assert.equal(run.ok, false);
+      assert.equal(typeof run.error, 'string');
+    } finally {
+      await studio.close();
+    }
+  });
+});
+
 describe('remembered state', () => {
   test('the theme is applied at start-up and survives a restart', async () => {
     const home = makeHome();

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <future>
 #include <thread>
@@ -75,15 +76,20 @@ TEST(CommandTable, BodiesRunOffTheCallingThreadAndConcurrently) {
   }
 }
 
-TEST(CommandTable, FullTableHoldsTheFileCommands) {
+TEST(CommandTable, FullTableHoldsExactlyTheTwentyCommands) {
   AppState state;
-  const auto table = buildCommandTable(state);
-  for (const char* name :
-       {"default_projects_root", "read_source_file", "read_binary_file", "save_source_file",
-        "save_binary_file", "delete_project_file", "rename_project_file", "copy_project_file",
-        "list_project_files", "list_project_file_states"}) {
-    EXPECT_NE(table.find(name), nullptr) << name;
-  }
+  auto names = buildCommandTable(state).names();
+  std::sort(names.begin(), names.end());
+  std::vector<std::string> expected{
+      "build_source",          "cancel_emulator_scan",     "check_source",
+      "check_tools",           "copy_project_file",        "default_projects_root",
+      "delete_project_file",   "list_marrow_basic_api_files", "list_project_file_states",
+      "list_project_files",    "open_marrow_basic_help",   "read_binary_file",
+      "read_source_file",      "rename_project_file",      "run_artifact",
+      "save_binary_file",      "save_source_file",         "scan_emulators",
+      "search_project_files",  "stop_emulator"};
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(names, expected);
 }
 
 #include "app/content_policy.hpp"
