@@ -58,11 +58,11 @@ const BuildFixture& fixture() {
 
 void runDirect(benchmark::State& state, std::vector<std::string> args) {
   const auto& f = fixture();
-  marrow::platform::ProcessSpec spec;
-  spec.program = f.compiler();
-  spec.args = std::move(args);
-  spec.workingDir = f.folder();
-  for (auto _ : state) benchmark::DoNotOptimize(marrow::platform::runProcess(spec).status.success());
+  marrow::platform::ProcessSpec invocation;
+  invocation.program = f.compiler();
+  invocation.args = std::move(args);
+  invocation.workingDir = f.folder();
+  for (auto _ : state) benchmark::DoNotOptimize(marrow::platform::runProcess(invocation).status.success());
 }
 
 void BM_Check_DirectCompiler(benchmark::State& state) {

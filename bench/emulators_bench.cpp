@@ -80,9 +80,9 @@ BENCHMARK(BM_EmulatorScan_Studio)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_EmulatorScan_Find(benchmark::State& state) {
   // The listing goes to /dev/null so that find is not charged for a pipe the studio never has.
-  const marrow::platform::ProcessSpec spec{
+  const marrow::platform::ProcessSpec invocation{
       "/bin/sh", {"-c", "find \"$1\" -maxdepth 5 -type f >/dev/null", "sh", tree().root()}, {}, {}};
-  for (auto _ : state) benchmark::DoNotOptimize(marrow::platform::runProcess(spec).status.code);
+  for (auto _ : state) benchmark::DoNotOptimize(marrow::platform::runProcess(invocation).status.code);
 }
 BENCHMARK(BM_EmulatorScan_Find)->Unit(benchmark::kMillisecond)->UseRealTime();
 

@@ -79,11 +79,11 @@ void runTool(benchmark::State& state, std::vector<std::string> args) {
   const auto& c = corpus();
   args.push_back(kRare);
   args.push_back(c.root());
-  marrow::platform::ProcessSpec spec;
-  spec.program = args.front();
-  spec.args.assign(args.begin() + 1, args.end());
+  marrow::platform::ProcessSpec invocation;
+  invocation.program = args.front();
+  invocation.args.assign(args.begin() + 1, args.end());
   for (auto _ : state) {
-    const auto out = marrow::platform::runProcess(spec);
+    const auto out = marrow::platform::runProcess(invocation);
     benchmark::DoNotOptimize(out.out.size());
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * c.bytes()));

@@ -311,13 +311,13 @@ BuildResult buildSource(const BuildRequest& req) {
     }
   }
 
-  platform::ProcessSpec spec;
-  spec.program = *compiler;
-  spec.args = args;
-  spec.workingDir = folder;
+  platform::ProcessSpec invocation;
+  invocation.program = *compiler;
+  invocation.args = args;
+  invocation.workingDir = folder;
   platform::ProcessOutput out;
   try {
-    out = platform::runProcess(spec);  // a build takes as long as the compiler needs
+    out = platform::runProcess(invocation);  // a build takes as long as the compiler needs
   } catch (const std::exception& e) {
     throw CommandError("Could not start " + *compiler + ": " + e.what());
   }

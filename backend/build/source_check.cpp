@@ -282,14 +282,14 @@ CheckResult checkSource(const CheckRequest& req) {
     }
   }
 
-  platform::ProcessSpec spec;
-  spec.program = *compiler;
-  spec.args = toolchain::contract::checkArguments(copy, std::get<std::string>(assembler), target);
-  spec.workingDir = folder;
+  platform::ProcessSpec invocation;
+  invocation.program = *compiler;
+  invocation.args = toolchain::contract::checkArguments(copy, std::get<std::string>(assembler), target);
+  invocation.workingDir = folder;
   std::optional<platform::ProcessOutput> out;
   std::string startError;
   try {
-    out = platform::runProcess(spec);  // as long as the compiler needs, like a build
+    out = platform::runProcess(invocation);  // as long as the compiler needs, like a build
   } catch (const std::exception& e) {
     startError = e.what();
   }

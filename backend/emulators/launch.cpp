@@ -136,29 +136,29 @@ std::unique_ptr<platform::ChildProcess> launchEmulator(const std::string& emulat
   if (romText) recipe.romFolder = *romText;
   if (scriptText) recipe.script = *scriptText;
 
-  platform::ProcessSpec spec;
-  spec.program = emulator;
+  platform::ProcessSpec invocation;
+  invocation.program = emulator;
   const std::string folder = platform::parentPath(emulator);
   if (kind == EmulatorKind::Ares) {
-    if (auto launcher = shippedLauncher(emulator, "ares.sh")) spec.program = *launcher;
+    if (auto launcher = shippedLauncher(emulator, "ares.sh")) invocation.program = *launcher;
   } else if (kind == EmulatorKind::BizHawk) {
     if (!monoOnPath()) throw CommandError(monoMissingMessage());
     if (auto launcher = shippedLauncher(emulator, "EmuHawkMono.sh")) {
-      spec.program = *launcher;
+      invocation.program = *launcher;
     } else if (const auto ext = core::fileExtension(core::pathFileName(emulator).value_or(""));
                ext && core::equalsIgnoreAsciiCase(*ext, "exe")) {
-      spec.program = "mono";
-      spec.args.push_back(toLossyUtf8(emulator));
-      if (!folder.empty() && isExistingFolder(folder)) spec.workingDir = folder;
+      invocation.program = "mono";
+      invocation.args.push_back(toLossyUtf8(emulator));
+      if (!folder.empty() && isExistingFolder(folder)) invocation.workingDir = folder;
     }
   }
-  if (kind == EmulatorKind::Mame && !folder.empty() && isExistingFolder(folder)) spec.workingDir = folder;
-  for (auto& a : core::emulatorArguments(recipe)) spec.args.push_back(std::move(a));
+  if (kind == EmulatorKind::Mame && !folder.empty() && isExistingFolder(folder)) invocation.workingDir = folder;
+  for (auto& a : core::emulatorArguments(recipe)) invocation.args.push_back(std::move(a));
 
   try {
-    return platform::ChildProcess::spawn(spec);
+    return platform::ChildProcess::spawn(invocation);
   } catch (const platform::OsError& e) {
-    throw CommandError("Could not start " + toLossyUtf8(spec.program) + ": " + e.what());
+    throw CommandError("Could not start " + toLossyUtf8(invocation.program) + ": " + e.what());
   }
 }
 

@@ -51,7 +51,7 @@ struct Spawned {
   int err;
 };
 
-std::vector<std::string> environmentFor(const ProcessSpec& spec) {
+std::vector<std::string> environmentFor(const ProcessSpec& invocation) {
   std::map<std::string, std::string> vars;
   std::vector<std::string> order;
   for (char** e = environ; e && *e; ++e) {
@@ -62,7 +62,7 @@ std::vector<std::string> environmentFor(const ProcessSpec& spec) {
     if (!vars.count(key)) order.push_back(key);
     vars[key] = entry.substr(eq + 1);
   }
-  for (const auto& [key, value] : spec.env) {
+  for (const auto& [key, value] : invocation.env) {
     if (!vars.count(key)) order.push_back(key);
     vars[key] = value;
   }
@@ -72,8 +72,8 @@ std::vector<std::string> environmentFor(const ProcessSpec& spec) {
   return out;
 }
 
-Spawned spawnChild(const ProcessSpec& spec) {
-  if (spec.program.empty()) throw OsError(ENOENT);
+Spawned spawnChild(const ProcessSpec& invocation) {
+  if (invocation.program.empty()) throw OsError(ENOENT);
   Pipe out, err;
   posix_spawn_file_actions_t actions;
   posix_spawnattr_t attr;
@@ -91,8 +91,8 @@ Spawned spawnChild(const ProcessSpec& spec) {
   posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
   posix_spawn_file_actions_adddup2(&actions, out.write, STDOUT_FILENO);
   posix_spawn_file_actions_adddup2(&actions, err.write, STDERR_FILENO);
-  if (spec.workingDir) {
-    posix_spawn_file_actions_addchdir_np(&actions, spec.workingDir->c_str());
+  if (invocation.workingDir) {
+    posix_spawn_file_actions_addchdir_np(&actions, invocation.workingDir->c_str());
   }
   // Own process group, so a kill reaches what a launcher script starts; default signal
   // dispositions and an empty mask whatever the studio's threads use.
@@ -106,21 +106,21 @@ Spawned spawnChild(const ProcessSpec& spec) {
   posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK |
                                       POSIX_SPAWN_SETSIGDEF);
 
-  std::vector<std::string> args{spec.program};
-  args.insert(args.end(), spec.args.begin(), spec.args.end());
+  std::vector<std::string> args{invocation.program};
+  args.insert(args.end(), invocation.args.begin(), invocation.args.end());
   std::vector<char*> argv;
   for (auto& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
-  auto env = environmentFor(spec);
+  auto env = environmentFor(invocation);
   std::vector<char*> envp;
   for (auto& e : env) envp.push_back(e.data());
   envp.push_back(nullptr);
 
   pid_t pid = -1;
-  const bool searchPath = spec.program.find('/') == std::string::npos;
+  const bool searchPath = invocation.program.find('/') == std::string::npos;
   const int rc = searchPath
-                     ? ::posix_spawnp(&pid, spec.program.c_str(), &actions, &attr, argv.data(), envp.data())
-                     : ::posix_spawn(&pid, spec.program.c_str(), &actions, &attr, argv.data(), envp.data());
+                     ? ::posix_spawnp(&pid, invocation.program.c_str(), &actions, &attr, argv.data(), envp.data())
+                     : ::posix_spawn(&pid, invocation.program.c_str(), &actions, &attr, argv.data(), envp.data());
   if (rc != 0) throw OsError(rc);
   out.closeWrite();
   err.closeWrite();
@@ -185,8 +185,8 @@ std::string ExitStatus::describe() const {
   return "unknown status";
 }
 
-ProcessOutput runProcess(const ProcessSpec& spec, std::optional<std::chrono::milliseconds> limit) {
-  const Spawned child = spawnChild(spec);
+ProcessOutput runProcess(const ProcessSpec& invocation, std::optional<std::chrono::milliseconds> limit) {
+  const Spawned child = spawnChild(invocation);
   ProcessOutput result;
   int fds[2] = {child.out, child.err};
   std::string* sinks[2] = {&result.out, &result.err};
@@ -263,8 +263,8 @@ struct ChildProcess::State {
 
 ChildProcess::ChildProcess(std::shared_ptr<State> state) : state_(std::move(state)) {}
 
-std::unique_ptr<ChildProcess> ChildProcess::spawn(const ProcessSpec& spec, std::size_t tailBytes) {
-  const Spawned child = spawnChild(spec);
+std::unique_ptr<ChildProcess> ChildProcess::spawn(const ProcessSpec& invocation, std::size_t tailBytes) {
+  const Spawned child = spawnChild(invocation);
   auto state = std::make_shared<State>();
   state->pid = child.pid;
   state->tailBytes = tailBytes ? tailBytes : 1;

@@ -38,7 +38,7 @@ struct ProcessOutput {
 // Runs to completion. With a limit, a child still running then is killed together with its
 // process group, and what it printed so far is kept. Throws OsError when the program cannot
 // be started (for example "No such file or directory (os error 2)").
-ProcessOutput runProcess(const ProcessSpec& spec,
+ProcessOutput runProcess(const ProcessSpec& invocation,
                          std::optional<std::chrono::milliseconds> limit = std::nullopt);
 
 // A child that keeps running after the call that started it (an emulator). A reader thread
@@ -46,7 +46,7 @@ ProcessOutput runProcess(const ProcessSpec& spec,
 class ChildProcess {
  public:
   // Throws OsError when the program cannot be started.
-  static std::unique_ptr<ChildProcess> spawn(const ProcessSpec& spec,
+  static std::unique_ptr<ChildProcess> spawn(const ProcessSpec& invocation,
                                              std::size_t tailBytes = 64 * 1024);
   ~ChildProcess();  // leaves a running child running; stops reading its output
   ChildProcess(const ChildProcess&) = delete;

@@ -216,12 +216,12 @@ std::optional<std::string> quarantinedCompilerHelper(const std::string& compiler
   if (!folder) return std::nullopt;
   const std::string helper = platform::joinPath(*folder, contract::kCartridgeHelper);
   if (!isRegularFile(helper)) return std::nullopt;
-  platform::ProcessSpec spec;
-  spec.program = "/usr/bin/xattr";
-  spec.args = {"-p", "com.apple.quarantine", helper};
+  platform::ProcessSpec invocation;
+  invocation.program = "/usr/bin/xattr";
+  invocation.args = {"-p", "com.apple.quarantine", helper};
   try {
     // xattr answers at once; the limit only keeps a broken system from holding the build.
-    const auto out = platform::runProcess(spec, kProbeTimeLimit);
+    const auto out = platform::runProcess(invocation, kProbeTimeLimit);
     if (!out.timedOut && out.status.success()) return helper;
   } catch (const std::exception&) {
   }

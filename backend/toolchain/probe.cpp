@@ -72,15 +72,15 @@ template <typename Pick>
 std::optional<std::string> probe(const std::string& program, std::chrono::milliseconds limit,
                                  const std::array<std::vector<std::string>, 3>& attempts, Pick pick,
                                  bool& timedOut) {
-  platform::ProcessSpec spec;
+  platform::ProcessSpec invocation;
   // A bare name would be looked up on PATH and so start a different program than the file
   // that was tested; name it relative to the current folder instead.
-  spec.program = program.find('/') == std::string::npos ? "./" + program : program;
+  invocation.program = program.find('/') == std::string::npos ? "./" + program : program;
   for (const auto& args : attempts) {
-    spec.args = args;
+    invocation.args = args;
     platform::ProcessOutput out;
     try {
-      out = platform::runProcess(spec, limit);
+      out = platform::runProcess(invocation, limit);
     } catch (const std::exception&) {
       continue;  // cannot be started: try the next form, as the contract says
     }
