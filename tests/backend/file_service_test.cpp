@@ -8,6 +8,7 @@
 
 #include "app/dispatcher.hpp"
 #include "files/file_service.hpp"
+#include "support/as_nobody.hpp"
 #include "support/temp_dir.hpp"
 
 using namespace marrow::backend;
@@ -132,13 +133,15 @@ TEST(FileService, FailedSavesLeaveTheOldContent) {
             "Is a directory (os error 21)");
   EXPECT_EQ(dir.read("blocker"), "I am a file");
 
-  if (::geteuid() != 0) {  // root writes through any permission bits
-    const std::string ro = dir.write("ro.mbs", "keep");
-    ::chmod(ro.c_str(), 0444);
-    EXPECT_EQ(errorOf("save_source_file", {{"path", ro}, {"content", "lost"}}),
-              "Permission denied (os error 13)");
-    EXPECT_EQ(dir.read("ro.mbs"), "keep");
-  }
+  // Root writes through any permission bits, so this part runs unprivileged.
+  const std::string ro = dir.write("ro.mbs", "keep");
+  ::chmod(ro.c_str(), 0444);
+  ::chmod(dir.path().c_str(), 0777);
+  EXPECT_EQ(marrow::test::runUnprivileged([&] {
+              return run("save_source_file", {{"path", ro}, {"content", "lost"}}).payloadJson;
+            }),
+            "\"Permission denied (os error 13)\"");
+  EXPECT_EQ(dir.read("ro.mbs"), "keep");
 }
 
 TEST(FileService, DeleteRenameAndCopy) {
@@ -250,11 +253,13 @@ TEST(FileService, ListingFailures) {
   TempDir dir;
   EXPECT_EQ(errorOf("list_project_files", {{"projectPath", dir / "gone/p.marrow"}}),
             "No such file or directory (os error 2)");
-  if (::geteuid() != 0) {
-    const std::string manifest = dir.write("p.marrow", "{}");
-    dir.write("locked/x.mbs", "x");
-    ::chmod((dir / "locked").c_str(), 0);
-    EXPECT_EQ(errorOf("list_project_files", {{"projectPath", manifest}}),
-              "Permission denied (os error 13)");
-  }
+  const std::string manifest = dir.write("p.marrow", "{}");
+  dir.write("locked/x.mbs", "x");
+  ::chmod(dir.path().c_str(), 0755);
+  ::chmod((dir / "locked").c_str(), 0);
+  EXPECT_EQ(marrow::test::runUnprivileged([&] {
+              const Outcome o = run("list_project_files", {{"projectPath", manifest}});
+              return (o.ok ? "listed: " : "") + o.payloadJson;
+            }),
+            "\"Permission denied (os error 13)\"");
 }

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/as_nobody.hpp"
 #include "support/temp_dir.hpp"
 
 namespace marrow::backend::files {
@@ -168,16 +169,19 @@ TEST(ProjectSearch, EmptyQueryLongQueryAndNoParent) {
 }
 
 TEST(ProjectSearch, UnreadableFolderRejectsWithTheSystemMessage) {
-  if (::geteuid() == 0) GTEST_SKIP() << "root reads every folder";
   TempDir dir;
   dir.write("locked/a.mbs", "x\n");
+  ::chmod(dir.path().c_str(), 0755);
   ASSERT_EQ(::chmod((dir / "locked").c_str(), 0), 0);
-  try {
-    search(dir, "x");
-    ADD_FAILURE() << "expected a rejection";
-  } catch (const CommandError& e) {
-    EXPECT_EQ(std::string(e.what()), dir / "locked" + ": Permission denied (os error 13)");
-  }
+  const std::string message = marrow::test::runUnprivileged([&]() -> std::string {
+    try {
+      search(dir, "x");
+    } catch (const CommandError& e) {
+      return e.what();
+    }
+    return "(no rejection)";
+  });
+  EXPECT_EQ(message, dir / "locked" + ": Permission denied (os error 13)");
   ::chmod((dir / "locked").c_str(), 0755);
 }
 
