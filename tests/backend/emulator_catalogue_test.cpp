@@ -1,12 +1,12 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <sys/wait.h>
 
 #include <filesystem>
 #include <thread>
 
 #include "emulators/catalogue.hpp"
+#include "support/as_nobody.hpp"
 #include "support/temp_dir.hpp"
 
 using namespace marrow::backend::emulators;
@@ -267,7 +267,7 @@ TEST(EmulatorCatalogue, FoldersThatCannotBeListedAreSkipped) {
   t.write("root/b-open/nestopia", "");
   ::chmod(t.path().c_str(), 0755);
   ::chmod((t / "root/a-locked").c_str(), 0);
-  // Root reads every folder, so the walk runs as nobody in a child process.
+  // Root reads every folder, so the walk runs unprivileged.
   const auto walk = [&] {
     std::vector<FoundEmulator> found;
     walkSupportedEmulators(t / "root", 0, found, [] { return false; });
@@ -275,17 +275,5 @@ TEST(EmulatorCatalogue, FoldersThatCannotBeListedAreSkipped) {
     constexpr std::string_view nes[] = {"fceux", "nestopia"};
     return scanOk && findEmulator(t / "root", nes) == t / "root/b-open/nestopia";
   };
-  if (::geteuid() != 0) {
-    EXPECT_TRUE(walk());
-    return;
-  }
-  const pid_t pid = ::fork();
-  ASSERT_GE(pid, 0);
-  if (pid == 0) {
-    const bool dropped = ::setgid(65534) == 0 && ::setuid(65534) == 0;
-    ::_exit(dropped && walk() ? 0 : 1);
-  }
-  int status = 0;
-  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_EQ(marrow::test::runUnprivileged([&] { return std::string(walk() ? "ok" : "wrong"); }), "ok");
 }
