@@ -20,6 +20,7 @@
 #include "app/app_state.hpp"
 #include "app/dispatcher.hpp"
 #include "app/identity.hpp"
+#include "build/check_shadow.hpp"
 #include "bridge.hpp"
 #include "scheme_handler.hpp"
 #include "shell_window.hpp"
@@ -134,6 +135,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "error while running MarrowStudio: %s\n", e.what());
     return 1;
   }
+  // Removes the shadows kept for quick checks from the user's cache folder.
+  backend::build::ShadowStage::closeForProcess();
   std::fflush(nullptr);
   // Skips joining the command pool: a build still running must not hold the process open.
   std::_Exit(status);

@@ -13,6 +13,7 @@
 #include <set>
 #include <vector>
 
+#include "build/check_shadow.hpp"
 #include "marrow/core/build_rules.hpp"
 #include "marrow/core/toolchain_rules.hpp"
 #include "marrow/core/utf8.hpp"
@@ -47,7 +48,8 @@ class RunningChecks {
     std::lock_guard lock(mutex_);
     for (const std::string& token : tokens_) {
       const std::string marker = "-" + token;
-      for (std::size_t at = name.find(marker); at != std::string_view::npos; at = name.find(marker, at + 1)) {
+      for (std::size_t at = name.find(marker); at != std::string_view::npos;
+           at = name.find(marker, at + 1)) {
         const std::size_t end = at + marker.size();
         if (end == name.size() || name[end] < '0' || name[end] > '9') return true;
       }
@@ -86,48 +88,6 @@ std::optional<std::string> canonical(const std::string& folder) {
   char buf[PATH_MAX];
   if (!::realpath(folder.c_str(), buf)) return std::nullopt;
   return std::string(buf);
-}
-
-// Builds the shadow of `real` at `shadow`; false when anything fails (the caller removes it).
-bool buildShadow(const std::string& real, const std::string& shadow, const std::string& copyName) {
-  if (::mkdir(shadow.c_str(), 0777) != 0) return false;
-  DIR* dir = ::opendir(real.c_str());
-  if (!dir) return false;
-  const int shadowFd = ::open(shadow.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (shadowFd < 0) {
-    ::closedir(dir);
-    return false;
-  }
-  bool ok = true;
-  std::string target = real == "/" ? "/" : real + "/";
-  const std::size_t base = target.size();
-  for (;;) {
-    errno = 0;
-    const dirent* e = ::readdir(dir);
-    if (!e) {
-      ok = errno == 0;
-      break;
-    }
-    const std::string_view name(e->d_name);
-    if (name == "." || name == ".." || name == copyName || name.starts_with(core::kCheckPrefix)) continue;
-    unsigned char type = e->d_type;
-    if (type == DT_UNKNOWN) {
-      struct stat st {};
-      if (::fstatat(::dirfd(dir), e->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode)) type = DT_DIR;
-    }
-    if (type == DT_DIR && core::isOutputFolderName(name)) {
-      // Products land in empty stand-ins, never in the project's own output folders.
-      ok = ::mkdirat(shadowFd, e->d_name, 0777) == 0;
-    } else {
-      target.resize(base);
-      target += name;
-      ok = ::symlinkat(target.c_str(), shadowFd, e->d_name) == 0;
-    }
-    if (!ok) break;
-  }
-  ::close(shadowFd);
-  ::closedir(dir);
-  return ok;
 }
 
 bool writeNewFile(const std::string& path, std::string_view content, std::string& error) {
@@ -198,33 +158,6 @@ void removeTransient(const std::string& folder, int level, std::set<FolderId>& v
 
 }  // namespace
 
-void removeCheckShadow(const std::string& folder) {
-  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-  if (fd < 0) return;
-  DIR* dir = ::fdopendir(fd);
-  if (!dir) {
-    ::close(fd);
-    return;
-  }
-  std::vector<std::string> folders;
-  std::vector<std::string> others;
-  while (const dirent* e = ::readdir(dir)) {
-    const std::string_view name(e->d_name);
-    if (name == "." || name == "..") continue;
-    unsigned char type = e->d_type;
-    if (type == DT_UNKNOWN) {
-      struct stat st {};
-      if (::fstatat(fd, e->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode)) type = DT_DIR;
-    }
-    (type == DT_DIR ? folders : others).emplace_back(name);
-  }
-  // Links are removed as entries of their own, never followed.
-  for (const auto& name : others) ::unlinkat(fd, name.c_str(), 0);
-  ::closedir(dir);
-  for (const auto& name : folders) removeCheckShadow(platform::joinPath(folder, name));
-  ::rmdir(folder.c_str());
-}
-
 void removeTransientCheckArtifacts(const std::string& folder) {
   std::set<FolderId> visited;
   removeTransient(folder, 0, visited);
@@ -242,16 +175,18 @@ CheckRequest readCheckRequest(const Args& args) {
   return req;
 }
 
-CheckResult checkSource(const CheckRequest& req) {
+CheckResult checkSource(const CheckRequest& req, ShadowStage& stage) {
   toolchain::ToolProber prober;
   const auto compiler = toolchain::resolveCompiler(prober, req.compilerPath.value_or(""));
-  if (!compiler) throw CommandError("marrowBASIC was not found. Configure it in Toolchain settings.");
+  if (!compiler)
+    throw CommandError("marrowBASIC was not found. Configure it in Toolchain settings.");
 
   std::string target(core::trimAscii(req.target.value_or("")));
   if (target.empty()) target = core::declaredTarget(req.content).value_or("c64");
-  const auto assembler = toolchain::resolveTargetAssembler(prober, target, req.assemblerPath.value_or(""),
-                                                           req.nasmPath.value_or(""), compiler);
-  if (const auto* error = std::get_if<toolchain::AssemblerError>(&assembler)) throw CommandError(error->message);
+  const auto assembler = toolchain::resolveTargetAssembler(
+      prober, target, req.assemblerPath.value_or(""), req.nasmPath.value_or(""), compiler);
+  if (const auto* error = std::get_if<toolchain::AssemblerError>(&assembler))
+    throw CommandError(error->message);
 
   std::string folder = platform::parentPath(req.sourcePath);
   if (folder.empty()) folder = ".";
@@ -259,13 +194,16 @@ CheckResult checkSource(const CheckRequest& req) {
   CheckToken token;
 
   std::optional<std::string> shadow;
+  std::optional<ShadowPlan> plan;
   std::string copy;
   if (const auto real = canonical(folder)) {
-    const std::string candidate = platform::joinPath(*real, std::string(core::kCheckPrefix) + token.str());
+    const std::string candidate =
+        platform::joinPath(*real, std::string(core::kCheckPrefix) + token.str());
     removeCheckShadow(candidate);
     const std::string copyName = stem + ".mbs";
+    plan = planShadow(*real, copyName);
     std::string error;
-    if (buildShadow(*real, candidate, copyName) &&
+    if (plan && stage.place(*plan, candidate) &&
         writeNewFile(platform::joinPath(candidate, copyName), req.content, error)) {
       shadow = candidate;
       copy = platform::joinPath(candidate, copyName);
@@ -274,7 +212,8 @@ CheckResult checkSource(const CheckRequest& req) {
     }
   }
   if (!shadow) {
-    copy = platform::joinPath(folder, std::string(core::kCheckPrefix) + stem + "-" + token.str() + ".mbs");
+    copy = platform::joinPath(folder,
+                              std::string(core::kCheckPrefix) + stem + "-" + token.str() + ".mbs");
     std::string error;
     if (!writeNewFile(copy, req.content, error)) {
       ::unlink(copy.c_str());
@@ -284,7 +223,8 @@ CheckResult checkSource(const CheckRequest& req) {
 
   platform::ProcessSpec invocation;
   invocation.program = *compiler;
-  invocation.args = toolchain::contract::checkArguments(copy, std::get<std::string>(assembler), target);
+  invocation.args =
+      toolchain::contract::checkArguments(copy, std::get<std::string>(assembler), target);
   invocation.workingDir = folder;
   std::optional<platform::ProcessOutput> out;
   std::string startError;
@@ -295,7 +235,7 @@ CheckResult checkSource(const CheckRequest& req) {
   }
 
   if (shadow) {
-    removeCheckShadow(*shadow);
+    stage.dispose(*shadow, *plan);
   } else {
     ::unlink(copy.c_str());
   }
@@ -309,6 +249,10 @@ CheckResult checkSource(const CheckRequest& req) {
   result.stderrText = core::toLossyUtf8(out->err);
   result.temporarySourcePath = core::toLossyUtf8(copy);
   return result;
+}
+
+CheckResult checkSource(const CheckRequest& req) {
+  return checkSource(req, ShadowStage::forProcess());
 }
 
 Json checkResultJson(const CheckResult& r) {

@@ -28,12 +28,12 @@ struct CheckResult {
 };
 
 CheckRequest readCheckRequest(const Args& args);
-CheckResult checkSource(const CheckRequest& request);
-Json checkResultJson(const CheckResult& result);
+class ShadowStage;
 
-// Deletes a shadow folder: real folders in it with their contents, links and files as single
-// entries, so nothing a link points at is touched. Failures are ignored.
-void removeCheckShadow(const std::string& folder);
+CheckResult checkSource(const CheckRequest& request);
+// With shadows prepared by `stage` rather than the studio's own.
+CheckResult checkSource(const CheckRequest& request, ShadowStage& stage);
+Json checkResultJson(const CheckResult& result);
 
 // Deletes the files carrying the check prefix below `folder` (five levels, links into folders
 // followed), except those of checks still running. Failures are ignored.

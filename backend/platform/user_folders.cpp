@@ -60,6 +60,17 @@ std::optional<std::string> configFolder() {
 #endif
 }
 
+std::optional<std::string> cacheFolder() {
+#ifdef __APPLE__
+  if (auto home = homeFolder()) return joinPath(*home, "Library/Caches");
+  return std::nullopt;
+#else
+  if (auto xdg = env("XDG_CACHE_HOME"); xdg && isAbsolute(*xdg)) return xdg;
+  if (auto home = homeFolder()) return joinPath(*home, ".cache");
+  return std::nullopt;
+#endif
+}
+
 std::optional<std::string> documentsFolder() {
   const auto home = homeFolder();
   if (!home) return std::nullopt;

@@ -9,6 +9,7 @@
 
 #include "backend/toolchain_env.hpp"
 #include "build/build_service.hpp"
+#include "build/check_shadow.hpp"
 #include "build/source_check.hpp"
 
 namespace marrow::backend::build {
@@ -21,7 +22,8 @@ namespace fs = std::filesystem;
 // modification time: two snapshots are equal when nothing was written, replaced or removed.
 std::map<std::string, std::string> snapshot(const std::string& root) {
   std::map<std::string, std::string> out;
-  for (auto it = fs::recursive_directory_iterator(root); it != fs::recursive_directory_iterator(); ++it) {
+  for (auto it = fs::recursive_directory_iterator(root); it != fs::recursive_directory_iterator();
+       ++it) {
     const auto& p = it->path();
     std::string state;
     if (it->is_symlink()) {
@@ -40,8 +42,10 @@ std::map<std::string, std::string> snapshot(const std::string& root) {
 
 std::vector<std::string> prefixedEntries(const std::string& root) {
   std::vector<std::string> found;
-  for (auto it = fs::recursive_directory_iterator(root); it != fs::recursive_directory_iterator(); ++it) {
-    if (it->path().filename().string().starts_with(".marrowstudio-check-")) found.push_back(it->path().string());
+  for (auto it = fs::recursive_directory_iterator(root); it != fs::recursive_directory_iterator();
+       ++it) {
+    if (it->path().filename().string().starts_with(".marrowstudio-check-"))
+      found.push_back(it->path().string());
   }
   return found;
 }
@@ -57,7 +61,8 @@ class CheckTest : public ::testing::Test {
     env.file("game/src/build/c64/main.prg", "the last real build");
     env.file("game/src/notes.txt", "notes");
   }
-  std::string compiler(Json config, const std::string& rel = "mb/marrowbasic", const std::string& record = "record.json") {
+  std::string compiler(Json config, const std::string& rel = "mb/marrowbasic",
+                       const std::string& record = "record.json") {
     config["record"] = env.path(record);
     return env.compiler(rel, config);
   }
@@ -77,8 +82,9 @@ class CheckTest : public ::testing::Test {
 
 TEST_F(CheckTest, ChecksUnsavedTextInAShadowAndLeavesNothingBehind) {
   const auto before = snapshot(env.path("game"));
-  const std::string mb = compiler({{"products", {{{"path", "{stem}.prg"}}, {{"path", "build/{stem}.prg"}}}},
-                                   {"stdout", "ok {source}\n"}});
+  const std::string mb =
+      compiler({{"products", {{{"path", "{stem}.prg"}}, {{"path", "build/{stem}.prg"}}}},
+                {"stdout", "ok {source}\n"}});
   const CheckResult r = checkSource(request(mb, "PRINT \"unsaved\"\n"));
   EXPECT_TRUE(r.success);
   const Json rec = record();
@@ -89,7 +95,8 @@ TEST_F(CheckTest, ChecksUnsavedTextInAShadowAndLeavesNothingBehind) {
   EXPECT_EQ(r.stdoutText, "ok " + copy + "\n");
   EXPECT_EQ(fs::path(copy).filename(), "main.mbs");
   EXPECT_TRUE(fs::path(copy).parent_path().filename().string().starts_with(".marrowstudio-check-"));
-  EXPECT_EQ(rec["args"], Json({"build", copy, "--assembler", vasm, "--set", "target=c64", "--show-warnings"}));
+  EXPECT_EQ(rec["args"],
+            Json({"build", copy, "--assembler", vasm, "--set", "target=c64", "--show-warnings"}));
   // The shadow mirrors the folder: links for everything but the source and the output folders.
   EXPECT_EQ(rec["sourceFolder"], Json({"build", "lib", "main.mbs", "notes.txt"}));
   const std::string shadow = fs::path(copy).parent_path();
@@ -97,6 +104,38 @@ TEST_F(CheckTest, ChecksUnsavedTextInAShadowAndLeavesNothingBehind) {
   EXPECT_FALSE(fs::exists(copy));
   EXPECT_EQ(snapshot(env.path("game")), before);
   EXPECT_TRUE(prefixedEntries(env.path("game")).empty());
+}
+
+// Later checks of a folder reuse a kept shadow; each must still see the folder as it is at
+// that moment, and none of the last check's products.
+TEST_F(CheckTest, RepeatedChecksSeeTheFolderAsItIsNow) {
+  const auto before = snapshot(env.path("game"));
+  ShadowStage stage(env.path("cache"));
+  const std::string mb =
+      compiler({{"products", {{{"path", "{stem}.prg"}}, {{"path", "build/{stem}.prg"}}}}});
+  const std::string real = fs::canonical(env.path("game/src")).string();
+  const auto check = [&] {
+    EXPECT_TRUE(checkSource(request(mb, "PRINT 1\n"), stage).success);
+    EXPECT_TRUE(prefixedEntries(env.path("game")).empty());
+    return record();
+  };
+  Json rec = check();
+  EXPECT_EQ(rec["sourceKinds"], Json({{"build", "folder"},
+                                      {"lib", "-> " + real + "/lib"},
+                                      {"main.mbs", "file"},
+                                      {"notes.txt", "-> " + real + "/notes.txt"}}));
+  ASSERT_TRUE(stage.prepared(planShadow(real, "main.mbs").value()));
+  rec = check();
+  EXPECT_EQ(rec["sourceFolder"], Json({"build", "lib", "main.mbs", "notes.txt"}));
+  EXPECT_EQ(snapshot(env.path("game")), before);
+
+  env.file("game/src/new.mbi", "' new\n");
+  fs::remove(env.path("game/src/notes.txt"));
+  rec = check();
+  EXPECT_EQ(rec["sourceKinds"], Json({{"build", "folder"},
+                                      {"lib", "-> " + real + "/lib"},
+                                      {"main.mbs", "file"},
+                                      {"new.mbi", "-> " + real + "/new.mbi"}}));
 }
 
 TEST_F(CheckTest, TargetFromTheRequestOrTheSource) {
@@ -107,10 +146,11 @@ TEST_F(CheckTest, TargetFromTheRequestOrTheSource) {
     std::string content;
     std::string expected;
   };
-  for (const auto& c : std::vector<Case>{{std::nullopt, "REM\n  @OPTION TARGET NES\n", "target=nes"},
-                                         {"  ", "@Option System MSX2 x\n", "target=msx2"},
-                                         {" zxspectrum ", "@option target nes\n", "target=zxspectrum"},
-                                         {std::nullopt, "PRINT 1\n", "target=c64"}}) {
+  for (const auto& c :
+       std::vector<Case>{{std::nullopt, "REM\n  @OPTION TARGET NES\n", "target=nes"},
+                         {"  ", "@Option System MSX2 x\n", "target=msx2"},
+                         {" zxspectrum ", "@option target nes\n", "target=zxspectrum"},
+                         {std::nullopt, "PRINT 1\n", "target=c64"}}) {
     CheckRequest r = request(mb, c.content);
     r.target = c.target;
     checkSource(r);
@@ -119,7 +159,8 @@ TEST_F(CheckTest, TargetFromTheRequestOrTheSource) {
 }
 
 TEST_F(CheckTest, FailuresNameTheTemporaryPathAndStillCleanUp) {
-  const std::string mb = compiler({{"exitCode", 1}, {"stderr", "{source}:1:7: error: unknown word\n"},
+  const std::string mb = compiler({{"exitCode", 1},
+                                   {"stderr", "{source}:1:7: error: unknown word\n"},
                                    {"products", {{{"path", "{stem}.lst"}}}}});
   const CheckResult r = checkSource(request(mb, "PRINT x y\n"));
   EXPECT_FALSE(r.success);
@@ -142,9 +183,11 @@ TEST_F(CheckTest, LeftoversWithThePrefixAreRemovedFiveLevelsDown) {
 }
 
 TEST_F(CheckTest, OverlappingChecksOfOneFolderKeepApart) {
-  const std::string slow = compiler({{"sleepMs", 600}, {"products", {{{"path", "{stem}.prg"}}}}}, "slow/marrowbasic", "slow.json");
+  const std::string slow = compiler({{"sleepMs", 600}, {"products", {{{"path", "{stem}.prg"}}}}},
+                                    "slow/marrowbasic", "slow.json");
   const std::string quick = compiler(Json::object(), "quick/marrowbasic", "quick.json");
-  auto first = std::async(std::launch::async, [&] { return checkSource(request(slow, "' slow text\n")); });
+  auto first =
+      std::async(std::launch::async, [&] { return checkSource(request(slow, "' slow text\n")); });
   std::this_thread::sleep_for(std::chrono::milliseconds(200));
   const CheckResult second = checkSource(request(quick, "' quick text\n"));
   const CheckResult firstResult = first.get();
@@ -173,18 +216,21 @@ TEST_F(CheckTest, Rejections) {
   r.target = "win64";
   env.file("nasm-impostor", "", 0755);
   EXPECT_EQ(errorOf(r),
-            "NASM was not found. The win64 target builds with it; install NASM or choose it in Toolchain settings.");
+            "NASM was not found. The win64 target builds with it; install NASM or choose it in "
+            "Toolchain settings.");
   r = request(mb, "x");
   r.sourcePath = env.path("game/missing-folder/main.mbs");
   EXPECT_EQ(errorOf(r), "could not prepare compiler check: No such file or directory (os error 2)");
   const std::string vanishing = env.compiler("gone/marrowbasic", {{"vanishAfterProbe", true}});
   r = request(vanishing, "x");
-  EXPECT_EQ(errorOf(r), "Could not start " + vanishing + ": No such file or directory (os error 2)");
+  EXPECT_EQ(errorOf(r),
+            "Could not start " + vanishing + ": No such file or directory (os error 2)");
   EXPECT_TRUE(prefixedEntries(env.path("game")).empty());
 
   CommandTable table;
   registerBuildCommands(table);
-  const Outcome out = runCommand(*table.find("check_source"), R"({"request":{"sourcePath":"/x.mbs"}})");
+  const Outcome out =
+      runCommand(*table.find("check_source"), R"({"request":{"sourcePath":"/x.mbs"}})");
   EXPECT_FALSE(out.ok);
   EXPECT_NE(out.payloadJson.find("missing field `content`"), std::string::npos) << out.payloadJson;
 }
@@ -226,7 +272,8 @@ TEST_F(CheckTest, FallbackCopyWhenTheFolderCannotBeCanonicalised) {
 
   ASSERT_EQ(error, "");
   EXPECT_TRUE(result.success);
-  EXPECT_TRUE(result.temporarySourcePath.starts_with("./.marrowstudio-check-main-")) << result.temporarySourcePath;
+  EXPECT_TRUE(result.temporarySourcePath.starts_with("./.marrowstudio-check-main-"))
+      << result.temporarySourcePath;
   EXPECT_TRUE(result.temporarySourcePath.ends_with(".mbs"));
   EXPECT_EQ(record()["source"], "unsaved\n");
   EXPECT_EQ(left, std::vector<std::string>{"main.mbs"});

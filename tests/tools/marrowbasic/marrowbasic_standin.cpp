@@ -9,8 +9,9 @@
 //   "stdout", "stderr": printed by `build`; "{source}" becomes the source path as given
 //   "products":      [{"path": "build/{stem}.prg", "text": "...", "bytes": [..], "age": 3600}]
 //                    written relative to the source's folder; "age" backdates the file
-//   "record":        a file to write {"args", "cwd", "source", "sourceFolder"} into, where
-//                    "source" is the source's text and "sourceFolder" its folder's listing
+//   "record":        a file to write {"args", "cwd", "source", "sourceFolder", "sourceKinds"}
+//                    into, where "source" is the source's text, "sourceFolder" its folder's
+//                    listing and "sourceKinds" each entry's kind ("file", "folder", "-> target")
 //   "sleepMs":       how long `build` takes (before it records and writes anything)
 //   "vanishAfterProbe": removes the path it was started as once it has answered a probe, so
 //                    the next start fails
@@ -111,15 +112,30 @@ int main(int argc, char** argv) {
     const std::string text = readAll(source, sourceOk);
     record["source"] = sourceOk ? Json(text) : Json(nullptr);
     Json listing = Json::array();
+    Json kinds = Json::object();
     if (DIR* dir = ::opendir(folder.c_str())) {
       while (const dirent* e = ::readdir(dir)) {
         const std::string name = e->d_name;
-        if (name != "." && name != "..") listing.push_back(name);
+        if (name == "." || name == "..") continue;
+        listing.push_back(name);
+        struct stat st {};
+        std::string kind = "?";
+        if (::lstat((folder + "/" + name).c_str(), &st) == 0) {
+          if (S_ISLNK(st.st_mode)) {
+            char target[4096];
+            const ssize_t n = ::readlink((folder + "/" + name).c_str(), target, sizeof target);
+            kind = "-> " + std::string(target, n > 0 ? static_cast<std::size_t>(n) : 0);
+          } else {
+            kind = S_ISDIR(st.st_mode) ? "folder" : "file";
+          }
+        }
+        kinds[name] = kind;
       }
       ::closedir(dir);
     }
     std::sort(listing.begin(), listing.end());
     record["sourceFolder"] = listing;
+    record["sourceKinds"] = kinds;
     std::ofstream(config["record"].get<std::string>()) << record.dump();
   }
 
