@@ -204,7 +204,10 @@ TEST_F(BuildTest, NesMirroring) {
 
 TEST_F(BuildTest, AppleTwoPrefersTheDiskImage) {
   env.file("game/src/main.mbs", "REM game\n  @OPTION TARGET APPLE2\n");
-  const std::string mb = compiler({{"products", {{{"path", "{stem}.bin"}}, {{"path", "dsk/{stem}.dsk"}}}}});
+  // The program is dated a second ahead, so the search alone would always answer it; only the
+  // Apple II rule can prefer the disk image.
+  const std::string mb =
+      compiler({{"products", {{{"path", "{stem}.bin"}, {"age", -1}}, {{"path", "dsk/{stem}.dsk"}}}}});
   EXPECT_EQ(buildSource(request(mb)).artifactPath, src("dsk/main.dsk"));
   env.file("game/src/main.mbs", "PRINT 1\n");
   EXPECT_EQ(buildSource(request(mb)).artifactPath, src("build/c64/main.bin"));

@@ -8,7 +8,8 @@
 //   "exitCode":      status of `build` (default 0)
 //   "stdout", "stderr": printed by `build`; "{source}" becomes the source path as given
 //   "products":      [{"path": "build/{stem}.prg", "text": "...", "bytes": [..], "age": 3600}]
-//                    written relative to the source's folder; "age" backdates the file
+//                    written relative to the source's folder; "age" backdates the file by that
+//                    many seconds (a negative one dates it ahead)
 //   "record":        a file to write {"args", "cwd", "source", "sourceFolder", "sourceKinds"}
 //                    into, where "source" is the source's text, "sourceFolder" its folder's
 //                    listing and "sourceKinds" each entry's kind ("file", "folder", "-> target")
