@@ -1,7 +1,18 @@
 // The real desktop app under Xvfb, driven through its web view.
 import assert from 'node:assert/strict';
 import { execFileSync, spawnSync } from 'node:child_process';
-import { chmodSync, mkdirSync, mkdtempSync, readFileSync, symlinkSync, writeFileSync, existsSync } from 'node:fs';
+import {
+  chmodSync,
+  copyFileSync,
+  existsSync,
+  mkdirSync,
+  mkdtempSync,
+  readdirSync,
+  readFileSync,
+  realpathSync,
+  symlinkSync,
+  writeFileSync,
+} from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { setTimeout as sleep } from 'node:timers/promises';
@@ -162,6 +173,60 @@ describe('the other services answer through the same channel', () => {
     } finally {
       await studio.close();
     }
+  });
+});
+
+describe('checking a source', () => {
+  // The stand-in compiler and VASM built with the C++ tests, started by the real studio.
+  const standins = join(repoRoot, 'build/native/tests/tools');
+  const prefixed = (root) =>
+    readdirSync(root, { recursive: true }).filter((rel) => rel.split('/').some((part) => part.startsWith('.marrowstudio-check-')));
+
+  test('checks compile the unsaved text in a shadow; nothing stays in the project, nor in the cache once the studio closes', async () => {
+    const home = makeHome();
+    const src = join(home, 'Documents/MarrowStudio/game/src');
+    mkdirSync(join(src, 'build/c64'), { recursive: true });
+    writeFileSync(join(src, 'main.mbs'), 'PRINT "saved"\n');
+    writeFileSync(join(src, 'util.mbi'), "' util\n");
+    writeFileSync(join(src, 'build/c64/main.prg'), 'the last real build');
+    const compilerPath = join(home, 'tools/marrowbasic');
+    const assemblerPath = join(home, 'tools/vasm/vasm6502_oldstyle');
+    mkdirSync(join(home, 'tools/vasm'), { recursive: true });
+    symlinkSync(join(standins, 'marrowbasic/marrowbasic_standin'), compilerPath);
+    const record = join(home, 'record.json');
+    writeFileSync(`${compilerPath}.json`, JSON.stringify({
+      record,
+      stderr: '{source}:1:7: warning: stand-in\n',
+      products: [{ path: '{stem}.prg' }, { path: 'build/{stem}.prg' }],
+    }));
+    copyFileSync(join(standins, 'vasm/vasm_standin'), assemblerPath);
+    chmodSync(assemblerPath, 0o755);
+    const real = realpathSync(src);
+    // Qt keeps its web cache in the same folder.
+    const staging = () => readdirSync(join(home, '.cache/MarrowStudio')).filter((n) => n.startsWith('check-staging-'));
+
+    const studio = await launchStudio({ display: xvfb.display, home });
+    try {
+      for (const content of ['PRINT 1\n', 'PRINT 2\n']) {
+        const sourcePath = join(src, 'main.mbs');
+        const r = await studio.invoke('check_source', { request: { sourcePath, content, compilerPath, assemblerPath } });
+        assert.equal(r.ok, true, JSON.stringify(r));
+        assert.equal(r.value.success, true);
+        assert.equal(r.value.stderr, `${r.value.temporarySourcePath}:1:7: warning: stand-in\n`);
+        const seen = JSON.parse(readFileSync(record, 'utf8'));
+        assert.equal(seen.source, content);
+        assert.deepEqual(seen.sourceKinds, { build: 'folder', 'main.mbs': 'file', 'util.mbi': `-> ${real}/util.mbi` });
+        assert.deepEqual(prefixed(src), []);
+        assert.equal(existsSync(r.value.temporarySourcePath), false);
+      }
+      assert.deepEqual(staging(), [`check-staging-${studio.proc.pid}`]);
+    } finally {
+      await studio.close();
+    }
+    assert.deepEqual(staging(), []);
+    assert.equal(readFileSync(join(src, 'main.mbs'), 'utf8'), 'PRINT "saved"\n');
+    assert.equal(readFileSync(join(src, 'build/c64/main.prg'), 'utf8'), 'the last real build');
+    assert.deepEqual(readdirSync(src).sort(), ['build', 'main.mbs', 'util.mbi']);
   });
 });
 
