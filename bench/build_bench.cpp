@@ -2,15 +2,16 @@
 // same file: what the studio adds (resolving the tools, the shadow folder, moving and finding
 // products, cleaning up) on a source folder of 500 entries, side by side in one run.
 //
-// Checks run back to back, with no pause for typing, so the shadow kept from one check is
-// still being put right when the next one starts. Besides the usual case, a check after the
-// folder changed (one entry more or less) and a check with nothing kept (the first check of
-// a folder) are measured.
+// Besides the usual check, a check after the folder changed (one entry more or less), the first
+// check of a folder, checks without a private folder to keep shadows in, and checks back to
+// back are measured.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 
 #include "build/build_service.hpp"
 #include "build/check_shadow.hpp"
@@ -65,22 +66,44 @@ const BuildFixture& fixture() {
   return f;
 }
 
-void runDirect(benchmark::State& state, std::vector<std::string> args) {
+bool runDirect(const std::vector<std::string>& args) {
   const auto& f = fixture();
   marrow::platform::ProcessSpec invocation;
   invocation.program = f.compiler();
-  invocation.args = std::move(args);
+  invocation.args = args;
   invocation.workingDir = f.folder();
-  for (auto _ : state)
-    benchmark::DoNotOptimize(marrow::platform::runProcess(invocation).status.success());
+  return marrow::platform::runProcess(invocation).status.success();
 }
 
-void BM_Check_DirectCompiler(benchmark::State& state) {
-  const auto& f = fixture();
-  runDirect(state, {"build", f.source(), "--assembler", f.vasm(), "--set", "target=c64",
-                    "--show-warnings"});
+// Each iteration runs the compiler directly and then the studio's command, so both see the
+// same machine even when its speed drifts during the run. The reported time is the studio's;
+// "direct_ms" is the direct run's mean and "ratio" the one over the other.
+template <class Studio, class Between>
+void sideBySide(benchmark::State& state, const std::vector<std::string>& directArgs, Studio studio,
+                Between between) {
+  using Clock = std::chrono::steady_clock;
+  const auto seconds = [](Clock::duration d) { return std::chrono::duration<double>(d).count(); };
+  double direct = 0;
+  double total = 0;
+  for (auto _ : state) {
+    between();
+    const auto t0 = Clock::now();
+    benchmark::DoNotOptimize(runDirect(directArgs));
+    const auto t1 = Clock::now();
+    studio();
+    const auto t2 = Clock::now();
+    direct += seconds(t1 - t0);
+    total += seconds(t2 - t1);
+    state.SetIterationTime(seconds(t2 - t1));
+  }
+  state.counters["direct_ms"] = 1000 * direct / static_cast<double>(state.iterations());
+  state.counters["ratio"] = total / direct;
 }
-BENCHMARK(BM_Check_DirectCompiler)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+std::vector<std::string> checkArgs() {
+  const auto& f = fixture();
+  return {"build", f.source(), "--assembler", f.vasm(), "--set", "target=c64", "--show-warnings"};
+}
 
 build::CheckRequest checkRequest() {
   const auto& f = fixture();
@@ -92,52 +115,77 @@ build::CheckRequest checkRequest() {
   return r;
 }
 
-void BM_Check_Studio(benchmark::State& state) {
+void BM_Check(benchmark::State& state) {
   const build::CheckRequest r = checkRequest();
-  for (auto _ : state) benchmark::DoNotOptimize(build::checkSource(r).success);
+  sideBySide(
+      state, checkArgs(), [&] { benchmark::DoNotOptimize(build::checkSource(r).success); }, [] {});
 }
-BENCHMARK(BM_Check_Studio)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Check)->Unit(benchmark::kMillisecond)->UseManualTime();
 
-void BM_Check_Studio_FolderChanged(benchmark::State& state) {
+// One entry more or less in the folder before every check.
+void BM_Check_FolderChanged(benchmark::State& state) {
   const auto& f = fixture();
   const build::CheckRequest r = checkRequest();
   bool present = false;
-  for (auto _ : state) {
-    state.PauseTiming();
-    if (present) {
-      fs::remove(f.extra());
-    } else {
-      std::ofstream(f.extra()) << "' extra\n";
-    }
-    present = !present;
-    state.ResumeTiming();
-    benchmark::DoNotOptimize(build::checkSource(r).success);
-  }
+  sideBySide(
+      state, checkArgs(), [&] { benchmark::DoNotOptimize(build::checkSource(r).success); },
+      [&] {
+        if (present) {
+          fs::remove(f.extra());
+        } else {
+          std::ofstream(f.extra()) << "' extra\n";
+        }
+        present = !present;
+      });
   fs::remove(f.extra());
 }
-BENCHMARK(BM_Check_Studio_FolderChanged)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Check_FolderChanged)->Unit(benchmark::kMillisecond)->UseManualTime();
 
-void BM_Check_Studio_NothingKept(benchmark::State& state) {
+// The first check of a folder: nothing kept yet, so the shadow is made on the spot (and still
+// taken out by a rename afterwards).
+void BM_Check_FirstOfAFolder(benchmark::State& state) {
+  const build::CheckRequest r = checkRequest();
+  const std::string parent = fs::path(marrow::platform::tempFolder()) /
+                             ("marrow-build-bench-stage-" + std::to_string(::getpid()));
+  std::unique_ptr<build::ShadowStage> stage;
+  sideBySide(
+      state, checkArgs(), [&] { benchmark::DoNotOptimize(build::checkSource(r, *stage).success); },
+      [&] {
+        stage.reset();
+        stage = std::make_unique<build::ShadowStage>(parent);
+      });
+  stage.reset();
+  fs::remove_all(parent);
+}
+BENCHMARK(BM_Check_FirstOfAFolder)->Unit(benchmark::kMillisecond)->UseManualTime();
+
+// No private folder at all: every shadow is made and deleted on the spot.
+void BM_Check_NothingKept(benchmark::State& state) {
   const build::CheckRequest r = checkRequest();
   build::ShadowStage onTheSpot(std::nullopt);
-  for (auto _ : state) benchmark::DoNotOptimize(build::checkSource(r, onTheSpot).success);
+  sideBySide(
+      state, checkArgs(),
+      [&] { benchmark::DoNotOptimize(build::checkSource(r, onTheSpot).success); }, [] {});
 }
-BENCHMARK(BM_Check_Studio_NothingKept)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Check_NothingKept)->Unit(benchmark::kMillisecond)->UseManualTime();
 
-void BM_Build_DirectCompiler(benchmark::State& state) {
-  const auto& f = fixture();
-  runDirect(state, {"build", f.source(), "--assembler", f.vasm()});
+// Checks with nothing in between, so each may wait for the last one's shadow to be put right.
+void BM_Check_BackToBack(benchmark::State& state) {
+  const build::CheckRequest r = checkRequest();
+  for (auto _ : state) benchmark::DoNotOptimize(build::checkSource(r).success);
 }
-BENCHMARK(BM_Build_DirectCompiler)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Check_BackToBack)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-void BM_Build_Studio(benchmark::State& state) {
+void BM_Build(benchmark::State& state) {
   const auto& f = fixture();
   build::BuildRequest r;
   r.sourcePath = f.source();
   r.compilerPath = f.compiler();
   r.assemblerPath = f.vasm();
-  for (auto _ : state) benchmark::DoNotOptimize(build::buildSource(r).artifactPath);
+  sideBySide(
+      state, {"build", f.source(), "--assembler", f.vasm()},
+      [&] { benchmark::DoNotOptimize(build::buildSource(r).artifactPath); }, [] {});
 }
-BENCHMARK(BM_Build_Studio)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Build)->Unit(benchmark::kMillisecond)->UseManualTime();
 
 }  // namespace
