@@ -1,11 +1,11 @@
 // The browser preview: the built front end served on loopback and opened in Debian's
 // Chromium, headless, with no desktop shell behind it.
-import { mkdtempSync, readFileSync, statSync } from 'node:fs';
+import { readFileSync, statSync } from 'node:fs';
 import { createServer } from 'node:http';
-import { tmpdir } from 'node:os';
 import { extname, join, normalize } from 'node:path';
 import puppeteer from 'puppeteer-core';
 import { repoRoot } from './studio.mjs';
+import { tempFolder } from './temp.mjs';
 
 const TYPES = {
   '.html': 'text/html; charset=utf-8',
@@ -40,7 +40,7 @@ export function launchChromium() {
   return puppeteer.launch({
     executablePath: process.env.CHROMIUM ?? '/usr/bin/chromium',
     headless: true,
-    userDataDir: mkdtempSync(join(tmpdir(), 'marrow-e2e-chromium-')),
+    userDataDir: tempFolder('marrow-e2e-chromium-'),
     args: [
       '--no-sandbox',
       '--disable-gpu',

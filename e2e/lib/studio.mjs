@@ -1,19 +1,18 @@
 // Starts the real desktop app on a private display with its configuration and storage folders
 // isolated, and connects to its web view over the DevTools protocol.
 import { spawn } from 'node:child_process';
-import { mkdtempSync } from 'node:fs';
 import { createServer } from 'node:net';
-import { tmpdir } from 'node:os';
 import { dirname, join, resolve } from 'node:path';
 import { setTimeout as sleep } from 'node:timers/promises';
 import { fileURLToPath } from 'node:url';
 import puppeteer from 'puppeteer-core';
+import { tempFolder } from './temp.mjs';
 
 export const repoRoot = resolve(dirname(fileURLToPath(import.meta.url)), '../..');
 export const studioExecutable = join(repoRoot, 'build/marrow-studio');
 
 export function makeHome() {
-  return mkdtempSync(join(tmpdir(), 'marrow-e2e-home-'));
+  return tempFolder('marrow-e2e-home-');
 }
 
 export function isolatedEnv(home, display) {

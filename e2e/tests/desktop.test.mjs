@@ -6,18 +6,17 @@ import {
   copyFileSync,
   existsSync,
   mkdirSync,
-  mkdtempSync,
   readdirSync,
   readFileSync,
   realpathSync,
   symlinkSync,
   writeFileSync,
 } from 'node:fs';
-import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { setTimeout as sleep } from 'node:timers/promises';
 import { after, before, describe, test } from 'node:test';
 import { isolatedEnv, launchStudio, makeHome, repoRoot, studioExecutable } from '../lib/studio.mjs';
+import { tempFolder } from '../lib/temp.mjs';
 import { startXvfb } from '../lib/xvfb.mjs';
 
 let xvfb;
@@ -78,7 +77,7 @@ describe('the studio opens', () => {
 describe('file commands through the channel', () => {
   test('read, save, rename, copy, delete and list with their answers and messages', async () => {
     const studio = await launchStudio({ display: xvfb.display });
-    const dir = mkdtempSync(join(tmpdir(), 'marrow-e2e-project-'));
+    const dir = tempFolder('marrow-e2e-project-');
     const p = (rel) => join(dir, rel);
     const call = studio.invoke;
     try {
