@@ -33,6 +33,14 @@ bool abandonedArea(std::string_view name) {
   return ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH;
 }
 
+// The entry's own type (a link is not followed); DT_UNKNOWN when even a stat cannot tell.
+unsigned char entryType(int dirFd, const dirent& e) {
+  if (e.d_type != DT_UNKNOWN) return e.d_type;
+  struct stat st {};
+  if (::fstatat(dirFd, e.d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) return DT_UNKNOWN;
+  return S_ISDIR(st.st_mode) ? DT_DIR : S_ISLNK(st.st_mode) ? DT_LNK : DT_REG;
+}
+
 std::string linkTarget(const std::string& folder, const std::string& name) {
   return folder == "/" ? "/" + name : folder + "/" + name;
 }
@@ -104,14 +112,7 @@ bool repairShadow(const std::string& shadow, const ShadowPlan& plan, unsigned mo
     }
     const std::string_view name(e->d_name);
     if (name == "." || name == "..") continue;
-    unsigned char type = e->d_type;
-    if (type == DT_UNKNOWN) {
-      struct stat st {};
-      type = ::fstatat(fd, e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 ? DT_UNKNOWN
-             : S_ISDIR(st.st_mode)                                   ? DT_DIR
-             : S_ISLNK(st.st_mode)                                   ? DT_LNK
-                                                                     : DT_REG;
-    }
+    const unsigned char type = entryType(fd, *e);
     const ShadowEntry* wanted = findEntry(plan, name);
     if (wanted && !wanted->standIn && type == DT_LNK) {
       target = linkTarget(plan.folder, wanted->name);
@@ -155,13 +156,8 @@ std::optional<ShadowPlan> planShadow(const std::string& folder, std::string_view
     const std::string_view name(e->d_name);
     if (name == "." || name == ".." || name == copyName || name.starts_with(core::kCheckPrefix))
       continue;
-    unsigned char type = e->d_type;
-    if (type == DT_UNKNOWN) {
-      // An entry whose type cannot be read is linked like a file.
-      struct stat st {};
-      if (::fstatat(fd, e->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode))
-        type = DT_DIR;
-    }
+    // An entry whose type cannot be read is linked like a file.
+    const unsigned char type = entryType(fd, *e);
     plan.entries.push_back({std::string(name), type == DT_DIR && core::isOutputFolderName(name)});
   }
   const bool listed = errno == 0;
@@ -197,13 +193,7 @@ void removeCheckShadow(const std::string& folder) {
   while (const dirent* e = ::readdir(dir)) {
     const std::string_view name(e->d_name);
     if (name == "." || name == "..") continue;
-    unsigned char type = e->d_type;
-    if (type == DT_UNKNOWN) {
-      struct stat st {};
-      if (::fstatat(fd, e->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode))
-        type = DT_DIR;
-    }
-    (type == DT_DIR ? folders : others).emplace_back(name);
+    (entryType(fd, *e) == DT_DIR ? folders : others).emplace_back(name);
   }
   // Links are removed as entries of their own, never followed.
   for (const auto& name : others) ::unlinkat(fd, name.c_str(), 0);
