@@ -1,7 +1,12 @@
 import { PREVIEW_UNAVAILABLE, type Platform } from './types';
 
-/** The browser preview: no back end, so commands are declined and callers fall back. */
+/**
+ * The browser preview: no back end, so commands are declined and callers fall back. There are
+ * no native file dialogs; questions and prompts use the browser's own boxes.
+ */
 export function createBrowserPlatform(): Platform {
+  const titled = (title: string | undefined, message: string | undefined) =>
+    [title, message].filter((part) => part).join('\n\n');
   return {
     kind: 'browser',
     identity: null,
@@ -10,6 +15,19 @@ export function createBrowserPlatform(): Platform {
     },
     setThemeColour(colour: string) {
       document.querySelector('meta[name="theme-color"]')?.setAttribute('content', colour);
+    },
+    openFile: () => Promise.resolve(null),
+    openFolder: () => Promise.resolve(null),
+    saveFile: () => Promise.resolve(null),
+    message(options) {
+      window.alert(titled(options.title, options.message));
+      return Promise.resolve(options.buttons?.[0] ?? 'OK');
+    },
+    ask(options) {
+      return Promise.resolve(window.confirm(titled(options.title, options.message)));
+    },
+    prompt(options) {
+      return Promise.resolve(window.prompt(titled(options.title, options.message), options.defaultValue ?? ''));
     },
   };
 }

@@ -5,13 +5,23 @@ import { createDesktopPlatform, type ShellObject } from './desktop';
 function fakeShell(identity = '{"name":"MarrowStudio","version":"0.4.0","description":"d"}') {
   const calls: { callId: string; command: string; args: unknown }[] = [];
   let handler: (callId: string, ok: boolean, payload: string) => void = () => {};
+  const dialogs: { callId: string; kind: string; options: unknown }[] = [];
+  let dialogHandler: (callId: string, answerJson: string) => void = () => {};
   const shell: ShellObject = {
     identity,
     invoke: (callId, command, argsJson) => calls.push({ callId, command, args: JSON.parse(argsJson) }),
     setThemeColour: () => {},
     settled: { connect: (h) => (handler = h) },
+    showDialog: (callId, kind, optionsJson) => dialogs.push({ callId, kind, options: JSON.parse(optionsJson) }),
+    dialogSettled: { connect: (h) => (dialogHandler = h) },
   };
-  return { shell, calls, settle: (callId: string, ok: boolean, payload: string) => handler(callId, ok, payload) };
+  return {
+    shell,
+    calls,
+    dialogs,
+    settle: (callId: string, ok: boolean, payload: string) => handler(callId, ok, payload),
+    answer: (callId: string, answerJson: string) => dialogHandler(callId, answerJson),
+  };
 }
 
 describe('desktop platform', () => {
@@ -42,5 +52,33 @@ describe('desktop platform', () => {
   it('reads the identity the shell reports, and none when it is unreadable', () => {
     expect(createDesktopPlatform(fakeShell().shell).identity?.version).toBe('0.4.0');
     expect(createDesktopPlatform(fakeShell('nonsense').shell).identity).toBeNull();
+  });
+
+  it('asks the shell for native dialogs and reads each kind of answer', async () => {
+    const { shell, dialogs, answer } = fakeShell();
+    const platform = createDesktopPlatform(shell);
+    const open = platform.openFile({ title: 'Open', filters: [{ name: 'Marrow project', extensions: ['marrow'] }] });
+    const one = platform.openFile({ multiple: false });
+    const save = platform.saveFile({ defaultPath: '/p/x.mbs' });
+    const yes = platform.ask({ message: 'Close x without saving your changes?' });
+    const no = platform.ask({ message: 'Again?' });
+    const name = platform.prompt({ title: 'Rename project', defaultValue: 'Old' });
+    const cancelled = platform.prompt({ title: 'Rename project' });
+    expect(dialogs.map((d) => d.kind)).toEqual(['openFile', 'openFile', 'saveFile', 'ask', 'ask', 'prompt', 'prompt']);
+    expect(dialogs[0].options).toEqual({ title: 'Open', filters: [{ name: 'Marrow project', extensions: ['marrow'] }] });
+    answer(dialogs[0].callId, '["/a/b.marrow","/a/c.mbs"]');
+    answer(dialogs[1].callId, '"/a/one.mbs"');
+    answer(dialogs[2].callId, 'null');
+    answer(dialogs[3].callId, '"Yes"');
+    answer(dialogs[4].callId, '"No"');
+    answer(dialogs[5].callId, '"New name"');
+    answer(dialogs[6].callId, 'not json');
+    await expect(open).resolves.toEqual(['/a/b.marrow', '/a/c.mbs']);
+    await expect(one).resolves.toEqual(['/a/one.mbs']);
+    await expect(save).resolves.toBeNull();
+    await expect(yes).resolves.toBe(true);
+    await expect(no).resolves.toBe(false);
+    await expect(name).resolves.toBe('New name');
+    await expect(cancelled).resolves.toBeNull();
   });
 });

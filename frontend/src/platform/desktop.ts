@@ -1,11 +1,17 @@
 import type { AppIdentity, Platform } from './types';
 
+/** The native dialogs the shell shows, by the name it knows them by. */
+export type DialogKind = 'openFile' | 'openFolder' | 'saveFile' | 'message' | 'ask' | 'prompt';
+
 /** What Qt's web channel hands over as the `marrow` object. */
 export interface ShellObject {
   identity: string;
   invoke(callId: string, command: string, argsJson: string): void;
   setThemeColour(colour: string): void;
   settled: { connect(handler: (callId: string, ok: boolean, payloadJson: string) => void): void };
+  /** Shows a native dialog; its answer comes back through dialogSettled(callId, answerJson). */
+  showDialog(callId: string, kind: DialogKind, optionsJson: string): void;
+  dialogSettled: { connect(handler: (callId: string, answerJson: string) => void): void };
 }
 
 interface Pending {
@@ -33,6 +39,31 @@ export function createDesktopPlatform(shell: ShellObject): Platform {
     else call.reject(typeof payload === 'string' ? payload : JSON.stringify(payload));
   });
 
+  // Dialog answers: null for Cancel, a path or paths, a button label or a prompt's text.
+  const dialogs = new Map<string, (answer: unknown) => void>();
+  let nextDialogId = 1;
+  shell.dialogSettled.connect((callId, answerJson) => {
+    const settle = dialogs.get(callId);
+    if (!settle) return;
+    dialogs.delete(callId);
+    let answer: unknown = null;
+    try {
+      answer = JSON.parse(answerJson);
+    } catch {
+      answer = null;
+    }
+    settle(answer);
+  });
+  function dialog(kind: DialogKind, options: object): Promise<unknown> {
+    const callId = `d${nextDialogId++}`;
+    return new Promise((resolve) => {
+      dialogs.set(callId, resolve);
+      shell.showDialog(callId, kind, JSON.stringify(options));
+    });
+  }
+  const pathOrNull = (answer: unknown) => (typeof answer === 'string' && answer !== '' ? answer : null);
+  const textOrNull = (answer: unknown) => (typeof answer === 'string' ? answer : null);
+
   let identity: AppIdentity | null = null;
   try {
     identity = JSON.parse(shell.identity) as AppIdentity;
@@ -53,6 +84,18 @@ export function createDesktopPlatform(shell: ShellObject): Platform {
     setThemeColour(colour: string) {
       shell.setThemeColour(colour);
     },
+    async openFile(options) {
+      const answer = await dialog('openFile', options);
+      if (typeof answer === 'string') return answer === '' ? null : [answer];
+      if (!Array.isArray(answer)) return null;
+      const paths = answer.filter((p): p is string => typeof p === 'string' && p !== '');
+      return paths.length ? paths : null;
+    },
+    openFolder: async (options) => pathOrNull(await dialog('openFolder', options)),
+    saveFile: async (options) => pathOrNull(await dialog('saveFile', options)),
+    message: async (options) => textOrNull(await dialog('message', options)),
+    ask: async (options) => (await dialog('ask', options)) === 'Yes',
+    prompt: async (options) => textOrNull(await dialog('prompt', options)),
   };
 }
 

@@ -10,6 +10,43 @@ export interface AppIdentity {
 
 export type PlatformKind = 'desktop' | 'browser';
 
+/** A file-type filter of a native file dialog: a label and extensions without dots. */
+export interface FileFilter {
+  name: string;
+  extensions: string[];
+}
+
+export interface FileDialogOptions {
+  title?: string;
+  /** The folder to start in, or a path whose file name is proposed (save dialogs). */
+  defaultPath?: string;
+  filters?: FileFilter[];
+}
+
+export interface OpenFileDialogOptions extends FileDialogOptions {
+  multiple?: boolean;
+}
+
+export interface MessageDialogOptions {
+  title?: string;
+  message: string;
+  kind?: 'info' | 'warning' | 'error';
+  /** Button labels; the first is the default. One "OK" button when absent. */
+  buttons?: string[];
+}
+
+export interface AskDialogOptions {
+  title?: string;
+  message: string;
+  kind?: 'info' | 'warning' | 'error';
+}
+
+export interface PromptDialogOptions {
+  title?: string;
+  message?: string;
+  defaultValue?: string;
+}
+
 /**
  * The one seam to the outside world. Everything else in the front end asks this object, never
  * the environment, whether it runs in the desktop app or the browser preview.
@@ -25,6 +62,18 @@ export interface Platform {
   invoke<T = unknown>(command: string, args?: Record<string, unknown>): Promise<T>;
   /** The colour of the window around the page, following the theme. */
   setThemeColour(colour: string): void;
+
+  // Native dialogs. Each answers null for Cancel (or when the platform has no such dialog).
+  /** The chosen files; an array even for one. */
+  openFile(options: OpenFileDialogOptions): Promise<string[] | null>;
+  openFolder(options: FileDialogOptions): Promise<string | null>;
+  saveFile(options: FileDialogOptions): Promise<string | null>;
+  /** The label of the pressed button. */
+  message(options: MessageDialogOptions): Promise<string | null>;
+  /** A question with the buttons "Yes" and "No": true for Yes. */
+  ask(options: AskDialogOptions): Promise<boolean>;
+  /** A prompt for one line of text: the text, or null for Cancel. */
+  prompt(options: PromptDialogOptions): Promise<string | null>;
 }
 
 export const PREVIEW_UNAVAILABLE = 'This needs the installed desktop application.';
