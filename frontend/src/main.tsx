@@ -4,26 +4,39 @@ import { loadCore } from './core';
 import { connectPlatform } from './platform';
 import { App } from './shell/App';
 import { StudioContext } from './shell/context';
-import { createStudioStore } from './shell/state';
+import { createOperations } from './shell/studio';
+import { EditorController } from './editor/controller';
+import type { Studio } from './shell/context';
 import { applyTheme, readStoredTheme } from './shell/theme';
 import './shell/theme.css';
 import './shell/app.css';
+
+declare global {
+  interface Window {
+    /** The studio's state and operations, for automation and end-to-end tests. */
+    studio?: Studio;
+  }
+}
 
 async function start() {
   const theme = readStoredTheme();
   applyTheme(theme, null);
   const [platform, core] = await Promise.all([connectPlatform(), loadCore()]);
   applyTheme(theme, platform);
-  const store = createStudioStore({ theme, platformKind: platform.kind });
-  if (platform.identity) store.set({ identity: platform.identity });
+  const operations = createOperations(platform, core, theme);
+  const studio: Studio = { ...operations, editor: new EditorController(operations.ctx, operations.documents) };
+  window.studio = studio;
 
   createRoot(document.getElementById('root')!).render(
     <StrictMode>
-      <StudioContext.Provider value={{ platform, core, store }}>
+      <StudioContext.Provider value={studio}>
         <App />
       </StudioContext.Provider>
     </StrictMode>,
   );
+
+  studio.watchers.start();
+  await studio.project.restoreLastProject();
 }
 
 start().catch((error: unknown) => {

@@ -2,7 +2,7 @@ import { createBrowserPlatform } from './browser';
 import { connectDesktopShell, createDesktopPlatform } from './desktop';
 import type { Platform } from './types';
 
-export type { AppIdentity, Platform, PlatformKind } from './types';
+export type * from './types';
 
 declare global {
   interface Window {

@@ -10,7 +10,8 @@ const PHASE_TEXT: Record<Phase, string> = {
 };
 
 export function StatusBar() {
-  const { core, store } = useStudio();
+  const { core, store, documents } = useStudio();
+  const codeSize = useStore(store, (s) => s.codeSize);
   const phase = useStore(store, (s) => s.phase);
   const activeTarget = useStore(store, (s) => s.activeTarget);
   const platformKind = useStore(store, (s) => s.platformKind);
@@ -23,6 +24,15 @@ export function StatusBar() {
         <span>{PHASE_TEXT[phase]}</span>
       </span>
       <span className="status-spacer" />
+      <button
+        type="button"
+        className="status-item status-button"
+        title="Reset code size"
+        aria-label={`Code size ${codeSize} pixels: reset`}
+        onClick={() => documents.setCodeSize(14)}
+      >
+        {`${codeSize} px`}
+      </button>
       <span className="status-item" data-testid="status-target">
         {core.targetLabel(activeTarget)}
       </span>

@@ -1,14 +1,30 @@
 import { createContext, useContext } from 'react';
 import type { Core } from '../core';
+import type { Rules } from '../core/rules';
+import type { EditorController } from '../editor/controller';
+import type { Documents } from '../editor/documents';
+import type { Watchers } from '../editor/watchers';
 import type { Platform } from '../platform';
+import type { ProjectModel } from '../project/model';
+import type { DialogFolders } from './dialogFolders';
+import type { Reporter } from './log';
 import type { Store } from './store';
 import type { StudioState } from './state';
 
-/** What every area of the window is handed: the platform seam, core and the window's store. */
+/** What every area of the window is handed: the platform seam, core, the store and the operations. */
 export interface Studio {
   platform: Platform;
   core: Core;
+  rules: Rules;
   store: Store<StudioState>;
+  report: Reporter;
+  documents: Documents;
+  project: ProjectModel;
+  editor: EditorController;
+  watchers: Watchers;
+  dialogs: DialogFolders;
+  /** The Projects folder of the settings, else the back end's default. */
+  projectsFolder(): Promise<string | null>;
 }
 
 export const StudioContext = createContext<Studio | null>(null);

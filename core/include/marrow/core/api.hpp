@@ -17,6 +17,7 @@ struct ApiCall {
 
 // Each area's table.
 std::span<const ApiCall> machineCalls();
+std::span<const ApiCall> dialogFolderCalls();
 
 // Runs the named call. Answers {"ok":true,"value":...} or {"ok":false,"error":"..."}: errors
 // never escape as exceptions, so the WebAssembly side needs no exception support.

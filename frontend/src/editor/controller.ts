@@ -1,0 +1,288 @@
+import type { ToolbarAction } from '../core/rules';
+import type { StudioState } from '../shell/state';
+import type { OperationContext } from './context';
+import { EMPTY_EDITOR, type SourceDocument } from './document';
+import type { Documents } from './documents';
+import { monaco } from './monaco';
+
+type Editor = monaco.editor.IStandaloneCodeEditor;
+type Model = monaco.editor.ITextModel;
+
+interface ModelEntry {
+  model: Model;
+  /** The text last exchanged with the store, so a store change can tell edits from echoes. */
+  synced: string;
+}
+
+export const FONT_FAMILY = "'IBM Plex Mono', 'SFMono-Regular', Consolas, monospace";
+const WHEEL_STEP_MS = 70;
+
+/**
+ * Binds the code editor to the open documents: one text model per document, the active one
+ * shown; typing flows into the store and changes from elsewhere (reloads) flow into the models.
+ */
+export class EditorController {
+  private editor: Editor | null = null;
+  private readonly models = new Map<string, ModelEntry>();
+  private placeholder: Model | null = null;
+  private applying = false;
+  private unsubscribe: (() => void) | null = null;
+  private lastWheelStep = 0;
+  private heldModifier = false;
+
+  constructor(
+    private readonly ctx: OperationContext,
+    private readonly documents: Documents,
+  ) {
+    documents.onRenamed = (oldId, newId, doc) => this.rekey(oldId, newId, doc);
+  }
+
+  get instance(): Editor | null {
+    return this.editor;
+  }
+
+  mount(element: HTMLElement): () => void {
+    const { store, rules } = this.ctx;
+    const size = store.get().codeSize;
+    this.editor = monaco.editor.create(element, {
+      automaticLayout: true,
+      definitionLinkOpensInPeek: false,
+      fontFamily: FONT_FAMILY,
+      fontSize: size,
+      lineHeight: rules.codeLineHeight(size),
+      minimap: { enabled: false },
+      mouseWheelZoom: false,
+      padding: { top: 18, bottom: 18 },
+      renderLineHighlight: 'all',
+      scrollbar: {
+        vertical: 'visible',
+        horizontal: 'visible',
+        useShadows: false,
+        alwaysConsumeMouseWheel: true,
+      },
+      scrollBeyondLastLine: false,
+      smoothScrolling: true,
+      tabSize: 4,
+      theme: store.get().theme === 'light' ? 'vs' : 'vs-dark',
+      ariaLabel: 'Code editor',
+    });
+    this.sync(store.get());
+    this.unsubscribe = store.subscribe(() => this.sync(store.get()));
+    const stopWheel = this.installZoom(element);
+    return () => {
+      stopWheel();
+      this.unsubscribe?.();
+      this.editor?.dispose();
+      this.editor = null;
+      for (const entry of this.models.values()) entry.model.dispose();
+      this.models.clear();
+      this.placeholder?.dispose();
+      this.placeholder = null;
+    };
+  }
+
+  private language(doc: SourceDocument): string {
+    return doc.path || doc.name ? this.ctx.rules.documentLanguage(doc.path ?? doc.name) : 'plaintext';
+  }
+
+  private createModel(doc: SourceDocument): ModelEntry {
+    const uri = monaco.Uri.parse(this.ctx.rules.modelUri(doc.id, doc.name));
+    monaco.editor.getModel(uri)?.dispose();
+    const model = monaco.editor.createModel(doc.content, this.language(doc), uri);
+    const entry: ModelEntry = { model, synced: doc.content };
+    model.onDidChangeContent(() => {
+      if (this.applying) return;
+      const text = model.getValue();
+      entry.synced = text;
+      const id = this.idOf(model);
+      if (id) this.documents.update(id, { content: text });
+    });
+    return entry;
+  }
+
+  private idOf(model: Model): string | null {
+    for (const [id, entry] of this.models) if (entry.model === model) return id;
+    return null;
+  }
+
+  /** A saved untitled document keeps its model (and its undo history) under its new id. */
+  private rekey(oldId: string, newId: string, doc: SourceDocument): void {
+    const entry = this.models.get(oldId);
+    if (!entry || oldId === newId) return;
+    this.models.delete(oldId);
+    this.models.set(newId, entry);
+    monaco.editor.setModelLanguage(entry.model, this.language(doc));
+  }
+
+  private sync(state: StudioState): void {
+    const editor = this.editor;
+    if (!editor) return;
+    const live = new Set<string>();
+    for (const doc of state.documents) {
+      live.add(doc.id);
+      let entry = this.models.get(doc.id);
+      if (!entry) {
+        entry = this.createModel(doc);
+        this.models.set(doc.id, entry);
+      } else if (entry.synced !== doc.content) {
+        // A reload or another operation changed the text: one undoable edit.
+        const model = entry.model;
+        this.applying = true;
+        try {
+          model.pushEditOperations([], [{ range: model.getFullModelRange(), text: doc.content }], () => null);
+        } finally {
+          this.applying = false;
+        }
+        entry.synced = doc.content;
+      }
+    }
+    for (const [id, entry] of this.models) {
+      if (!live.has(id)) {
+        entry.model.dispose();
+        this.models.delete(id);
+      }
+    }
+    const active = state.documents.find((d) => d.id === state.activeDocumentId);
+    let model: Model;
+    if (active) {
+      model = this.models.get(active.id)!.model;
+    } else {
+      this.placeholder ??= monaco.editor.createModel(EMPTY_EDITOR.content, 'plaintext');
+      model = this.placeholder;
+    }
+    if (editor.getModel() !== model) editor.setModel(model);
+    editor.updateOptions({ readOnly: !active });
+    const size = state.codeSize;
+    if (editor.getOption(monaco.editor.EditorOption.fontSize) !== size) {
+      editor.updateOptions({ fontSize: size, lineHeight: this.ctx.rules.codeLineHeight(size) });
+    }
+    monaco.editor.setTheme(state.theme === 'light' ? 'vs' : 'vs-dark');
+    if (state.reveal && active && state.reveal.documentId === active.id && !state.helpShown) {
+      const request = state.reveal;
+      this.ctx.store.set({ reveal: null });
+      setTimeout(() => this.reveal(request.line, request.column, request.endColumn), 0);
+    }
+  }
+
+  private reveal(line: number, column?: number, endColumn?: number): void {
+    const editor = this.editor;
+    if (!editor) return;
+    editor.revealLineInCenter(line);
+    if (column === undefined) {
+      editor.setPosition({ lineNumber: line, column: 1 });
+    } else {
+      editor.setSelection(new monaco.Selection(line, column, line, Math.max(endColumn ?? column, column + 1)));
+    }
+    editor.focus();
+  }
+
+  /** Ctrl/Command with the wheel over the editor changes the code size, a step per 70 ms. */
+  private installZoom(element: HTMLElement): () => void {
+    const onKey = (e: KeyboardEvent) => {
+      if (e.key === 'Control' || e.key === 'Meta') this.heldModifier = e.type === 'keydown';
+    };
+    const release = () => (this.heldModifier = false);
+    const onVisibility = () => {
+      if (document.visibilityState !== 'visible') release();
+    };
+    const onWheel = (e: WheelEvent) => {
+      const noFlags = !e.ctrlKey && !e.metaKey && !e.altKey && !e.shiftKey;
+      const zoom = (e.ctrlKey || e.metaKey || (noFlags && this.heldModifier)) && !e.altKey && !e.shiftKey;
+      if (!zoom || e.deltaY === 0) return;
+      e.preventDefault();
+      e.stopPropagation();
+      const now = performance.now();
+      if (now - this.lastWheelStep < WHEEL_STEP_MS) return;
+      this.lastWheelStep = now;
+      this.documents.setCodeSize(this.ctx.store.get().codeSize + (e.deltaY < 0 ? 1 : -1));
+    };
+    window.addEventListener('keydown', onKey, true);
+    window.addEventListener('keyup', onKey, true);
+    window.addEventListener('blur', release);
+    document.addEventListener('visibilitychange', onVisibility);
+    element.addEventListener('wheel', onWheel, { capture: true, passive: false });
+    return () => {
+      window.removeEventListener('keydown', onKey, true);
+      window.removeEventListener('keyup', onKey, true);
+      window.removeEventListener('blur', release);
+      document.removeEventListener('visibilitychange', onVisibility);
+      element.removeEventListener('wheel', onWheel, { capture: true });
+    };
+  }
+
+  focus(): void {
+    this.editor?.focus();
+  }
+
+  undo(): void {
+    this.editor?.getModel()?.undo();
+    this.focus();
+  }
+
+  redo(): void {
+    this.editor?.getModel()?.redo();
+    this.focus();
+  }
+
+  /** One toolbar action as one undoable edit. */
+  toolbar(action: ToolbarAction): void {
+    const editor = this.editor;
+    const model = editor?.getModel();
+    const doc = this.documents.active;
+    if (!editor || !model || !doc) return;
+    const selections = editor.getSelections() ?? [];
+    const lineCount = model.getLineCount();
+    const lines: Record<string, string> = {};
+    const want = (n: number) => {
+      if (n >= 1 && n <= lineCount && !(n in lines)) lines[n] = model.getLineContent(n);
+    };
+    for (const s of selections) {
+      want(s.startLineNumber - 1);
+      for (let n = s.startLineNumber; n <= s.endLineNumber; n++) want(n);
+      want(s.endLineNumber + 1);
+    }
+    const asm = (doc.path ?? doc.name).toLowerCase().endsWith('.asm');
+    const plain = selections.map((s) => ({
+      startLineNumber: s.startLineNumber,
+      startColumn: s.startColumn,
+      endLineNumber: s.endLineNumber,
+      endColumn: s.endColumn,
+    }));
+    const edits = this.ctx.rules.toolbarEdit(action, asm, plain, lineCount, lines);
+    if (edits.length) {
+      editor.pushUndoStop();
+      editor.executeEdits(
+        'marrow-toolbar',
+        edits.map((e) => ({
+          range: new monaco.Range(e.startLineNumber, e.startColumn, e.endLineNumber, e.endColumn),
+          text: e.text,
+        })),
+      );
+      editor.pushUndoStop();
+    }
+    this.focus();
+  }
+
+  /** The selection when it is a piece of one line: the find bar starts with it. */
+  selectedOneLine(): string | null {
+    const editor = this.editor;
+    const selection = editor?.getSelection();
+    const model = editor?.getModel();
+    if (!selection || !model || selection.isEmpty() || selection.startLineNumber !== selection.endLineNumber) return null;
+    return model.getValueInRange(selection);
+  }
+
+  /** Plain-text, case-insensitive occurrences in the shown text. */
+  findMatches(text: string): monaco.Range[] {
+    const model = this.editor?.getModel();
+    if (!model || text === '') return [];
+    return model.findMatches(text, false, false, false, null, false).map((m) => m.range);
+  }
+
+  selectMatch(range: monaco.Range): void {
+    const editor = this.editor;
+    if (!editor) return;
+    editor.setSelection(range);
+    editor.revealLineInCenter(range.startLineNumber);
+  }
+}

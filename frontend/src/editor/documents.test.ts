@@ -1,0 +1,198 @@
+import { beforeEach, describe, expect, it } from 'vitest';
+import { loadCore } from '../core';
+import { createOperations } from '../shell/studio';
+import { FakeDesktop } from '../testing/fakeDesktop';
+import type { SourceDocument } from './document';
+
+async function studioOn(disk: FakeDesktop) {
+  const core = await loadCore();
+  const ops = createOperations(disk.platform, core, 'dark');
+  const log = () => ops.store.get().output.map((e) => `${e.kind}: ${e.text}`);
+  return { ...ops, log };
+}
+
+const doc = (path: string, content: string, savedContent = content): SourceDocument => ({
+  id: `file:${path}`,
+  path,
+  name: path.slice(path.lastIndexOf('/') + 1),
+  content,
+  savedContent,
+});
+
+const MANIFEST = JSON.stringify({
+  format: 'marrow-project',
+  version: 1,
+  name: 'P',
+  target: 'c64',
+  targets: ['c64'],
+  main: 'src/main.mbs',
+  assets: { sprites: [], charsets: [], tilemaps: [], shapes: [], sounds: [], music: [] },
+});
+
+describe('documents', () => {
+  let disk: FakeDesktop;
+  beforeEach(() => {
+    localStorage.clear();
+    disk = new FakeDesktop();
+  });
+
+  it('proposes the first free untitled name and creates the file', async () => {
+    const s = await studioOn(disk);
+    s.store.set({ documents: [doc('/x/UNTITLED.MBS', '')] });
+    disk.answers.push('/x/untitled-2.mbs');
+    await s.documents.newFile();
+    expect((disk.shown[0].options as { defaultPath: string }).defaultPath).toMatch(/\/untitled-2\.mbs$/);
+    expect(disk.text('/x/untitled-2.mbs')).toBe('');
+    expect(s.store.get().activeDocumentId).toBe('file:/x/untitled-2.mbs');
+    expect(s.log()).toEqual(['success: Created /x/untitled-2.mbs']);
+  });
+
+  it('saves the active document, and leaves it as it was when the write fails', async () => {
+    const s = await studioOn(disk);
+    s.store.set({ documents: [doc('/x/a.mbs', 'new', 'old')], activeDocumentId: 'file:/x/a.mbs' });
+    disk.failWrites.add('/x/a.mbs');
+    await s.documents.saveActiveDocument();
+    expect(s.store.get().documents[0].savedContent).toBe('old');
+    disk.failWrites.clear();
+    await s.documents.saveActiveDocument();
+    expect(disk.text('/x/a.mbs')).toBe('new');
+    expect(s.store.get().documents[0].savedContent).toBe('new');
+    expect(s.log()).toEqual(['error: Could not save file: /x/a.mbs: Permission denied (os error 13)', 'success: Saved /x/a.mbs']);
+  });
+
+  it('opens text files, keeping unsaved edits over the disk text', async () => {
+    disk.write('/x/a.mbs', 'disk a');
+    disk.write('/x/b.txt', 'disk b');
+    const s = await studioOn(disk);
+    s.store.set({ documents: [doc('/x/a.mbs', 'mine', 'old')] });
+    const opened = await s.documents.openTextFiles(['/x/a.mbs', '/x/b.txt', '/x/picture.png']);
+    expect(opened.map((d) => d.content)).toEqual(['mine', 'disk b']);
+    expect(s.store.get().activeDocumentId).toBe('file:/x/b.txt');
+    expect(s.log()).toEqual(['info: a.mbs has unsaved edits, so the version on disk was not loaded.', 'success: Opened 2 text files.']);
+  });
+
+  it('Close All with two dirty documents closes nothing when the second answer is no', async () => {
+    const s = await studioOn(disk);
+    const docs = [doc('/x/a.mbs', '1', ''), doc('/x/b.mbs', '2', ''), doc('/x/c.mbs', '3')];
+    s.store.set({ documents: docs, activeDocumentId: 'file:/x/b.mbs' });
+    disk.answers.push('Yes', 'No');
+    await s.documents.closeMany('all');
+    expect(s.store.get().documents).toHaveLength(3);
+    expect(disk.shown.map((d) => (d.options as { message: string }).message)).toEqual([
+      'Close a.mbs without saving your changes?',
+      'Close b.mbs without saving your changes?',
+    ]);
+    await s.documents.closeMany('saved');
+    expect(s.store.get().documents.map((d) => d.name)).toEqual(['a.mbs', 'b.mbs']);
+    expect(s.store.get().activeDocumentId).toBe('file:/x/b.mbs');
+  });
+
+  it('Close All But Current while help is shown closes every document and keeps help', async () => {
+    const s = await studioOn(disk);
+    s.store.set({ documents: [doc('/x/a.mbs', 'a'), doc('/x/b.mbs', 'b')], activeDocumentId: 'file:/x/a.mbs', helpPages: ['guide.md'], helpShown: true });
+    await s.documents.closeMany('others');
+    expect(s.store.get()).toMatchObject({ documents: [], helpShown: true, helpPages: ['guide.md'] });
+  });
+
+  it('closing the active tab activates the one now at its place', async () => {
+    const s = await studioOn(disk);
+    s.store.set({ documents: [doc('/x/a', 'a'), doc('/x/b', 'b'), doc('/x/c', 'c')], activeDocumentId: 'file:/x/b' });
+    await s.documents.closeDocument('file:/x/b');
+    expect(s.store.get().activeDocumentId).toBe('file:/x/c');
+    await s.documents.closeDocument('file:/x/c');
+    expect(s.store.get().activeDocumentId).toBe('file:/x/a');
+  });
+
+  it('the switch guard saves ticked files, discards the rest, and a failed save stops the switch', async () => {
+    const s = await studioOn(disk);
+    const docs = [doc('/x/a.mbs', 'edited a', 'a'), doc('/x/b.mbs', 'edited b', 'b'), doc('/x/c.mbs', 'c')];
+    s.store.set({ documents: docs, activeDocumentId: 'file:/x/a.mbs' });
+    const going = s.documents.switchGuard('creating a new project');
+    await Promise.resolve();
+    const guard = s.store.get().switchGuard!;
+    expect(guard.action).toBe('creating a new project');
+    expect(guard.rows.map((r) => [r.name, r.detail])).toEqual([['a.mbs', '/x/a.mbs'], ['b.mbs', '/x/b.mbs']]);
+    expect(s.rules.switchGuardTexts(2, 2)).toEqual({ summary: 'All 2 changed files will be saved.', button: 'Save 2 files and continue' });
+    expect(s.rules.switchGuardTexts(2, 1)).toEqual({ summary: '1 file will be discarded.', button: 'Save 1 file and continue' });
+    expect(s.rules.switchGuardTexts(2, 0)).toEqual({ summary: 'No files will be saved; every change is discarded.', button: 'Discard and continue' });
+    s.documents.answerSwitchGuard(['file:/x/b.mbs']);
+    expect(await going).toBe(true);
+    expect(disk.text('/x/a.mbs')).toBeUndefined();
+    expect(disk.text('/x/b.mbs')).toBe('edited b');
+    expect(s.store.get().documents).toEqual([]);
+
+    s.store.set({ documents: [doc('/x/a.mbs', 'edited', 'a')], activeDocumentId: 'file:/x/a.mbs' });
+    disk.failWrites.add('/x/a.mbs');
+    const failing = s.documents.switchGuard('opening b.marrow');
+    await Promise.resolve();
+    s.documents.answerSwitchGuard(['file:/x/a.mbs']);
+    expect(await failing).toBe(false);
+    expect(s.store.get().documents).toHaveLength(1);
+    expect(s.log().at(-1)).toBe('error: Could not save a.mbs: /x/a.mbs: Permission denied (os error 13)');
+  });
+
+  it('reload and keep-my-changes settle a change on disk; the same text does not come back', async () => {
+    disk.write('/x/a.mbs', 'disk 1');
+    const s = await studioOn(disk);
+    s.store.set({ documents: [doc('/x/a.mbs', 'mine', 'orig')], activeDocumentId: 'file:/x/a.mbs' });
+    await s.watchers.pollDocuments();
+    expect(s.store.get().documents[0].externalContent).toBe('disk 1');
+    s.documents.keepMyChanges('file:/x/a.mbs');
+    await s.watchers.pollDocuments();
+    expect(s.store.get().documents[0].externalContent).toBeUndefined();
+    disk.write('/x/a.mbs', 'disk 2');
+    await s.watchers.pollDocuments();
+    s.documents.reloadDocument('file:/x/a.mbs');
+    expect(s.store.get().documents[0]).toMatchObject({ content: 'disk 2', savedContent: 'disk 2', externalContent: undefined });
+  });
+
+  it('code size is clamped, stored, and read back with a bad stored value as 14', async () => {
+    const s = await studioOn(disk);
+    s.documents.setCodeSize(40);
+    expect(s.store.get().codeSize).toBe(32);
+    expect(localStorage.getItem('marrowstudio.editorFontSize')).toBe('32');
+    localStorage.setItem('marrowstudio.editorFontSize', 'huge');
+    expect(s.documents.storedCodeSize()).toBe(14);
+  });
+});
+
+describe('project watcher', () => {
+  it('sees files added outside, opens new sources, lists assets, and stays quiet about its own writes', async () => {
+    localStorage.clear();
+    const disk = new FakeDesktop();
+    disk.write('/p/p.marrow', MANIFEST);
+    disk.write('/p/src/main.mbs', 'main');
+    const s = await studioOn(disk);
+    await s.project.openProject('/p/p.marrow', false);
+    await s.watchers.pollProject(); // the first poll after opening is the studio's own
+    expect(s.log()).toEqual([]);
+
+    disk.write('/p/src/extra.mbi', 'extra');
+    disk.write('/p/sprites/ship.c64sprite.json', '{}');
+    disk.write('/p/notes.txt', 'notes');
+    await s.watchers.pollProject();
+    expect(s.store.get().documents.map((d) => d.relativePath)).toEqual(['src/main.mbs', 'src/extra.mbi']);
+    expect(JSON.parse(disk.text('/p/p.marrow')!).assets.sprites).toEqual(['sprites/ship.c64sprite.json']);
+    expect(s.log()).toEqual(['info: Project files changed on disk — detected 3 new files.']);
+
+    // Its own save, and the manifest write of the asset list, raise nothing.
+    s.store.set({ activeDocumentId: 'file:/p/src/main.mbs' });
+    s.documents.update('file:/p/src/main.mbs', { content: 'changed' });
+    await s.documents.saveActiveDocument();
+    await s.watchers.pollNow();
+    expect(s.store.get().documents[0].externalContent).toBeUndefined();
+    expect(s.log().filter((l) => l.includes('changed on disk'))).toEqual(['info: Project files changed on disk — detected 3 new files.']);
+
+    // A text file changed outside is marked until a poll finds it unchanged.
+    disk.write('/p/notes.txt', 'notes, longer');
+    await s.watchers.pollProject();
+    expect(s.store.get().diskChanged).toEqual(['notes.txt']);
+    await s.watchers.pollProject();
+    expect(s.store.get().diskChanged).toEqual([]);
+
+    disk.files.delete('/p/src/extra.mbi');
+    await s.watchers.pollProject();
+    expect(s.store.get().documents.map((d) => d.relativePath)).toEqual(['src/main.mbs']);
+    expect(s.log().at(-1)).toBe('info: Project files changed on disk — 1 file removed.');
+  });
+});

@@ -1,0 +1,149 @@
+import type { OperationContext } from './context';
+import type { SourceDocument } from './document';
+import type { Documents } from './documents';
+import type { ProjectModel } from '../project/model';
+
+const POLL_MS = 1500;
+
+/** Files whose changes on disk are worth flagging: text files outside dot-folders. */
+function watchable(ctx: OperationContext, path: string): boolean {
+  return !path.split('/').some((segment) => segment.startsWith('.')) && ctx.rules.isTextFile(path);
+}
+
+/**
+ * Notices changes made outside the studio: the open documents' text and the project's files.
+ * Both poll and also run when the window gains focus or becomes visible.
+ */
+export class Watchers {
+  private timer: ReturnType<typeof setInterval> | null = null;
+  private baseline = new Map<string, string>();
+  private baselineGeneration = -1;
+  private documentPoll: Promise<void> | null = null;
+  private projectPoll: Promise<void> | null = null;
+
+  constructor(
+    private readonly ctx: OperationContext,
+    private readonly documents: Documents,
+    private readonly project: ProjectModel,
+  ) {}
+
+  start(): () => void {
+    const poll = () => void this.pollNow();
+    const onVisibility = () => {
+      if (document.visibilityState === 'visible') poll();
+    };
+    this.timer = setInterval(poll, POLL_MS);
+    window.addEventListener('focus', poll);
+    document.addEventListener('visibilitychange', onVisibility);
+    return () => {
+      if (this.timer) clearInterval(this.timer);
+      window.removeEventListener('focus', poll);
+      document.removeEventListener('visibilitychange', onVisibility);
+    };
+  }
+
+  /** Runs both watchers once; a watcher still busy from the last turn is not started twice. */
+  async pollNow(): Promise<void> {
+    this.documentPoll ??= this.pollDocuments().finally(() => (this.documentPoll = null));
+    this.projectPoll ??= this.pollProject().finally(() => (this.projectPoll = null));
+    await Promise.all([this.documentPoll, this.projectPoll]);
+  }
+
+  async pollDocuments(): Promise<void> {
+    if (this.ctx.platform.kind !== 'desktop') return;
+    const docs = this.documents.list.filter((d) => d.path !== null);
+    const reads = await Promise.all(
+      docs.map(async (d) => ({ id: d.id, text: await this.ctx.files.read(d.path!).catch(() => null) })),
+    );
+    for (const { id, text } of reads) {
+      if (text === null) continue;
+      const doc = this.documents.byId(id);
+      if (!doc) continue;
+      if (text !== doc.savedContent && text !== doc.ignoredExternalContent && text !== doc.externalContent) {
+        this.documents.update(id, { externalContent: text });
+      }
+    }
+  }
+
+  async pollProject(): Promise<void> {
+    const { ctx, project } = this;
+    const manifestPath = project.state.manifestPath;
+    if (ctx.platform.kind !== 'desktop' || !manifestPath) return;
+    const generation = project.generation;
+    const renames = project.assetRenames;
+    let states;
+    try {
+      states = await ctx.files.states(manifestPath);
+    } catch {
+      return;
+    }
+    if (generation !== project.generation) return;
+    if (this.baselineGeneration !== generation) {
+      this.baseline = new Map();
+      this.baselineGeneration = generation;
+    }
+    const paths = states.map((s) => s.path);
+    const old = project.state.files;
+    const changed = old.length !== paths.length || old.some((p, i) => p !== paths[i]);
+    if (changed) ctx.store.set((s) => ({ project: { ...s.project, files: paths } }));
+
+    const suppressed = ctx.files.suppressNextPoll || ctx.files.busy;
+    ctx.files.suppressNextPoll = false;
+
+    const openPaths = new Set(this.documents.list.map((d) => d.relativePath).filter((p): p is string => !!p));
+    const next = new Map<string, string>();
+    const diskChanged: string[] = [];
+    for (const entry of states) {
+      if (!watchable(ctx, entry.path)) continue;
+      const signature = `${entry.modified}:${entry.size}`;
+      const before = this.baseline.get(entry.path);
+      if (before !== undefined && before !== signature && !suppressed && !openPaths.has(entry.path)) {
+        diskChanged.push(entry.path);
+      }
+      next.set(entry.path, signature);
+    }
+    this.baseline = next;
+    diskChanged.sort();
+    ctx.store.set({ diskChanged });
+
+    await project.syncAssetLists(paths, renames);
+    if (!changed || generation !== project.generation) return;
+
+    const oldSet = new Set(old);
+    const newSet = new Set(paths);
+    const added = paths.filter((p) => !oldSet.has(p)).length;
+    const removed = old.filter((p) => !newSet.has(p)).length;
+
+    const openIds = new Set(this.documents.list.map((d) => d.id));
+    const toRead = paths
+      .filter((p) => ctx.rules.isSourceFile(p))
+      .map((p) => ctx.rules.resolveProjectPath(manifestPath, p) ?? p)
+      .filter((abs) => !openIds.has(ctx.rules.documentId(abs)));
+    const appended = (
+      await Promise.all(
+        toRead.map(async (abs) => {
+          const text = await ctx.files.read(abs).catch(() => null);
+          return text === null ? null : this.documents.fromDisk(abs, text);
+        }),
+      )
+    ).filter((d): d is SourceDocument => d !== null);
+    if (generation !== project.generation) return;
+
+    ctx.store.set((s) => {
+      const present = new Set(s.documents.map((d) => d.id));
+      const fresh = appended.filter((d) => !present.has(d.id));
+      const gone = (d: SourceDocument) =>
+        d.content === d.savedContent &&
+        d.relativePath !== undefined &&
+        ctx.rules.isSourceFile(d.relativePath) &&
+        !newSet.has(d.relativePath);
+      const documents = [...s.documents.filter((d) => !gone(d)), ...fresh];
+      const activeGone = s.documents.some((d) => d.id === s.activeDocumentId && gone(d));
+      return {
+        documents,
+        activeDocumentId: activeGone ? (fresh[0]?.id ?? null) : s.activeDocumentId,
+      };
+    });
+    if (!suppressed) ctx.report('info', ctx.rules.projectFilesChangedMessage(added, removed));
+  }
+}

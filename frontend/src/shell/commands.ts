@@ -1,0 +1,52 @@
+import { openFind } from '../editor/EditorArea';
+import { PROJECT_FILTERS } from '../project/model';
+import type { Studio } from './context';
+
+/** File → Open file…: a project opens as a project, anything else as documents. */
+export async function openFileCommand(studio: Studio): Promise<void> {
+  const { platform, report, project, documents, dialogs } = studio;
+  if (platform.kind !== 'desktop') {
+    report('info', 'Open is available in the installed desktop application.');
+    return;
+  }
+  const chosen = await dialogs.openFile('openSource', await studio.projectsFolder(), { title: 'Open file', filters: PROJECT_FILTERS });
+  if (!chosen?.length) return;
+  const manifest = chosen.find((p) => p.toLowerCase().endsWith('.marrow'));
+  if (manifest) {
+    await project.openWithGuard(manifest);
+    return;
+  }
+  await documents.openTextFiles(chosen);
+}
+
+const isMac = typeof navigator !== 'undefined' && /Mac/.test(navigator.platform);
+export const MOD = isMac ? '⌘' : 'Ctrl+';
+
+/** The window-wide shortcuts. */
+export function installShortcuts(studio: Studio): () => void {
+  const { documents, editor, store } = studio;
+  const onKey = (e: KeyboardEvent) => {
+    const mod = isMac ? e.metaKey : e.ctrlKey;
+    if (!mod || e.altKey) return;
+    const key = e.key.toLowerCase();
+    const inEditor = (e.target as HTMLElement | null)?.closest?.('.monaco-editor') != null;
+    const inField = (e.target as HTMLElement | null)?.matches?.('input, textarea, select') ?? false;
+    const run = (action: () => unknown) => {
+      e.preventDefault();
+      e.stopPropagation();
+      void action();
+    };
+    if (store.get().switchGuard || store.get().newProjectOpen) return;
+    if (key === 's' && !e.shiftKey) run(() => documents.saveActiveDocument());
+    else if (key === 'n' && !e.shiftKey) run(() => documents.newFile());
+    else if (key === 'o' && !e.shiftKey) run(() => openFileCommand(studio));
+    else if (key === 'w' && !e.shiftKey) run(() => store.get().activeDocumentId && documents.closeDocument(store.get().activeDocumentId!));
+    else if (key === 'f' && !e.shiftKey) run(() => openFind(store, editor));
+    else if (key === '=' || key === '+') run(() => documents.setCodeSize(store.get().codeSize + 1));
+    else if (key === '-') run(() => documents.setCodeSize(store.get().codeSize - 1));
+    else if (key === '0') run(() => documents.setCodeSize(14));
+    else if (key === 'z' && !inEditor && !inField) run(() => (e.shiftKey ? editor.redo() : editor.undo()));
+  };
+  window.addEventListener('keydown', onKey, true);
+  return () => window.removeEventListener('keydown', onKey, true);
+}

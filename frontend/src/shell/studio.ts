@@ -1,0 +1,54 @@
+import type { Core } from '../core';
+import { rules as makeRules } from '../core/rules';
+import type { OperationContext } from '../editor/context';
+import { Documents } from '../editor/documents';
+import { Watchers } from '../editor/watchers';
+import type { Platform } from '../platform';
+import { ProjectFiles } from '../project/backend';
+import { ProjectModel } from '../project/model';
+import { DialogFolders } from './dialogFolders';
+import { createReporter } from './log';
+import { createStudioStore } from './state';
+import { readKey, StorageKeys } from './storage';
+import type { Theme } from './theme';
+
+/** The Projects folder: the one the settings name, else the back end's default. */
+function projectsFolderOf(files: ProjectFiles): () => Promise<string | null> {
+  return async () => {
+    try {
+      const tools = JSON.parse(readKey(StorageKeys.tools) ?? 'null') as { projectsRoot?: unknown } | null;
+      if (tools && typeof tools.projectsRoot === 'string' && tools.projectsRoot.trim() !== '') return tools.projectsRoot;
+    } catch {
+      // An unreadable settings record falls back to the default folder.
+    }
+    return files.defaultProjectsRoot();
+  };
+}
+
+/** Assembles the window's state and operations, everything but the code editor itself. */
+export function createOperations(platform: Platform, core: Core, theme: Theme) {
+  const rules = makeRules(core);
+  const files = new ProjectFiles(platform);
+  const store = createStudioStore({
+    theme,
+    platformKind: platform.kind,
+    project: ProjectModel.initialState({ rules }),
+  });
+  const report = createReporter(store);
+  const ctx: OperationContext = {
+    store,
+    platform,
+    core,
+    rules,
+    files,
+    dialogs: new DialogFolders(platform, core),
+    report,
+    projectsFolder: projectsFolderOf(files),
+  };
+  const documents = new Documents(ctx);
+  store.set({ codeSize: documents.storedCodeSize() });
+  const project = new ProjectModel(ctx, documents);
+  const watchers = new Watchers(ctx, documents, project);
+  if (platform.identity) store.set({ identity: platform.identity });
+  return { ctx, platform, core, rules, store, report, documents, project, watchers, projectsFolder: ctx.projectsFolder, dialogs: ctx.dialogs };
+}
