@@ -6,6 +6,7 @@ import { App } from './shell/App';
 import { StudioContext } from './shell/context';
 import { createOperations } from './shell/studio';
 import { EditorController } from './editor/controller';
+import { keepUnsavedEdits, offerKeptEdits } from './editor/recovery';
 import type { Studio } from './shell/context';
 import { applyTheme, readStoredTheme } from './shell/theme';
 import './shell/theme.css';
@@ -37,6 +38,8 @@ async function start() {
 
   studio.watchers.start();
   await studio.project.restoreLastProject();
+  await offerKeptEdits(platform, studio.documents);
+  keepUnsavedEdits(studio.store);
 }
 
 start().catch((error: unknown) => {

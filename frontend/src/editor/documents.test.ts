@@ -196,3 +196,27 @@ describe('project watcher', () => {
     expect(s.log().at(-1)).toBe('info: Project files changed on disk — 1 file removed.');
   });
 });
+
+describe('unsaved edits after a crash', () => {
+  it('are kept as the user types and offered back per file, touching nothing on disk', async () => {
+    const { keepUnsavedEdits, offerKeptEdits, RECOVERY_KEY } = await import('./recovery');
+    localStorage.clear();
+    const disk = new FakeDesktop();
+    disk.write('/x/a.mbs', 'on disk a');
+    disk.write('/x/b.mbs', 'on disk b');
+    const first = await studioOn(disk);
+    const stop = keepUnsavedEdits(first.store);
+    first.store.set({ documents: [doc('/x/a.mbs', 'typed a', 'on disk a'), doc('/x/b.mbs', 'typed b', 'on disk b'), doc('/x/c.mbs', 'clean')] });
+    await new Promise((r) => setTimeout(r, 900));
+    stop();
+    expect(JSON.parse(localStorage.getItem(RECOVERY_KEY)!).map((k: { id: string }) => k.id)).toEqual(['file:/x/a.mbs', 'file:/x/b.mbs']);
+
+    // The next start: yes for a, no for b.
+    const next = await studioOn(disk);
+    disk.answers.push('Yes', 'No');
+    await offerKeptEdits(disk.platform, next.documents);
+    expect(next.store.get().documents.map((d) => [d.id, d.content, d.savedContent])).toEqual([['file:/x/a.mbs', 'typed a', 'on disk a']]);
+    expect(disk.text('/x/a.mbs')).toBe('on disk a');
+    expect(localStorage.getItem(RECOVERY_KEY)).toBeNull();
+  });
+});

@@ -152,6 +152,15 @@ export class Documents {
     report('success', `Created ${path}`);
   }
 
+  /** A document with no file yet, holding `content` as unsaved text. */
+  addUnsaved(name: string, content: string): void {
+    let id = `untitled:${name}`;
+    for (let n = 2; this.byId(id); n++) id = `untitled:${name} (${n})`;
+    const doc: SourceDocument = { id, path: null, name, content, savedContent: '' };
+    this.ctx.store.set((s) => ({ documents: [...s.documents, doc] }));
+    this.activate(id);
+  }
+
   /** Opens text files as documents; answers the documents now holding them. */
   async openTextFiles(paths: string[]): Promise<SourceDocument[]> {
     const { rules, files, report } = this.ctx;
