@@ -88,7 +88,7 @@ test: build
 
 bench: build
 	$(NATIVE)/bench/marrow_bench
-	cd e2e && node bench/channel-roundtrip.mjs
+	cd e2e && node bench/channel-roundtrip.mjs && node bench/project-open.mjs
 
 clean:
 	rm -rf build frontend/dist frontend/src/core/generated

@@ -1,0 +1,100 @@
+// Opening a project of 2,000 files, from the request to a typed character on screen, beside
+// opening the same folder's startup file alone; then a 5 MB source: open, scroll and type while
+// the longest frame is recorded. Everything runs in the real desktop app under Xvfb.
+import { mkdirSync, writeFileSync } from 'node:fs';
+import { join } from 'node:path';
+import { launchStudio } from '../lib/studio.mjs';
+import { tempFolder } from '../lib/temp.mjs';
+import { startXvfb } from '../lib/xvfb.mjs';
+
+function makeProject() {
+  const folder = join(tempFolder('marrow-bench-open-'), 'Big');
+  const manifest = {
+    format: 'marrow-project', version: 1, name: 'Big', target: 'c64', targets: ['c64'], main: 'src/main.mbs',
+    assets: { sprites: [], charsets: [], tilemaps: [], shapes: [], sounds: [], music: [] }, folder,
+  };
+  mkdirSync(join(folder, 'src'), { recursive: true });
+  writeFileSync(join(folder, 'Big.marrow'), `${JSON.stringify(manifest, null, 2)}\n`);
+  writeFileSync(join(folder, 'src/main.mbs'), 'PROC MAIN\nENDPROC\n');
+  let n = 2;
+  for (let i = 0; n <= 2000; i++) {
+    const sub = join(folder, ['src/lib', 'sprites', 'music', 'docs', 'build/c64'][i % 5], `d${Math.floor(i / 50)}`);
+    mkdirSync(sub, { recursive: true });
+    const ext = ['.mbi', '.c64sprite.json', '.c64music.json', '.txt', '.prg'][i % 5];
+    writeFileSync(join(sub, `f${i}${ext}`), `' file ${i}\n`.repeat(20));
+    n++;
+  }
+  return folder;
+}
+
+/** In the page: runs `open`, then types one character and waits for it on screen. */
+async function openAndType(page, how, path) {
+  return page.evaluate(async (how, path) => {
+    const { project, documents, editor, store } = window.studio;
+    const frame = () => new Promise((r) => requestAnimationFrame(() => r()));
+    const t0 = performance.now();
+    if (how === 'project') await project.openProject(path, false);
+    else await documents.openTextFiles([path]);
+    await frame();
+    editor.instance.focus();
+    editor.instance.trigger('keyboard', 'type', { text: 'Q' });
+    while (!document.querySelector('.monaco-editor .view-lines')?.textContent.includes('Q')) await frame();
+    const t1 = performance.now();
+    // Leave nothing dirty behind for the next round.
+    for (const d of store.get().documents) documents.update(d.id, { content: d.savedContent });
+    store.set({ documents: [], activeDocumentId: null });
+    return t1 - t0;
+  }, how, path);
+}
+
+async function bigSource(page, path) {
+  return page.evaluate(async (path) => {
+    const { documents, editor } = window.studio;
+    const frame = () => new Promise((r) => requestAnimationFrame(() => r()));
+    const t0 = performance.now();
+    await documents.openTextFiles([path]);
+    await frame();
+    const opened = performance.now() - t0;
+    const gaps = [];
+    let last = performance.now();
+    const ed = editor.instance;
+    ed.focus();
+    for (let i = 0; i < 120; i++) {
+      if (i < 60) ed.setScrollTop(ed.getScrollTop() + 4000);
+      else ed.trigger('keyboard', 'type', { text: 'x' });
+      await frame();
+      const now = performance.now();
+      gaps.push(now - last);
+      last = now;
+    }
+    gaps.sort((a, b) => a - b);
+    return { opened, longest: gaps[gaps.length - 1], p99: gaps[Math.floor(gaps.length * 0.99)] };
+  }, path);
+}
+
+const xvfb = await startXvfb();
+try {
+  const studio = await launchStudio({ display: xvfb.display });
+  try {
+    const folder = makeProject();
+    await studio.page.waitForFunction(() => window.studio);
+    const rounds = { project: [], file: [] };
+    for (let i = 0; i < 5; i++) {
+      rounds.project.push(await openAndType(studio.page, 'project', join(folder, 'Big.marrow')));
+      rounds.file.push(await openAndType(studio.page, 'file', join(folder, 'src/main.mbs')));
+    }
+    const median = (a) => [...a].sort((x, y) => x - y)[Math.floor(a.length / 2)].toFixed(1);
+    console.log(`open a 2,000-file project to a typed character: median ${median(rounds.project)} ms (5 runs)`);
+    console.log(`open its startup file alone to a typed character: median ${median(rounds.file)} ms (5 runs)`);
+
+    const big = join(folder, 'big.mbs');
+    const line = "    total = total + 1 ' a line of a long generated source\n";
+    writeFileSync(big, line.repeat(Math.ceil((5 * 1024 * 1024) / line.length)));
+    const r = await bigSource(studio.page, big);
+    console.log(`5 MB source: opened in ${r.opened.toFixed(0)} ms; scrolling and typing, longest frame ${r.longest.toFixed(1)} ms, p99 ${r.p99.toFixed(1)} ms`);
+  } finally {
+    await studio.close();
+  }
+} finally {
+  await xvfb.stop();
+}
