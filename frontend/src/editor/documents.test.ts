@@ -173,7 +173,7 @@ describe('project watcher', () => {
     await s.watchers.pollProject();
     expect(s.store.get().documents.map((d) => d.relativePath)).toEqual(['src/main.mbs', 'src/extra.mbi']);
     expect(JSON.parse(disk.text('/p/p.marrow')!).assets.sprites).toEqual(['sprites/ship.c64sprite.json']);
-    expect(s.log()).toEqual(['info: Project files changed on disk — detected 3 new files.']);
+    expect(s.log()).toEqual(['info: Project files changed on disk — detected 3 new files']);
 
     // Its own save, and the manifest write of the asset list, raise nothing.
     s.store.set({ activeDocumentId: 'file:/p/src/main.mbs' });
@@ -181,7 +181,7 @@ describe('project watcher', () => {
     await s.documents.saveActiveDocument();
     await s.watchers.pollNow();
     expect(s.store.get().documents[0].externalContent).toBeUndefined();
-    expect(s.log().filter((l) => l.includes('changed on disk'))).toEqual(['info: Project files changed on disk — detected 3 new files.']);
+    expect(s.log().filter((l) => l.includes('changed on disk'))).toEqual(['info: Project files changed on disk — detected 3 new files']);
 
     // A text file changed outside is marked until a poll finds it unchanged.
     disk.write('/p/notes.txt', 'notes, longer');
@@ -193,7 +193,7 @@ describe('project watcher', () => {
     disk.files.delete('/p/src/extra.mbi');
     await s.watchers.pollProject();
     expect(s.store.get().documents.map((d) => d.relativePath)).toEqual(['src/main.mbs']);
-    expect(s.log().at(-1)).toBe('info: Project files changed on disk — 1 file removed.');
+    expect(s.log().at(-1)).toBe('info: Project files changed on disk — 1 file removed');
   });
 });
 
