@@ -47,7 +47,8 @@ std::string run(ToolbarAction action, const std::string& text, std::vector<Selec
   request.lineCount = static_cast<int>(lines.size());
   for (const auto& s : selections) {
     request.selections.push_back({s.startLine, s.startColumn, s.endLine, s.endColumn});
-    for (int n = std::max(1, s.startLine - 1); n <= std::min<int>(lines.size(), s.endLine + 1); ++n) {
+    for (int n = std::max(1, s.startLine - 1); n <= std::min<int>(lines.size(), s.endLine + 1);
+         ++n) {
       request.lines[n] = lines[n - 1];
     }
   }
@@ -59,10 +60,12 @@ std::string run(ToolbarAction action, const std::string& text, std::vector<Selec
   }
   std::vector<std::size_t> order(edits.size());
   for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
-  std::sort(order.begin(), order.end(), [&](auto a, auto b) { return spans[a].first > spans[b].first; });
+  std::sort(order.begin(), order.end(),
+            [&](auto a, auto b) { return spans[a].first > spans[b].first; });
   std::string joined;
   for (std::size_t i = 0; i < lines.size(); ++i) joined += (i ? "\n" : "") + lines[i];
-  for (auto i : order) joined.replace(spans[i].first, spans[i].second - spans[i].first, edits[i].text);
+  for (auto i : order)
+    joined.replace(spans[i].first, spans[i].second - spans[i].first, edits[i].text);
   return joined;
 }
 
