@@ -65,12 +65,15 @@ ToolbarRequest toolbarRequestOf(const Args& args) {
 constexpr std::array kCalls{
     ApiCall{"untitledName",
             [](const Args& a) {
-              return Json(untitledName(a.strings("names"), a.optionalString("extension").value_or("mbs")));
+              return Json(
+                  untitledName(a.strings("names"), a.optionalString("extension").value_or("mbs")));
             }},
-    ApiCall{"documentLanguage", [](const Args& a) { return Json(documentLanguage(a.string("path"))); }},
+    ApiCall{"documentLanguage",
+            [](const Args& a) { return Json(documentLanguage(a.string("path"))); }},
     ApiCall{"isTextFile", [](const Args& a) { return Json(isTextFile(a.string("path"))); }},
     ApiCall{"tabIcon", [](const Args& a) { return Json(tabIcon(a.string("name"))); }},
-    ApiCall{"modelUri", [](const Args& a) { return Json(modelUri(a.string("id"), a.string("name"))); }},
+    ApiCall{"modelUri",
+            [](const Args& a) { return Json(modelUri(a.string("id"), a.string("name"))); }},
     ApiCall{"documentId", [](const Args& a) { return Json(documentId(a.string("path"))); }},
     ApiCall{"tabTooltip",
             [](const Args& a) {
@@ -88,7 +91,8 @@ constexpr std::array kCalls{
             [](const Args& a) {
               return Json(projectFilesChangedMessage(countArg(a, "added"), countArg(a, "removed")));
             }},
-    ApiCall{"reloadMenuLabel", [](const Args& a) { return Json(reloadMenuLabel(countArg(a, "n"))); }},
+    ApiCall{"reloadMenuLabel",
+            [](const Args& a) { return Json(reloadMenuLabel(countArg(a, "n"))); }},
     ApiCall{"reloadQuestion",
             [](const Args& a) { return Json(reloadQuestion(countArg(a, "n"), countArg(a, "m"))); }},
     ApiCall{"unsavedNotLoadedMessage",
@@ -101,7 +105,8 @@ constexpr std::array kCalls{
               const Json* v = a.find("value");
               return Json(codeSize(v ? *v : Json(nullptr)));
             }},
-    ApiCall{"codeLineHeight", [](const Args& a) { return Json(codeLineHeight(numberArg(a, "size"))); }},
+    ApiCall{"codeLineHeight",
+            [](const Args& a) { return Json(codeLineHeight(numberArg(a, "size"))); }},
     ApiCall{"tabScrollbar",
             [](const Args& a) {
               const auto bar = tabScrollbar(numberArg(a, "track"), numberArg(a, "visible"),

@@ -59,8 +59,8 @@ std::string documentLanguage(std::string_view path) {
 
 bool isTextFile(std::string_view path) {
   static constexpr std::array<std::string_view, 21> kExtensions{
-      ".asm", ".cfg", ".csv", ".h",        ".hpp", ".inc", ".ini", ".json", ".lst", ".log", ".map",
-      ".markdown", ".md", ".rst", ".s", ".sym", ".toml", ".txt", ".xml", ".yaml", ".yml"};
+      ".asm",      ".cfg", ".csv", ".h", ".hpp", ".inc",  ".ini", ".json", ".lst",  ".log", ".map",
+      ".markdown", ".md",  ".rst", ".s", ".sym", ".toml", ".txt", ".xml",  ".yaml", ".yml"};
   if (isSourceFile(path)) return true;
   return std::any_of(kExtensions.begin(), kExtensions.end(),
                      [&](std::string_view ext) { return endsWithIgnoreCase(path, ext); });
@@ -79,8 +79,9 @@ std::string encodeUriComponent(std::string_view text) {
   out.reserve(text.size());
   for (const char ch : text) {
     const auto c = static_cast<unsigned char>(ch);
-    const bool keep = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
-                      std::string_view("-_.!~*'()").find(static_cast<char>(c)) != std::string_view::npos;
+    const bool keep =
+        (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+        std::string_view("-_.!~*'()").find(static_cast<char>(c)) != std::string_view::npos;
     if (keep) {
       out += static_cast<char>(c);
     } else {
@@ -122,7 +123,8 @@ SwitchGuardTexts switchGuardTexts(std::size_t total, std::size_t ticked) {
     const std::size_t discarded = total - ticked;
     out.summary = counted(discarded, "file") + " will be discarded.";
   }
-  out.button = ticked == 0 ? "Discard and continue" : "Save " + counted(ticked, "file") + " and continue";
+  out.button =
+      ticked == 0 ? "Discard and continue" : "Save " + counted(ticked, "file") + " and continue";
   return out;
 }
 
@@ -145,7 +147,8 @@ std::string reloadQuestion(std::size_t n, std::size_t m) {
 
 std::optional<std::string> unsavedNotLoadedMessage(const std::vector<std::string>& names) {
   if (names.empty()) return std::nullopt;
-  if (names.size() == 1) return names[0] + " has unsaved edits, so the version on disk was not loaded.";
+  if (names.size() == 1)
+    return names[0] + " has unsaved edits, so the version on disk was not loaded.";
   return std::to_string(names.size()) +
          " open files have unsaved edits, so the versions on disk were not loaded.";
 }

@@ -4,7 +4,6 @@
 #include <set>
 #include <stdexcept>
 
-
 namespace marrow::core::document {
 namespace {
 

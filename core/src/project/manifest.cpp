@@ -61,8 +61,10 @@ void validate(const Json& m) {
   const auto assets = m.find("assets");
   ok = ok && assets != m.end() && assets->is_object();
   if (ok) {
-    for (const char* list : kRequiredLists) ok = ok && assets->contains(list) && isStringArray((*assets)[list]);
-    for (const char* list : kOptionalLists) ok = ok && (!assets->contains(list) || isStringArray((*assets)[list]));
+    for (const char* list : kRequiredLists)
+      ok = ok && assets->contains(list) && isStringArray((*assets)[list]);
+    for (const char* list : kOptionalLists)
+      ok = ok && (!assets->contains(list) || isStringArray((*assets)[list]));
   }
   if (!ok) throw ManifestError(std::string(kInvalidManifest));
 }
@@ -173,7 +175,8 @@ ManifestUpdate editManifest(std::string_view text, const std::vector<ManifestEdi
   for (const ManifestEdit& edit : edits) {
     if (edit.path.empty()) throw std::invalid_argument("A manifest edit needs a key path.");
     if (!edit.remove && !edit.value) {
-      throw std::invalid_argument("The manifest edit of `" + joinedPath(edit.path, edit.path.size()) +
+      throw std::invalid_argument("The manifest edit of `" +
+                                  joinedPath(edit.path, edit.path.size()) +
                                   "` has neither a value nor remove.");
     }
     Json* object = &m;

@@ -70,8 +70,8 @@ std::vector<RecentProject> recentListOf(const Args& args) {
 constexpr std::array kCalls{
     ApiCall{"manifestRead",
             [](const Args& a) {
-              return updateJson(readManifest(a.string("text"),
-                                             a.optionalString("manifestPath").value_or("")));
+              return updateJson(
+                  readManifest(a.string("text"), a.optionalString("manifestPath").value_or("")));
             }},
     ApiCall{"manifestEdit",
             [](const Args& a) { return updateJson(editManifest(a.string("text"), editsOf(a))); }},
@@ -87,15 +87,14 @@ constexpr std::array kCalls{
             }},
     ApiCall{"projectTargets",
             [](const Args& a) {
-              return Json(projectTargets(a.string("target"),
-                                         a.optionalStrings("targets").value_or(
-                                             std::vector<std::string>{})));
+              return Json(projectTargets(a.string("target"), a.optionalStrings("targets").value_or(
+                                                                 std::vector<std::string>{})));
             }},
     ApiCall{"starterSource", [](const Args& a) { return Json(starterSource(a.string("target"))); }},
     ApiCall{"newProjectCheck",
             [](const Args& a) {
-              return optionalJson(newProjectCheck(a.string("name"), a.string("parent"),
-                                                  a.boolean("desktop")));
+              return optionalJson(
+                  newProjectCheck(a.string("name"), a.string("parent"), a.boolean("desktop")));
             }},
     ApiCall{"newProjectPaths",
             [](const Args& a) {
@@ -105,7 +104,8 @@ constexpr std::array kCalls{
               out["manifestPath"] = paths.manifestPath;
               return out;
             }},
-    ApiCall{"projectFileName", [](const Args& a) { return Json(projectFileName(a.string("name"))); }},
+    ApiCall{"projectFileName",
+            [](const Args& a) { return Json(projectFileName(a.string("name"))); }},
     ApiCall{"isAbsolutePath", [](const Args& a) { return Json(isAbsolutePath(a.string("path"))); }},
     ApiCall{"pathSeparator",
             [](const Args& a) { return Json(std::string(1, pathSeparator(a.string("path")))); }},
@@ -136,8 +136,9 @@ constexpr std::array kCalls{
               out["needsRepair"] = found.needsRepair;
               return out;
             }},
-    ApiCall{"startupRepairMessage",
-            [](const Args& a) { return Json(startupRepairMessage(a.string("old"), a.string("new"))); }},
+    ApiCall{
+        "startupRepairMessage",
+        [](const Args& a) { return Json(startupRepairMessage(a.string("old"), a.string("new"))); }},
     ApiCall{"startupAfterDelete",
             [](const Args& a) {
               const auto after =
@@ -148,7 +149,8 @@ constexpr std::array kCalls{
               out["message"] = optionalJson(after.message);
               return out;
             }},
-    ApiCall{"rebuildAssetLists", [](const Args& a) { return rebuildAssetLists(a.strings("paths")); }},
+    ApiCall{"rebuildAssetLists",
+            [](const Args& a) { return rebuildAssetLists(a.strings("paths")); }},
     ApiCall{"recentRead",
             [](const Args& a) { return recentToJson(recentRead(a.optionalString("text"))); }},
     ApiCall{"recentAdd",
@@ -157,10 +159,13 @@ constexpr std::array kCalls{
             }},
     ApiCall{"recentRename",
             [](const Args& a) {
-              return recentToJson(recentRename(recentListOf(a), a.string("path"), a.string("name")));
+              return recentToJson(
+                  recentRename(recentListOf(a), a.string("path"), a.string("name")));
             }},
     ApiCall{"recentRemove",
-            [](const Args& a) { return recentToJson(recentRemove(recentListOf(a), a.string("path"))); }},
+            [](const Args& a) {
+              return recentToJson(recentRemove(recentListOf(a), a.string("path")));
+            }},
     ApiCall{"atari7800DefaultTable", [](const Args&) { return Json(atari7800DefaultTable()); }},
     ApiCall{"atari7800ReadTable",
             [](const Args& a) {
@@ -168,12 +173,15 @@ constexpr std::array kCalls{
               return table ? Json(*table) : Json(nullptr);
             }},
     ApiCall{"atari7800WriteTable",
-            [](const Args& a) { return updateJson(writeAtari7800Table(a.string("text"), tableOf(a))); }},
+            [](const Args& a) {
+              return updateJson(writeAtari7800Table(a.string("text"), tableOf(a)));
+            }},
     ApiCall{"openProjectReport",
             [](const Args& a) {
               Json out = Json::array();
-              for (const auto& r : openProjectReport(a.string("name"), a.optionalString("listingError"),
-                                                     countOf(a, "sourceCount"), a.strings("failures"))) {
+              for (const auto& r :
+                   openProjectReport(a.string("name"), a.optionalString("listingError"),
+                                     countOf(a, "sourceCount"), a.strings("failures"))) {
                 Json entry = Json::object();
                 entry["kind"] = r.kind;
                 entry["text"] = r.text;

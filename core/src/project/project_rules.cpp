@@ -40,10 +40,9 @@ const std::vector<AssetRule>& assetRules() {
   static const std::vector<AssetRule> rules{
       {"sprites",
        {"sprites"},
-       {".sprite", ".sprite.json", ".c64sprite", ".c64sprite.json", ".nessprite",
-        ".nessprite.json", ".atari8sprite", ".atari8sprite.json", ".atari7800sprite",
-        ".atari7800sprite.json", ".apple2graphics", ".apple2graphics.json", ".apple2lores",
-        ".apple2lores.json"}},
+       {".sprite", ".sprite.json", ".c64sprite", ".c64sprite.json", ".nessprite", ".nessprite.json",
+        ".atari8sprite", ".atari8sprite.json", ".atari7800sprite", ".atari7800sprite.json",
+        ".apple2graphics", ".apple2graphics.json", ".apple2lores", ".apple2lores.json"}},
       {"charsets",
        {"charsets"},
        {".64c", ".charset", ".charset.json", ".c64charset", ".c64charset.json", ".atari8charset",
@@ -322,7 +321,8 @@ std::vector<Report> openProjectReport(const std::string& name,
                                       const std::optional<std::string>& listingError,
                                       std::size_t sourceCount,
                                       const std::vector<std::string>& failures) {
-  if (listingError) return {{"error", "Could not list the files in " + name + ": " + *listingError}};
+  if (listingError)
+    return {{"error", "Could not list the files in " + name + ": " + *listingError}};
   if (sourceCount == 0) return {{"info", name + " has no source files in it yet."}};
   if (failures.size() >= sourceCount) {
     return {{"error", "None of the " + plural(sourceCount, "source file") + " in " + name +

@@ -54,8 +54,8 @@ std::string lowerCase(std::string_view text) {
     // Only two-byte sequences hold the capitals mapped here; anything else is copied.
     if ((b & 0xE0) == 0xC0 && i + 1 < text.size() &&
         (static_cast<unsigned char>(text[i + 1]) & 0xC0) == 0x80) {
-      const char32_t c = (static_cast<char32_t>(b & 0x1F) << 6) |
-                         (static_cast<unsigned char>(text[i + 1]) & 0x3F);
+      const char32_t c =
+          (static_cast<char32_t>(b & 0x1F) << 6) | (static_cast<unsigned char>(text[i + 1]) & 0x3F);
       appendUtf8(out, lowerOf(c));
       i += 2;
       continue;

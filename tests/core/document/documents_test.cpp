@@ -78,8 +78,10 @@ TEST(Documents, SwitchGuardWordings) {
 
 TEST(Documents, WatcherWordings) {
   EXPECT_EQ(projectFilesChangedMessage(0, 0), "Project files changed on disk.");
-  EXPECT_EQ(projectFilesChangedMessage(1, 0), "Project files changed on disk \u2014 detected 1 new file");
-  EXPECT_EQ(projectFilesChangedMessage(0, 2), "Project files changed on disk \u2014 2 files removed");
+  EXPECT_EQ(projectFilesChangedMessage(1, 0),
+            "Project files changed on disk \u2014 detected 1 new file");
+  EXPECT_EQ(projectFilesChangedMessage(0, 2),
+            "Project files changed on disk \u2014 2 files removed");
   EXPECT_EQ(projectFilesChangedMessage(3, 1),
             "Project files changed on disk \u2014 detected 3 new files; 1 file removed");
   EXPECT_EQ(reloadMenuLabel(1), "Reload 1 changed file");
@@ -87,23 +89,24 @@ TEST(Documents, WatcherWordings) {
   EXPECT_EQ(reloadQuestion(1, 1), "Reload 1 changed file and discard unsaved edits in 1 of them?");
   EXPECT_EQ(reloadQuestion(3, 2), "Reload 3 changed files and discard unsaved edits in 2 of them?");
   EXPECT_EQ(unsavedNotLoadedMessage({}), std::nullopt);
-  EXPECT_EQ(unsavedNotLoadedMessage({"a.mbs"}), "a.mbs has unsaved edits, so the version on disk was not loaded.");
+  EXPECT_EQ(unsavedNotLoadedMessage({"a.mbs"}),
+            "a.mbs has unsaved edits, so the version on disk was not loaded.");
   EXPECT_EQ(unsavedNotLoadedMessage({"a.mbs", "b.mbs"}),
             "2 open files have unsaved edits, so the versions on disk were not loaded.");
 }
 
 TEST(Documents, CodeSize) {
   const std::vector<std::pair<Json, int>> cases{
-      {Json(14), 14},   {Json(16.5), 17},  {Json(15.49), 15}, {Json(9.5), 10},
-      {Json(3), 10},    {Json(0.2), 10},   {Json(40), 32},    {Json(0), 14},
-      {Json(-5), 14},   {Json(nullptr), 14}, {Json("18"), 18}, {Json(" 20 "), 20},
-      {Json("big"), 14}, {Json(""), 14},   {Json("Infinity"), 14}, {Json(true), 14},
+      {Json(14), 14},     {Json(16.5), 17},    {Json(15.49), 15},      {Json(9.5), 10},
+      {Json(3), 10},      {Json(0.2), 10},     {Json(40), 32},         {Json(0), 14},
+      {Json(-5), 14},     {Json(nullptr), 14}, {Json("18"), 18},       {Json(" 20 "), 20},
+      {Json("big"), 14},  {Json(""), 14},      {Json("Infinity"), 14}, {Json(true), 14},
       {Json::array(), 14}};
   for (const auto& [value, size] : cases) EXPECT_EQ(codeSize(value), size) << value.dump();
   EXPECT_EQ(codeLineHeight(14), 23);
-  EXPECT_EQ(codeLineHeight(10), 16);   // 16.43
-  EXPECT_EQ(codeLineHeight(32), 53);   // 52.57
-  EXPECT_EQ(codeLineHeight(20), 33);   // 32.86
+  EXPECT_EQ(codeLineHeight(10), 16);  // 16.43
+  EXPECT_EQ(codeLineHeight(32), 53);  // 52.57
+  EXPECT_EQ(codeLineHeight(20), 33);  // 32.86
 }
 
 TEST(Documents, TabScrollbar) {

@@ -63,7 +63,8 @@ TEST(Manifest, TargetsGainTheActiveTargetInPlace) {
   EXPECT_LT(read.text.find("\"targets\""), read.text.find("\"extra\""));
 
   m["targets"] = Json::array({"c64", "nes"});
-  EXPECT_EQ(readManifest(m.dump(), "/p/Game.marrow").manifest["targets"], Json::array({"c64", "nes"}));
+  EXPECT_EQ(readManifest(m.dump(), "/p/Game.marrow").manifest["targets"],
+            Json::array({"c64", "nes"}));
 }
 
 TEST(Manifest, ValidationMessages) {
@@ -83,18 +84,28 @@ TEST(Manifest, ValidationMessages) {
             "This project uses manifest format 2.5, and this build understands 1. Update Marrow "
             "Studio to open it.");
   // The newer-version message wins over other faults of a manifest of the right format.
-  EXPECT_EQ(errorOf(with([](Json& m) { m["version"] = 3; m.erase("assets"); })),
+  EXPECT_EQ(errorOf(with([](Json& m) {
+              m["version"] = 3;
+              m.erase("assets");
+            })),
             "This project uses manifest format 3, and this build understands 1. Update Marrow "
             "Studio to open it.");
 
   const std::vector<std::pair<const char*, std::function<void(Json&)>>> faults{
-      {"other format with a newer version", [](Json& m) { m["format"] = "x"; m["version"] = 2; }},
+      {"other format with a newer version",
+       [](Json& m) {
+         m["format"] = "x";
+         m["version"] = 2;
+       }},
       {"version as text", [](Json& m) { m["version"] = "1"; }},
       {"version 0.5", [](Json& m) { m["version"] = 0.5; }},
       {"no name", [](Json& m) { m.erase("name"); }},
       {"target a number", [](Json& m) { m["target"] = 1; }},
       {"main missing", [](Json& m) { m.erase("main"); }},
-      {"targets with a number", [](Json& m) { m["targets"] = Json::array({"c64", 1}); }},
+      {"targets with a number",
+       [](Json& m) {
+         m["targets"] = Json::array({"c64", 1});
+       }},
       {"folder a number", [](Json& m) { m["folder"] = 5; }},
       {"sprites missing", [](Json& m) { m["assets"].erase("sprites"); }},
       {"sounds not an array", [](Json& m) { m["assets"]["sounds"] = Json::object(); }},
@@ -131,7 +142,8 @@ TEST(Manifest, UntitledNameTakesTheFileName) {
   for (const auto& c : cases) {
     Json m = Json::parse(kMinimal);
     m["name"] = c.name;
-    EXPECT_EQ(readManifest(m.dump(), c.path).manifest["name"], c.expected) << c.name << " " << c.path;
+    EXPECT_EQ(readManifest(m.dump(), c.path).manifest["name"], c.expected)
+        << c.name << " " << c.path;
   }
 }
 
@@ -164,20 +176,23 @@ TEST(Manifest, EditsSetReplaceRemoveAndCreate) {
   EXPECT_EQ(folder.manifest["folder"], "/p");  // ifAbsent: the second edit finds it present
   EXPECT_EQ(std::prev(folder.manifest.end()).key(), "folder");
 
-  const ManifestUpdate nested = apply({{{"assets", "sprites"}, Json::array({"sprites/a.sprite"}), false, false},
-                                       {{"deep", "er", "key"}, Json(1), false, false},
-                                       {{"10"}, std::nullopt, true, false}});
+  const ManifestUpdate nested =
+      apply({{{"assets", "sprites"}, Json::array({"sprites/a.sprite"}), false, false},
+             {{"deep", "er", "key"}, Json(1), false, false},
+             {{"10"}, std::nullopt, true, false}});
   EXPECT_EQ(nested.manifest["assets"]["sprites"], Json::array({"sprites/a.sprite"}));
   EXPECT_EQ(nested.manifest["deep"], Json::parse(R"({"er":{"key":1}})"));
   EXPECT_FALSE(nested.manifest.contains("10"));
   EXPECT_EQ(nested.text, manifestText(nested.manifest));
 
-  const ManifestUpdate same = apply({{{"name"}, Json("Game"), false, false},
-                                     {{"missing", "key"}, std::nullopt, true, false}});
+  const ManifestUpdate same = apply(
+      {{{"name"}, Json("Game"), false, false}, {{"missing", "key"}, std::nullopt, true, false}});
   EXPECT_FALSE(same.changed);
   EXPECT_FALSE(same.manifest.contains("missing"));
 
-  EXPECT_EQ(marrow::test::errorOf([&] { apply({{{"name", "x"}, Json(1), false, false}}); }),
+  EXPECT_EQ(marrow::test::errorOf([&] {
+              apply({{{"name", "x"}, Json(1), false, false}});
+            }),
             "Cannot edit the manifest: `name` is not an object.");
   EXPECT_EQ(marrow::test::errorOf([&] { editManifest("[]", {}); }), kInvalidManifest);
 }
@@ -263,7 +278,8 @@ TEST(Manifest, Atari7800ColourTable) {
   EXPECT_EQ((*fromPalettes)[1], (std::array<int, 4>{0, 4, 5, 6}));
   EXPECT_EQ((*fromPalettes)[2], d[2]);
 
-  for (const char* bad : {"[]", "[[1,2]]", "[[1,2,-1]]", "[[1,2,3.5]]", "[[1,2,3],[1,2,3],[1,2,3],"
+  for (const char* bad : {"[]", "[[1,2]]", "[[1,2,-1]]", "[[1,2,3.5]]",
+                          "[[1,2,3],[1,2,3],[1,2,3],"
                           "[1,2,3],[1,2,3],[1,2,3],[1,2,3],[1,2,3],[1,2,3]]"}) {
     m["atari7800Palettes"] = Json::parse(bad);
     EXPECT_FALSE(readAtari7800Table(m)) << bad;

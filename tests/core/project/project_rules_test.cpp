@@ -17,14 +17,15 @@ TEST(ProjectRules, StarterSources) {
             "    ' TODO: read the controller and update the player sprite.\n"
             "    ' TODO: move invaders, fire shots, and wait for the next frame.\n"
             "    WHILE 1 = 1\n        frame = frame + 1\n        DELAY 1\n    ENDWHILE\nENDPROC\n");
-  EXPECT_EQ(starterSource("atari5200"),
-            "@OPTION TARGET atari5200\n\n' Atari 8-bit starter project\n"
-            "' Use the Atari Sprite Workshop for Player/Missile sprites. A player is an\n"
-            "' 8 x 16 one-colour shape; a missile is a two-colour-clock sliver. The exported\n"
-            "' include has a loader for each (SPRITE_DATA for players, PMG_STRIP_PAINT for\n"
-            "' missiles) and says which state is chip-wide rather than per sprite.\n\n"
-            "PROC MAIN\n    DISPLAY GRAPHICS_0\n    CURSOR_HIDE\n    PMGRAPHICS PMG_DOUBLE_LINE\n"
-            "    PMPRIORITY PMG_PRIORITY_PM_OVER_PF\n    DO\n        FRAME_WAIT\n    LOOP\nENDPROC\n");
+  EXPECT_EQ(
+      starterSource("atari5200"),
+      "@OPTION TARGET atari5200\n\n' Atari 8-bit starter project\n"
+      "' Use the Atari Sprite Workshop for Player/Missile sprites. A player is an\n"
+      "' 8 x 16 one-colour shape; a missile is a two-colour-clock sliver. The exported\n"
+      "' include has a loader for each (SPRITE_DATA for players, PMG_STRIP_PAINT for\n"
+      "' missiles) and says which state is chip-wide rather than per sprite.\n\n"
+      "PROC MAIN\n    DISPLAY GRAPHICS_0\n    CURSOR_HIDE\n    PMGRAPHICS PMG_DOUBLE_LINE\n"
+      "    PMPRIORITY PMG_PRIORITY_PM_OVER_PF\n    DO\n        FRAME_WAIT\n    LOOP\nENDPROC\n");
   // The family picks the text; the id is written as chosen.
   EXPECT_EQ(starterSource("Atari800.xl").substr(0, 28), "@OPTION TARGET Atari800.xl\n\n");
   EXPECT_EQ(starterSource("NES.pal").substr(0, 19), "@OPTION TARGET nes\n");
@@ -47,7 +48,8 @@ TEST(ProjectRules, NewProjectDialog) {
       {"Game", "", false, std::nullopt},
       {"Game", "/p", true, std::nullopt},
   };
-  for (const auto& c : checks) EXPECT_EQ(newProjectCheck(c.name, c.parent, c.desktop), c.error) << c.name;
+  for (const auto& c : checks)
+    EXPECT_EQ(newProjectCheck(c.name, c.parent, c.desktop), c.error) << c.name;
 
   struct Paths {
     const char* parent;
@@ -58,7 +60,7 @@ TEST(ProjectRules, NewProjectDialog) {
       {"/home/me/Projects/", "/home/me/Projects/Game"},
       {"C:\\Projects\\", "C:\\Projects/Game"},
       {"", "Game"},
-      {"/", "/Game"},       // a root keeps its separator
+      {"/", "/Game"},  // a root keeps its separator
       {"C:\\", "C:\\Game"},
   };
   for (const auto& p : paths) {
@@ -75,7 +77,8 @@ TEST(ProjectRules, NewProjectDialog) {
 }
 
 TEST(ProjectRules, PathRules) {
-  for (const char* p : {"/a", "C:\\a", "c:/a", "\\\\server\\share"}) EXPECT_TRUE(isAbsolutePath(p)) << p;
+  for (const char* p : {"/a", "C:\\a", "c:/a", "\\\\server\\share"})
+    EXPECT_TRUE(isAbsolutePath(p)) << p;
   for (const char* p : {"a/b", "C:a", "\\a", "", "1:/a"}) EXPECT_FALSE(isAbsolutePath(p)) << p;
   EXPECT_EQ(pathSeparator("C:\\a/b"), '\\');
   EXPECT_EQ(pathSeparator("/a/b"), '/');
@@ -106,8 +109,9 @@ TEST(ProjectRules, PathRules) {
 }
 
 TEST(ProjectRules, LowerCaseFollowsJavaScriptForCommonScripts) {
-  EXPECT_EQ(lowerCase("ABC \u00c9\u00d7\u00de \u0178 \u0141 \u0391\u03a9 \u0416\u0401 \u0130 \U0001F680"),
-            "abc \u00e9\u00d7\u00fe \u00ff \u0142 \u03b1\u03c9 \u0436\u0451 \u0130 \U0001F680");
+  EXPECT_EQ(
+      lowerCase("ABC \u00c9\u00d7\u00de \u0178 \u0141 \u0391\u03a9 \u0416\u0401 \u0130 \U0001F680"),
+      "abc \u00e9\u00d7\u00fe \u00ff \u0142 \u03b1\u03c9 \u0436\u0451 \u0130 \U0001F680");
   EXPECT_EQ(trim("\t a b \u00a0\n"), "a b");
 }
 
@@ -139,7 +143,8 @@ TEST(ProjectRules, StartupFileResolution) {
     EXPECT_EQ(found.needsRepair, !c.relative) << c.main;
     EXPECT_EQ(found.absolutePath, c.relative ? O("/p/" + *c.relative) : std::nullopt);
   }
-  EXPECT_EQ(resolveStartupFile("main.mbs", {"src/main.mbs"}, std::nullopt).absolutePath, std::nullopt);
+  EXPECT_EQ(resolveStartupFile("main.mbs", {"src/main.mbs"}, std::nullopt).absolutePath,
+            std::nullopt);
   EXPECT_TRUE(nameOrderLess("a", "B"));
   EXPECT_TRUE(nameOrderLess("A", "a"));  // ties broken by code point
   EXPECT_FALSE(nameOrderLess("a", "A"));
@@ -167,18 +172,19 @@ TEST(ProjectRules, StartupAfterDelete) {
   EXPECT_EQ(after.message, std::nullopt);
   EXPECT_FALSE(startupAfterDelete("", {"src/main.mbs"}, files).affected);
 
-  after = startupAfterDelete("src/main.mbs", {"src/main.mbs", "src/Beta.mbs", "src/zeta.mbs"}, files);
+  after =
+      startupAfterDelete("src/main.mbs", {"src/main.mbs", "src/Beta.mbs", "src/zeta.mbs"}, files);
   EXPECT_EQ(after.main, "");
   EXPECT_EQ(after.message, "Startup file deleted. No .mbs files remain in the project.");
 }
 
 TEST(ProjectRules, AssetListsFromAListing) {
-  const Json lists = rebuildAssetLists({
-      "sprites/ship.c64sprite.json", "sprites/sub/ufo.NESSPRITE", "sprites/notes.txt",
-      "charsets/font.64c", "tiles/set.atari8tiles.json", "tiles/level.c64tilemap.json",
-      "tiles/x.tilemap", "shapes/art.shapes.json", "sound/zap.c64sound.json", "sounds/boom.bin",
-      "music/song.marrowmusic.json", "music/a.mod", "src/sprites/x.c64sprite", "spritesx/a.sprite",
-      "sprites.sprite", "generated/a.json"});
+  const Json lists = rebuildAssetLists(
+      {"sprites/ship.c64sprite.json", "sprites/sub/ufo.NESSPRITE", "sprites/notes.txt",
+       "charsets/font.64c", "tiles/set.atari8tiles.json", "tiles/level.c64tilemap.json",
+       "tiles/x.tilemap", "shapes/art.shapes.json", "sound/zap.c64sound.json", "sounds/boom.bin",
+       "music/song.marrowmusic.json", "music/a.mod", "src/sprites/x.c64sprite", "spritesx/a.sprite",
+       "sprites.sprite", "generated/a.json"});
   EXPECT_EQ(lists.dump(),
             R"({"sprites":["sprites/ship.c64sprite.json","sprites/sub/ufo.NESSPRITE"],)"
             R"("charsets":["charsets/font.64c","tiles/set.atari8tiles.json"],)"
@@ -208,7 +214,9 @@ TEST(ProjectRules, RecentProjects) {
   list = recentAdd(list, "/P/5.MARROW", "Five");
   EXPECT_EQ(list.size(), 10u);  // same identity: moved to the front, not duplicated
   EXPECT_EQ(list.front().path, "/P/5.MARROW");
-  EXPECT_EQ(std::count_if(list.begin(), list.end(), [](auto& e) { return recentIdentity(e.path) == "/p/5.marrow"; }), 1);
+  EXPECT_EQ(std::count_if(list.begin(), list.end(),
+                          [](auto& e) { return recentIdentity(e.path) == "/p/5.marrow"; }),
+            1);
 
   list = recentRename(list, "/p/5.marrow", "Renamed");
   EXPECT_EQ(list.front().name, "Renamed");
@@ -224,12 +232,16 @@ TEST(ProjectRules, OpenProjectReports) {
   };
   EXPECT_EQ(one(openProjectReport("G", std::string("Permission denied"), 0, {})),
             "error: Could not list the files in G: Permission denied");
-  EXPECT_EQ(one(openProjectReport("G", std::nullopt, 0, {})), "info: G has no source files in it yet.");
-  EXPECT_EQ(one(openProjectReport("G", std::nullopt, 1, {"src/a.mbs: gone"})),
-            "error: None of the 1 source file in G could be read, so the editor has nothing to show.");
-  EXPECT_EQ(one(openProjectReport("G", std::nullopt, 2, {"a: x", "b: y"})),
-            "error: None of the 2 source files in G could be read, so the editor has nothing to show.");
-  EXPECT_EQ(one(openProjectReport("G", std::nullopt, 3, {"a: x"})), "error: Could not read 1 source file: a: x");
+  EXPECT_EQ(one(openProjectReport("G", std::nullopt, 0, {})),
+            "info: G has no source files in it yet.");
+  EXPECT_EQ(
+      one(openProjectReport("G", std::nullopt, 1, {"src/a.mbs: gone"})),
+      "error: None of the 1 source file in G could be read, so the editor has nothing to show.");
+  EXPECT_EQ(
+      one(openProjectReport("G", std::nullopt, 2, {"a: x", "b: y"})),
+      "error: None of the 2 source files in G could be read, so the editor has nothing to show.");
+  EXPECT_EQ(one(openProjectReport("G", std::nullopt, 3, {"a: x"})),
+            "error: Could not read 1 source file: a: x");
   EXPECT_EQ(one(openProjectReport("G", std::nullopt, 9, {"a: 1", "b: 2", "c: 3", "d: 4", "e: 5"})),
             "error: Could not read 5 source files: a: 1; b: 2; c: 3 (and 2 more)");
   EXPECT_TRUE(openProjectReport("G", std::nullopt, 3, {}).empty());

@@ -11,7 +11,14 @@
 
 namespace marrow::core::document {
 
-enum class ToolbarAction { LineComment, BlockComment, Indent, Outdent, DuplicateLines, DeleteLines };
+enum class ToolbarAction {
+  LineComment,
+  BlockComment,
+  Indent,
+  Outdent,
+  DuplicateLines,
+  DeleteLines
+};
 std::optional<ToolbarAction> toolbarActionOf(std::string_view name);
 
 struct TextRange {
