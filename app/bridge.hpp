@@ -4,8 +4,11 @@
 
 #include <QObject>
 #include <QString>
+#include <deque>
 #include <memory>
+#include <optional>
 
+#include "app/dialog_script.hpp"
 #include "app/dispatcher.hpp"
 
 class QWidget;
@@ -29,17 +32,33 @@ class Bridge : public QObject {
   Q_INVOKABLE void invoke(const QString& callId, const QString& command, const QString& argsJson);
   // The colour behind the page and of the window itself, following the theme.
   Q_INVOKABLE void setThemeColour(const QString& colour);
+  // Shows a native dialog, modal over the window, after this call has returned; answers
+  // through dialogSettled(callId, ...) exactly once. Dialogs come one at a time, in call order.
+  Q_INVOKABLE void showDialog(const QString& callId, const QString& kind, const QString& optionsJson);
 
  signals:
   // ok: payloadJson is the result; otherwise it is the error sentence as a JSON string.
   void settled(const QString& callId, bool ok, const QString& payloadJson);
+  // answerJson: null for Cancel, paths, a button label or a prompt's text.
+  void dialogSettled(const QString& callId, const QString& answerJson);
 
  private:
   struct Mailbox;
+  struct PendingDialog {
+    QString callId;
+    std::optional<backend::DialogRequest> request;  // none: a kind without a dialog
+  };
+  void showNextDialog();
+  core::Json runDialog(const backend::DialogRequest& request);
+
   backend::Dispatcher& dispatcher_;
   QWidget* window_;
   QWebEnginePage* page_;
   std::shared_ptr<Mailbox> mailbox_;
+  std::deque<PendingDialog> dialogs_;
+  bool dialogShowing_ = false;
+  // Set in automated runs: answers dialogs instead of a person.
+  std::optional<backend::DialogScript> dialogScript_ = backend::DialogScript::fromEnvironment();
 };
 
 }  // namespace marrow::shell

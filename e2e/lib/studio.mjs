@@ -88,6 +88,8 @@ export async function launchStudio({ display, home = makeHome(), env = {} }) {
         (value) => ({ ok: true, value }),
         (error) => ({ ok: false, error }),
       ), command, args),
+    /** Shows a native dialog through the front end's platform and answers what it answers. */
+    dialog: (kind, options = {}) => page.evaluate((k, o) => window.marrow.dialog(k, o), kind, options),
     /** Closes the window the way the user would (SIGTERM closes it) and waits for the exit. */
     async close() {
       browser.disconnect();
