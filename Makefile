@@ -6,6 +6,7 @@ SHELL := /bin/bash
 NATIVE := build/native
 WASM := build/wasm
 CORE_JS := frontend/src/core/generated/core.js
+CORE_WASM := frontend/src/core/generated/core.wasm
 DIST := frontend/dist/index.html
 # Debian's emscripten runs its JS optimiser with the machine's node, which finds Debian's node
 # modules only through NODE_PATH.
@@ -26,6 +27,7 @@ wasm: deps $(WASM)/build.ninja
 	@$(EMENV) cmake --build $(WASM)
 	@mkdir -p $(dir $(CORE_JS))
 	@cmp -s $(WASM)/wasm/core.js $(CORE_JS) || cp $(WASM)/wasm/core.js $(CORE_JS)
+	@cmp -s $(WASM)/wasm/core.wasm $(CORE_WASM) || cp $(WASM)/wasm/core.wasm $(CORE_WASM)
 
 # --- front end ---------------------------------------------------------------------------
 FRONTEND_SOURCES := $(shell find frontend/src frontend/public frontend/guides -type f 2>/dev/null) \
@@ -36,7 +38,7 @@ COMMIT_STAMP := build/commit.stamp
 $(shell mkdir -p build; c=$$(git rev-parse --short HEAD 2>/dev/null || echo unknown); \
   [ "$$(cat $(COMMIT_STAMP) 2>/dev/null)" = "$$c" ] || echo "$$c" > $(COMMIT_STAMP))
 
-$(DIST): $(FRONTEND_SOURCES) $(CORE_JS) $(COMMIT_STAMP)
+$(DIST): $(FRONTEND_SOURCES) $(CORE_JS) $(CORE_WASM) $(COMMIT_STAMP)
 	cd frontend && npm run --silent build
 	@touch $(DIST)
 
@@ -88,7 +90,9 @@ test: build
 
 bench: build
 	$(NATIVE)/bench/marrow_bench
-	cd e2e && node bench/channel-roundtrip.mjs && node bench/project-open.mjs
+	cd e2e && node bench/channel-roundtrip.mjs
+	cd e2e && node bench/core-load.mjs
+	cd e2e && node bench/project-open.mjs
 
 clean:
 	rm -rf build frontend/dist frontend/src/core/generated

@@ -16,6 +16,8 @@ export default defineConfig({
     __BUILD_COMMIT__: JSON.stringify(gitCommit()),
     __BUILD_DATE__: JSON.stringify(new Date().toISOString().slice(0, 10)),
   },
+  // core.wasm is imported as an inlined asset (see src/core/index.ts).
+  assetsInclude: ['**/*.wasm'],
   build: {
     // Qt 6.4's web engine is Chromium 102.
     target: 'chrome102',

@@ -126,6 +126,22 @@ Json statesJson(const std::vector<ProjectFileState>& states) {
   return out;
 }
 
+enum class Destination { Free, DanglingLink, Taken };
+
+// Only what the destination resolves to counts: a link that leads nowhere is not in the way and
+// is replaced by the rename, while a link to anything that exists is refused like the thing itself.
+Destination destinationOf(const std::string& nextPath) {
+  struct stat st {};
+  if (::stat(nextPath.c_str(), &st) == 0) return Destination::Taken;
+  const int followErr = errno;
+  if (::lstat(nextPath.c_str(), &st) != 0) return Destination::Free;
+  if (S_ISLNK(st.st_mode) && (followErr == ENOENT || followErr == ENOTDIR || followErr == ELOOP)) {
+    return Destination::DanglingLink;
+  }
+  // Something is there that cannot be followed (no permission, an I/O error): keep it.
+  return Destination::Taken;
+}
+
 }  // namespace
 
 std::string defaultProjectsRoot() {
@@ -172,11 +188,11 @@ void deleteProjectFile(const std::string& path) {
 }
 
 void renameProjectFile(const std::string& path, const std::string& nextPath) {
-  struct stat st {};
-  // A dangling link counts as existing too: replacing it would lose it.
-  if (::stat(nextPath.c_str(), &st) == 0 || platform::entryExists(nextPath)) {
-    throw CommandError("Cannot rename " + path + ": " + nextPath + " already exists");
-  }
+  const auto alreadyExists = [&] {
+    return CommandError("Cannot rename " + path + ": " + nextPath + " already exists");
+  };
+  const Destination destination = destinationOf(nextPath);
+  if (destination == Destination::Taken) throw alreadyExists();
   try {
     platform::createDirectories(platform::parentPath(nextPath));
   } catch (const std::exception& e) {
@@ -184,12 +200,15 @@ void renameProjectFile(const std::string& path, const std::string& nextPath) {
   }
 #ifdef RENAME_NOREPLACE
   // Closes the window between the check above and the rename on file systems that support it.
-  if (::renameat2(AT_FDCWD, path.c_str(), AT_FDCWD, nextPath.c_str(), RENAME_NOREPLACE) == 0) {
-    return;
-  }
-  if (errno == EEXIST) throw CommandError("Cannot rename " + path + ": " + nextPath + " already exists");
-  if (errno != EINVAL && errno != ENOSYS) {
-    throw CommandError(path + " -> " + nextPath + ": " + platform::osErrorMessage(errno));
+  // A dangling link is meant to be replaced, so that case takes the plain rename below.
+  if (destination == Destination::Free) {
+    if (::renameat2(AT_FDCWD, path.c_str(), AT_FDCWD, nextPath.c_str(), RENAME_NOREPLACE) == 0) {
+      return;
+    }
+    if (errno == EEXIST) throw alreadyExists();
+    if (errno != EINVAL && errno != ENOSYS) {
+      throw CommandError(path + " -> " + nextPath + ": " + platform::osErrorMessage(errno));
+    }
   }
 #endif
   if (::rename(path.c_str(), nextPath.c_str()) != 0) {

@@ -74,6 +74,59 @@ describe('the studio opens', () => {
   });
 });
 
+describe('a clean start', () => {
+  // A raw DevTools session of our own: enabling its Log and Runtime domains replays what the page
+  // logged before we attached, so the first start is covered; a reload is then watched live.
+  async function collectErrors(page) {
+    const session = await page.createCDPSession();
+    const errors = [];
+    session.on('Log.entryAdded', ({ entry }) => {
+      if (entry.level === 'error') errors.push(`${entry.source}: ${entry.text.slice(0, 200)}${entry.url ? ` (${entry.url})` : ''}`);
+    });
+    session.on('Runtime.consoleAPICalled', ({ type, args }) => {
+      if (type === 'error' || type === 'assert') errors.push(`console.${type}: ${args.map((a) => a.value ?? a.description).join(' ')}`);
+    });
+    session.on('Runtime.exceptionThrown', ({ exceptionDetails: d }) => {
+      errors.push(`page error: ${d.exception?.description ?? d.text}`);
+    });
+    await session.send('Log.enable');
+    await session.send('Runtime.enable');
+    return {
+      errors,
+      // A round trip on the same session delivers every event queued before it.
+      settle: () => session.send('Runtime.evaluate', { expression: '0' }),
+    };
+  }
+  const started = (page) =>
+    page.waitForFunction(
+      () => window.marrow && document.querySelector('.status-bar')?.innerText.startsWith('Ready') &&
+        performance.getEntriesByName('marrow.core.load', 'measure').length === 1,
+      { timeout: 30000 },
+    );
+
+  test('logs no console error and no page error, first start and reload alike', async () => {
+    const studio = await launchStudio({ display: xvfb.display });
+    try {
+      const { page } = studio;
+      await started(page);
+      // Markers on both sides of the attach prove the collector sees the past and the present.
+      await page.evaluate(() => console.error('probe before attaching'));
+      const { errors, settle } = await collectErrors(page);
+      await settle();
+      assert.deepEqual(errors, ['console.error: probe before attaching']);
+
+      errors.length = 0;
+      await page.reload({ waitUntil: 'load' });
+      await started(page);
+      await page.evaluate(() => console.error('probe after the reload'));
+      await settle();
+      assert.deepEqual(errors, ['console.error: probe after the reload']);
+    } finally {
+      await studio.close();
+    }
+  });
+});
+
 describe('file commands through the channel', () => {
   test('read, save, rename, copy, delete and list with their answers and messages', async () => {
     const studio = await launchStudio({ display: xvfb.display });

@@ -155,14 +155,32 @@ TEST(FileService, DeleteRenameAndCopy) {
   EXPECT_EQ(errorOf("delete_project_file", {{"path", dir / "none"}}),
             dir / "none: No such file or directory (os error 2)");
 
-  // Renaming never replaces: neither a file nor a dangling link.
-  EXPECT_EQ(errorOf("rename_project_file", {{"path", dir / "a.mbs"}, {"nextPath", dir / "b.mbs"}}),
-            "Cannot rename " + dir / "a.mbs: " + dir / "b.mbs already exists");
-  std::filesystem::create_symlink(dir / "nowhere", dir / "dangling");
-  EXPECT_EQ(errorOf("rename_project_file", {{"path", dir / "a.mbs"}, {"nextPath", dir / "dangling"}}),
-            "Cannot rename " + dir / "a.mbs: " + dir / "dangling already exists");
+  // Renaming never replaces what the destination resolves to, even behind a link; a link that
+  // leads nowhere resolves to nothing and is replaced.
+  std::filesystem::create_symlink(dir / "b.mbs", dir / "to-b");
+  std::filesystem::create_symlink(dir / "sub", dir / "to-sub");
+  for (const char* taken : {"b.mbs", "to-b", "to-sub", "sub"}) {
+    SCOPED_TRACE(taken);
+    EXPECT_EQ(errorOf("rename_project_file", {{"path", dir / "a.mbs"}, {"nextPath", dir / taken}}),
+              "Cannot rename " + dir / "a.mbs: " + dir / taken + " already exists");
+  }
   EXPECT_EQ(dir.read("a.mbs"), "A");
   EXPECT_EQ(dir.read("b.mbs"), "B");
+  EXPECT_TRUE(std::filesystem::is_symlink(dir / "to-b"));
+  EXPECT_TRUE(std::filesystem::is_symlink(dir / "to-sub"));
+
+  std::filesystem::create_symlink(dir / "nowhere", dir / "dangling");
+  std::filesystem::create_symlink(dir / "b.mbs/under-a-file", dir / "through-file");
+  std::filesystem::create_symlink(dir / "loop", dir / "loop");
+  for (const char* dangling : {"dangling", "through-file", "loop"}) {
+    SCOPED_TRACE(dangling);
+    dir.write("d.mbs", dangling);
+    EXPECT_TRUE(run("rename_project_file", {{"path", dir / "d.mbs"}, {"nextPath", dir / dangling}}).ok);
+    EXPECT_FALSE(std::filesystem::is_symlink(dir / dangling));
+    EXPECT_EQ(dir.read(dangling), dangling);
+    EXPECT_FALSE(std::filesystem::exists(dir / "d.mbs"));
+  }
+  EXPECT_FALSE(std::filesystem::exists(dir / "nowhere"));
 
   EXPECT_TRUE(run("rename_project_file", {{"path", dir / "a.mbs"}, {"nextPath", dir / "x/y/a2.mbs"}}).ok);
   EXPECT_EQ(dir.read("x/y/a2.mbs"), "A");

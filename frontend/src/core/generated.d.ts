@@ -1,4 +1,4 @@
-// The Emscripten glue built from core/ (copied to ./generated/core.js by the build).
+// The Emscripten glue built from core/ (copied with core.wasm to ./generated/ by the build).
 declare module '*/generated/core.js' {
   export interface CoreModule {
     _marrow_core_call(name: number, args: number): number;
@@ -9,6 +9,10 @@ declare module '*/generated/core.js' {
     stringToUTF8(text: string, ptr: number, maxBytes: number): void;
     lengthBytesUTF8(text: string): number;
   }
-  const createCoreModule: () => Promise<CoreModule>;
+  export interface CoreModuleOptions {
+    /** The module's bytes; given them, the glue fetches nothing. */
+    wasmBinary?: Uint8Array;
+  }
+  const createCoreModule: (options?: CoreModuleOptions) => Promise<CoreModule>;
   export default createCoreModule;
 }

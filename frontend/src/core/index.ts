@@ -1,4 +1,7 @@
 import createCoreModule, { type CoreModule } from './generated/core.js';
+// The module travels inside the bundle: the shell's own scheme cannot be fetched from, and the
+// content policy refuses fetching data: URLs, so the glue is handed the bytes instead.
+import coreWasmDataUrl from './generated/core.wasm?inline';
 
 export interface SupportLevel {
   level: 'supported' | 'preview' | 'new';
@@ -65,10 +68,28 @@ export class Core {
   }
 }
 
+// Performance entries that time the load; the start-up benchmark reads them from the real app.
+const CORE_LOAD_MARK = 'marrow.core.load.start';
+const CORE_LOAD_MEASURE = 'marrow.core.load';
+
+function decodeDataUrl(url: string): Uint8Array {
+  const text = atob(url.slice(url.indexOf(',') + 1));
+  const bytes = new Uint8Array(text.length);
+  for (let i = 0; i < text.length; i++) bytes[i] = text.charCodeAt(i);
+  return bytes;
+}
+
+async function instantiate(): Promise<Core> {
+  performance.mark(CORE_LOAD_MARK);
+  const module = await createCoreModule({ wasmBinary: decodeDataUrl(coreWasmDataUrl) });
+  performance.measure(CORE_LOAD_MEASURE, CORE_LOAD_MARK);
+  return new Core(module);
+}
+
 let loading: Promise<Core> | null = null;
 
 /** Loads core.wasm once; later calls share the same instance. */
 export function loadCore(): Promise<Core> {
-  loading ??= createCoreModule().then((module) => new Core(module));
+  loading ??= instantiate();
   return loading;
 }
