@@ -1,9 +1,9 @@
 // Projects and documents in the real desktop app: native dialogs answer from a dialog script.
 import assert from 'node:assert/strict';
-import { appendFileSync, existsSync, readFileSync, readdirSync, renameSync, writeFileSync } from 'node:fs';
+import { appendFileSync, existsSync, mkdirSync, readFileSync, readdirSync, renameSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
-import { launchStudio } from '../lib/studio.mjs';
+import { launchStudio, repoRoot } from '../lib/studio.mjs';
 import { tempFolder } from '../lib/temp.mjs';
 import { startXvfb } from '../lib/xvfb.mjs';
 
@@ -200,5 +200,39 @@ describe('projects and documents in the desktop app', () => {
     const open = shownDialogs().at(-1);
     assert.equal(open.kind, 'openFile');
     assert.deepEqual(open.filters[0], { name: 'Marrow files', extensions: ['marrow', 'mbs', 'mbi', 'bas', '64c'] });
+  });
+});
+
+describe('how it looks', () => {
+  test('screenshots in both themes: a project with a changed file, the find bar, the dialogs', async () => {
+    const shots = join(repoRoot, 'build/screenshots');
+    mkdirSync(shots, { recursive: true });
+    const setTheme = (theme) =>
+      page.evaluate((t) => {
+        if (t === 'light') document.documentElement.setAttribute('data-theme', 'light');
+        else document.documentElement.removeAttribute('data-theme');
+        window.studio.store.set({ theme: t });
+      }, theme);
+    const frame = () => page.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))));
+    // The active document changed on disk and edited, and the find bar open.
+    await page.evaluate(() => {
+      const { documents, store } = window.studio;
+      const d = store.get().documents[0];
+      documents.update(d.id, { content: `${d.content}' more\n`, externalContent: 'changed elsewhere\n' });
+      documents.activate(d.id);
+      store.set({ find: { open: true, text: 'proc', index: 0 } });
+    });
+    for (const theme of ['dark', 'light']) {
+      await setTheme(theme);
+      await frame();
+      await page.screenshot({ path: join(shots, `project-${theme}.png`) });
+      await page.evaluate(() => window.studio.store.set({ newProjectOpen: true }));
+      await page.waitForSelector('[role="dialog"]');
+      await page.screenshot({ path: join(shots, `new-project-${theme}.png`) });
+      await page.keyboard.press('Escape');
+      await page.waitForFunction(() => !document.querySelector('[role="dialog"]'));
+    }
+    await setTheme('dark');
+    assert.ok(readdirSync(shots).includes('project-light.png'));
   });
 });

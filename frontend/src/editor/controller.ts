@@ -17,6 +17,45 @@ interface ModelEntry {
 export const FONT_FAMILY = "'IBM Plex Mono', 'SFMono-Regular', Consolas, monospace";
 const WHEEL_STEP_MS = 70;
 
+/** The editor's surfaces take the studio's own colours (the theme variables of theme.css). */
+function defineThemes(): void {
+  const read = (name: string, fallback: string) =>
+    getComputedStyle(document.documentElement).getPropertyValue(name).trim() || fallback;
+  const base = { rules: [], inherit: true };
+  const colours = (bg: string, raised: string, text: string, muted: string, accent: string, border: string) => ({
+    'editor.background': bg,
+    'editor.foreground': text,
+    'editorLineNumber.foreground': muted,
+    'editorLineNumber.activeForeground': text,
+    'editor.lineHighlightBackground': raised,
+    'editor.lineHighlightBorder': raised,
+    'editorCursor.foreground': accent,
+    'editorWidget.background': raised,
+    'editorWidget.border': border,
+    'editorGutter.background': bg,
+    'scrollbarSlider.background': `${muted}40`,
+    'scrollbarSlider.hoverBackground': `${muted}66`,
+    'scrollbarSlider.activeBackground': `${muted}88`,
+  });
+  const wasLight = document.documentElement.getAttribute('data-theme') === 'light';
+  document.documentElement.removeAttribute('data-theme');
+  const dark = colours(read('--bg', '#151511'), read('--bg-raised', '#1d1d18'), read('--text', '#e6e3d8'), read('--text-muted', '#9d998b'), read('--accent', '#e0a84a'), read('--border', '#2e2e27'));
+  document.documentElement.setAttribute('data-theme', 'light');
+  const light = colours(read('--bg', '#eceae3'), read('--bg-raised', '#f6f5f0'), read('--text', '#23221c'), read('--text-muted', '#6b675a'), read('--accent', '#a8661a'), read('--border', '#cfcbbf'));
+  if (!wasLight) document.documentElement.removeAttribute('data-theme');
+  monaco.editor.defineTheme('marrow-dark', { base: 'vs-dark', ...base, colors: dark });
+  monaco.editor.defineTheme('marrow-light', { base: 'vs', ...base, colors: light });
+}
+
+let themesDefined = false;
+function editorTheme(theme: 'light' | 'dark'): string {
+  if (!themesDefined) {
+    defineThemes();
+    themesDefined = true;
+  }
+  return theme === 'light' ? 'marrow-light' : 'marrow-dark';
+}
+
 /**
  * Binds the code editor to the open documents: one text model per document, the active one
  * shown; typing flows into the store and changes from elsewhere (reloads) flow into the models.
@@ -63,7 +102,7 @@ export class EditorController {
       scrollBeyondLastLine: false,
       smoothScrolling: true,
       tabSize: 4,
-      theme: store.get().theme === 'light' ? 'vs' : 'vs-dark',
+      theme: editorTheme(store.get().theme),
       ariaLabel: 'Code editor',
     });
     this.sync(store.get());
@@ -156,7 +195,7 @@ export class EditorController {
     if (editor.getOption(monaco.editor.EditorOption.fontSize) !== size) {
       editor.updateOptions({ fontSize: size, lineHeight: this.ctx.rules.codeLineHeight(size) });
     }
-    monaco.editor.setTheme(state.theme === 'light' ? 'vs' : 'vs-dark');
+    monaco.editor.setTheme(editorTheme(state.theme));
     if (state.reveal && active && state.reveal.documentId === active.id && !state.helpShown) {
       const request = state.reveal;
       this.ctx.store.set({ reveal: null });
