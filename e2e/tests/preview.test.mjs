@@ -21,7 +21,7 @@ test('the browser preview shows its mode, the default target and no shell versio
   await page.goto(server.url, { waitUntil: 'load' });
   await page.waitForSelector('.status-bar');
   const status = await page.$eval('.status-bar', (el) => el.innerText.split('\n').map((s) => s.trim()));
-  assert.deepEqual(status, ['Ready', 'Commodore 64', 'UTF-8', 'Browser preview']);
+  assert.deepEqual(status, ['Ready', '14 px', 'Commodore 64', 'UTF-8', 'Browser preview']);
   assert.equal(await page.evaluate(() => window.marrow), undefined);
   assert.deepEqual(errors, []);
   await page.close();
@@ -50,4 +50,29 @@ test('a stored light theme is in place before the first paint', async () => {
   assert.equal(await other.evaluate(() => document.documentElement.getAttribute('data-theme')), null);
   assert.equal(await other.$eval('meta[name="theme-color"]', (m) => m.content), '#151511');
   await other.close();
+});
+
+test('without the back end, project operations say where they are available and new files live in memory', async () => {
+  const page = await browser.newPage();
+  await page.goto(server.url, { waitUntil: 'load' });
+  await page.waitForFunction(() => window.studio);
+  const output = await page.evaluate(async () => {
+    const { project, documents, store } = window.studio;
+    await project.openProjectDialog();
+    await project.openRecent('/somewhere/x.marrow');
+    await project.saveProject();
+    await documents.newFile();
+    await documents.saveActiveDocument();
+    return store.get().output.map((e) => `${e.kind}: ${e.text}`);
+  });
+  assert.deepEqual(output, [
+    'info: Open Project is available in the installed desktop application.',
+    'info: Recent projects are available in the installed desktop application.',
+    'info: Save Project is available in the installed desktop application.',
+    'info: Created untitled.mbs. Save it to choose its location.',
+    'success: Saved in browser preview memory.',
+  ]);
+  const tabs = await page.$$eval('[role="tab"]', (t) => t.map((e) => e.getAttribute('aria-selected')));
+  assert.deepEqual(tabs, ['true']);
+  await page.close();
 });

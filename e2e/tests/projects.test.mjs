@@ -203,6 +203,42 @@ describe('projects and documents in the desktop app', () => {
   });
 });
 
+describe('editing in the desktop app', () => {
+  test('a toolbar edit undoes in one step, find counts case-insensitively, Ctrl-wheel steps the code size once', async () => {
+    await page.evaluate(() => {
+      const { documents, store } = window.studio;
+      documents.addUnsaved('scratch.mbs', 'AB ab\nsecond line\n');
+      store.set({ find: { open: false, text: '', index: 0 } });
+    });
+    await waitFor(() => window.studio.editor.instance?.getModel()?.getValue().startsWith('AB ab'));
+    // Toggle line comment over both lines, then one undo restores the text.
+    await page.evaluate(() => {
+      const ed = window.studio.editor.instance;
+      ed.setSelection({ startLineNumber: 1, startColumn: 1, endLineNumber: 2, endColumn: 3 });
+    });
+    await page.click('.edit-toolbar button[aria-label="Toggle line comment"]');
+    assert.equal(await page.evaluate(() => window.studio.editor.instance.getModel().getValue()), "' AB ab\n' second line\n");
+    await page.click('.edit-toolbar button[aria-label="Undo"]');
+    assert.equal(await page.evaluate(() => window.studio.editor.instance.getModel().getValue()), 'AB ab\nsecond line\n');
+
+    await page.click('.edit-toolbar button[aria-label="Find"]');
+    await page.waitForSelector('.find-bar input[aria-label="Find in file"]');
+    await page.type('.find-bar input', 'ab');
+    await waitFor(() => document.querySelector('.find-count')?.textContent === '1 of 2');
+    await page.keyboard.press('Escape');
+
+    const before = await page.evaluate(() => window.studio.store.get().codeSize);
+    await page.evaluate(() => {
+      const target = document.querySelector('.monaco-editor .view-lines');
+      // Ten events made within the same few milliseconds, as a fast wheel gives them.
+      const events = Array.from({ length: 10 }, () => new WheelEvent('wheel', { deltaY: -100, ctrlKey: true, bubbles: true, cancelable: true }));
+      for (const e of events) target.dispatchEvent(e);
+    });
+    assert.equal(await page.evaluate(() => window.studio.store.get().codeSize), before + 1);
+    assert.equal(await page.evaluate(() => localStorage.getItem('marrowstudio.editorFontSize')), String(before + 1));
+  });
+});
+
 describe('how it looks', () => {
   test('screenshots in both themes: a project with a changed file, the find bar, the dialogs', async () => {
     const shots = join(repoRoot, 'build/screenshots');

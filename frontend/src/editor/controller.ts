@@ -66,7 +66,7 @@ export class EditorController {
   private placeholder: Model | null = null;
   private applying = false;
   private unsubscribe: (() => void) | null = null;
-  private lastWheelStep = 0;
+  private lastWheelStep = -Infinity;
   private heldModifier = false;
 
   constructor(
@@ -230,7 +230,8 @@ export class EditorController {
       if (!zoom || e.deltaY === 0) return;
       e.preventDefault();
       e.stopPropagation();
-      const now = performance.now();
+      // The wheel's own clock: a slow relayout after one step must not let the next event through.
+      const now = e.timeStamp;
       if (now - this.lastWheelStep < WHEEL_STEP_MS) return;
       this.lastWheelStep = now;
       this.documents.setCodeSize(this.ctx.store.get().codeSize + (e.deltaY < 0 ? 1 : -1));
