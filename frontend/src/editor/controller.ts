@@ -10,12 +10,16 @@ type Model = monaco.editor.ITextModel;
 
 interface ModelEntry {
   model: Model;
+  /** Copies text typed but not yet in the store; null when there is none. */
+  flush: (() => void) | null;
   /** The text last exchanged with the store, so a store change can tell edits from echoes. */
   synced: string;
 }
 
 export const FONT_FAMILY = "'IBM Plex Mono', 'SFMono-Regular', Consolas, monospace";
 const WHEEL_STEP_MS = 70;
+const LARGE_TEXT = 512 * 1024;
+const LARGE_SYNC_MS = 400;
 
 /** The editor's surfaces take the studio's own colours (the theme variables of theme.css). */
 function defineThemes(): void {
@@ -74,6 +78,9 @@ export class EditorController {
     private readonly documents: Documents,
   ) {
     documents.onRenamed = (oldId, newId, doc) => this.rekey(oldId, newId, doc);
+    documents.flushEdits = () => {
+      for (const entry of this.models.values()) entry.flush?.();
+    };
   }
 
   get instance(): Editor | null {
@@ -128,13 +135,34 @@ export class EditorController {
     const uri = monaco.Uri.parse(this.ctx.rules.modelUri(doc.id, doc.name));
     monaco.editor.getModel(uri)?.dispose();
     const model = monaco.editor.createModel(doc.content, this.language(doc), uri);
-    const entry: ModelEntry = { model, synced: doc.content };
-    model.onDidChangeContent(() => {
-      if (this.applying) return;
+    const entry: ModelEntry = { model, synced: doc.content, flush: null };
+    // A large text is copied into the store at most every LARGE_SYNC_MS while typing goes on:
+    // copying megabytes on every keystroke would cost frames.
+    let timer: ReturnType<typeof setTimeout> | null = null;
+    let lastSync = 0;
+    const push = () => {
+      if (timer) clearTimeout(timer);
+      timer = null;
+      entry.flush = null;
+      lastSync = performance.now();
       const text = model.getValue();
       entry.synced = text;
       const id = this.idOf(model);
       if (id) this.documents.update(id, { content: text });
+    };
+    model.onDidChangeContent(() => {
+      if (this.applying) return;
+      if (model.getValueLength() < LARGE_TEXT) {
+        push();
+        return;
+      }
+      if (timer) return;
+      const wait = Math.max(0, LARGE_SYNC_MS - (performance.now() - lastSync));
+      timer = setTimeout(push, wait);
+      entry.flush = push;
+    });
+    model.onWillDispose(() => {
+      if (timer) clearTimeout(timer);
     });
     return entry;
   }

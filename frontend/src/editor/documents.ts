@@ -15,6 +15,8 @@ export class Documents {
   private guardAnswer: ((answer: GuardAnswer) => void) | null = null;
   /** Told when a document takes a new id (an untitled file saved to a path). */
   onRenamed: ((oldId: string, newId: string, doc: SourceDocument) => void) | null = null;
+  /** Brings text typed into the editor but not yet copied into the documents up to date. */
+  flushEdits: () => void = () => {};
 
   constructor(private readonly ctx: OperationContext) {}
 
@@ -23,10 +25,12 @@ export class Documents {
   }
 
   get list(): SourceDocument[] {
+    this.flushEdits();
     return this.state.documents;
   }
 
   get active(): SourceDocument | null {
+    this.flushEdits();
     const { documents, activeDocumentId } = this.state;
     return documents.find((d) => d.id === activeDocumentId) ?? null;
   }

@@ -8,6 +8,8 @@ import type { Documents } from './documents';
 /** Where typed-but-unsaved text waits, in the studio's own storage, never in the project. */
 export const RECOVERY_KEY = 'marrowstudio.unsavedEdits';
 const DEBOUNCE_MS = 800;
+/** Larger texts are not kept: local storage is small, and writing megabytes stalls typing. */
+const MAX_KEPT_CHARS = 1024 * 1024;
 
 interface Kept {
   id: string;
@@ -36,14 +38,18 @@ function readKept(): Kept[] {
 export function keepUnsavedEdits(store: Store<StudioState>): () => void {
   let timer: ReturnType<typeof setTimeout> | null = null;
   let last: SourceDocument[] | null = null;
+  let lastWritten: string | null = null;
   const write = () => {
     timer = null;
     const kept: Kept[] = store
       .get()
-      .documents.filter(isDirty)
+      .documents.filter((d) => isDirty(d) && d.content.length <= MAX_KEPT_CHARS)
       .map((d) => ({ id: d.id, path: d.path, name: d.name, content: d.content }));
-    if (kept.length === 0) removeKey(RECOVERY_KEY);
-    else writeKey(RECOVERY_KEY, JSON.stringify(kept));
+    const text = kept.length === 0 ? null : JSON.stringify(kept);
+    if (text === lastWritten) return;
+    lastWritten = text;
+    if (text === null) removeKey(RECOVERY_KEY);
+    else writeKey(RECOVERY_KEY, text);
   };
   const unsubscribe = store.subscribe(() => {
     const docs = store.get().documents;

@@ -19,6 +19,8 @@ export class Watchers {
   private baseline = new Map<string, string>();
   private baselineGeneration = -1;
   private documentPoll: Promise<void> | null = null;
+  /** Per open file: the size and time it had when the document watcher last read it. */
+  private readAt = new Map<string, string>();
   private projectPoll: Promise<void> | null = null;
 
   constructor(
@@ -51,9 +53,20 @@ export class Watchers {
 
   async pollDocuments(): Promise<void> {
     if (this.ctx.platform.kind !== 'desktop') return;
-    const docs = this.documents.list.filter((d) => d.path !== null);
+    // A project file whose size and time have not moved since it was last read is not read
+    // again: reading a large source every poll would cost the typing its frames.
+    const docs = this.documents.list.filter((d) => {
+      if (d.path === null) return false;
+      const signature = d.relativePath !== undefined ? this.baseline.get(d.relativePath) : undefined;
+      return signature === undefined || this.readAt.get(d.path) !== signature;
+    });
     const reads = await Promise.all(
-      docs.map(async (d) => ({ id: d.id, text: await this.ctx.files.read(d.path!).catch(() => null) })),
+      docs.map(async (d) => {
+        const signature = d.relativePath !== undefined ? this.baseline.get(d.relativePath) : undefined;
+        const text = await this.ctx.files.read(d.path!).catch(() => null);
+        if (text !== null && signature !== undefined) this.readAt.set(d.path!, signature);
+        return { id: d.id, text };
+      }),
     );
     for (const { id, text } of reads) {
       if (text === null) continue;
