@@ -67,8 +67,11 @@ async function bigSource(page, path) {
       gaps.push(now - last);
       last = now;
     }
+    const worst = (a) => Math.max(...a);
+    const scroll = gaps.slice(1, 60);
+    const typing = gaps.slice(61);
     gaps.sort((a, b) => a - b);
-    return { opened, longest: gaps[gaps.length - 1], p99: gaps[Math.floor(gaps.length * 0.99)] };
+    return { opened, longest: gaps[gaps.length - 1], p99: gaps[Math.floor(gaps.length * 0.99)], scroll: worst(scroll), typing: worst(typing) };
   }, path);
 }
 
@@ -91,7 +94,7 @@ try {
     const line = "    total = total + 1 ' a line of a long generated source\n";
     writeFileSync(big, line.repeat(Math.ceil((5 * 1024 * 1024) / line.length)));
     const r = await bigSource(studio.page, big);
-    console.log(`5 MB source: opened in ${r.opened.toFixed(0)} ms; scrolling and typing, longest frame ${r.longest.toFixed(1)} ms, p99 ${r.p99.toFixed(1)} ms`);
+    console.log(`5 MB source: opened in ${r.opened.toFixed(0)} ms; scrolling and typing, longest frame ${r.longest.toFixed(1)} ms (scrolling ${r.scroll.toFixed(1)}, typing ${r.typing.toFixed(1)}), p99 ${r.p99.toFixed(1)} ms`);
   } finally {
     await studio.close();
   }
