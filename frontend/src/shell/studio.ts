@@ -25,6 +25,16 @@ function projectsFolderOf(files: ProjectFiles): () => Promise<string | null> {
   };
 }
 
+/** Preview families that have built here, as the build interface stores them. */
+function storedVerifiedTargets(): string[] {
+  try {
+    const list = JSON.parse(readKey(StorageKeys.verifiedTargets) ?? '[]') as unknown;
+    return Array.isArray(list) ? list.filter((t): t is string => typeof t === 'string') : [];
+  } catch {
+    return [];
+  }
+}
+
 /** Assembles the window's state and operations, everything but the code editor itself. */
 export function createOperations(platform: Platform, core: Core, theme: Theme) {
   const rules = makeRules(core);
@@ -33,6 +43,7 @@ export function createOperations(platform: Platform, core: Core, theme: Theme) {
     theme,
     platformKind: platform.kind,
     project: ProjectModel.initialState({ rules }),
+    verifiedTargets: storedVerifiedTargets(),
   });
   const report = createReporter(store);
   const ctx: OperationContext = {
