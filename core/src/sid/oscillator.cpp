@@ -1,0 +1,35 @@
+#include "marrow/core/sid/oscillator.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+#include "marrow/core/sid/tune.hpp"
+
+namespace marrow::core::sid {
+
+void Oscillator::advance(double hz, double sampleRate) {
+  phase += hz / sampleRate;
+  wrapped = phase >= 1 || phase < 0;
+  phase -= std::floor(phase);
+  if (wrapped) noise = ((noise << 1) | (((noise >> 22) ^ (noise >> 17)) & 1)) & 0x7fffff;
+}
+
+int Oscillator::accumulator() const { return std::min(4095, static_cast<int>(std::floor(phase * 4096))); }
+
+double Oscillator::sample(int waveform, double threshold, bool ring, const Oscillator& source) const {
+  if (!(waveform & 0xf0)) return -1 + 0.0;  // no generator gives 0, which reads as -1 after centring
+  const int a = accumulator();
+  int out = 4095;
+  if (waveform & kTriangle) {
+    bool fold = (a & 2048) != 0;
+    if (ring) fold = ((a & 2048) != 0) == ((source.accumulator() & 2048) != 0);
+    if (waveform & kSawtooth) fold = false;
+    out &= ((fold ? a ^ 2047 : a) & 2047) * 2;
+  }
+  if (waveform & kSawtooth) out &= a;
+  if (waveform & kPulse) out &= a >= 4096 - static_cast<int>(std::lround(threshold * 4096)) ? 4095 : 0;
+  if (waveform & kNoise) out &= static_cast<int>(noise & 4095);
+  return out / 2048.0 - 1;
+}
+
+}  // namespace marrow::core::sid
