@@ -16,9 +16,18 @@ using cpu6502::Stop;
 
 int be16(const std::vector<std::uint8_t>& f, std::size_t at) { return f[at] << 8 | f[at + 1]; }
 
+// Header strings are Latin-1; the tune keeps them as UTF-8.
 std::string text32(const std::vector<std::uint8_t>& f, std::size_t at) {
   std::string s;
-  for (std::size_t i = at; i < at + 32 && i < f.size() && f[i]; ++i) s += static_cast<char>(f[i]);
+  for (std::size_t i = at; i < at + 32 && i < f.size() && f[i]; ++i) {
+    const std::uint8_t c = f[i];
+    if (c < 0x80) {
+      s += static_cast<char>(c);
+    } else {
+      s += static_cast<char>(0xc0 | c >> 6);
+      s += static_cast<char>(0x80 | (c & 0x3f));
+    }
+  }
   std::size_t b = s.find_first_not_of(" \t"), e = s.find_last_not_of(" \t");
   return b == std::string::npos ? "" : s.substr(b, e - b + 1);
 }

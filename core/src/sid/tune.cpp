@@ -586,7 +586,8 @@ std::string writeTune(const Tune& t) {
     gj["voiceVariableOffset"] = g.voiceVariableOffset;
     j["voiceStealGuard"] = gj;
   }
-  return j.dump(2) + "\n";
+  // Names from imported files may hold bytes that are not UTF-8; they are written as U+FFFD.
+  return j.dump(2, ' ', false, Json::error_handler_t::replace) + "\n";
 }
 
 // --- timing ---------------------------------------------------------------------------------

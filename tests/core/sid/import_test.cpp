@@ -136,6 +136,10 @@ TEST(SidImport, RefusalsInOrder) {
   EXPECT_EQ(refusal([&] { captureSid(f); }).substr(0, 20), "This is a BASIC tune");
   f[11] = 0x20;  // init $0020, image at $1000
   EXPECT_EQ(refusal([&] { captureSid(f); }), "This .sid file's init address $0020 is outside the 1-byte image at $1000.");
+  // Header strings are Latin-1.
+  auto latin = psid();
+  latin[22] = 0xe9;
+  EXPECT_EQ(readPsidHeader(latin).name, "\xC3\xA9");
 }
 
 TEST(SidImport, PlayersThatStopOrNeverReturn) {

@@ -145,3 +145,10 @@ TEST(SidTune, StreamRoundTripsWithLongWaitsAndBothEncodings) {
   EXPECT_EQ(encodeStream(voiceOnly, {"mask", {false, true, true}, 1}).size(), 30u);
   EXPECT_THROW(decodeStream({1, 2}, 3, "mask"), TuneError);
 }
+
+TEST(SidTune, NamesThatAreNotUtf8AreWrittenWithReplacementCharacters) {
+  Tune t = blankTune();
+  t.name = "bad \xff name";
+  Tune back = readTune(writeTune(t));
+  EXPECT_EQ(back.name, "bad \xEF\xBF\xBD name");
+}
