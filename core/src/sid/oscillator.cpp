@@ -7,15 +7,6 @@
 
 namespace marrow::core::sid {
 
-void Oscillator::advance(double hz, double sampleRate) {
-  phase += hz / sampleRate;
-  wrapped = phase >= 1 || phase < 0;
-  phase -= std::floor(phase);
-  if (wrapped) noise = ((noise << 1) | (((noise >> 22) ^ (noise >> 17)) & 1)) & 0x7fffff;
-}
-
-int Oscillator::accumulator() const { return std::min(4095, static_cast<int>(std::floor(phase * 4096))); }
-
 double Oscillator::sample(int waveform, double threshold, bool ring, const Oscillator& source) const {
   if (!(waveform & 0xf0)) return -1 + 0.0;  // no generator gives 0, which reads as -1 after centring
   const int a = accumulator();

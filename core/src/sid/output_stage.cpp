@@ -15,16 +15,6 @@ std::vector<float> softClipCurve(int model) {
   return curve;
 }
 
-double shapeSample(const std::vector<float>& curve, double x) {
-  const int n = static_cast<int>(curve.size());
-  const double v = (n - 1) / 2.0 * (x + 1);
-  if (v <= 0) return curve.front();
-  if (v >= n - 1) return curve.back();
-  const int k = static_cast<int>(std::floor(v));
-  const double f = v - k;
-  return (1 - f) * curve[k] + f * curve[k + 1];
-}
-
 OutputStage::OutputStage(int model) : curve_(softClipCurve(model)) {
   // A windowed-sinc half-band low-pass at a quarter of the doubled rate, for both the
   // interpolation and the decimation.
@@ -32,23 +22,26 @@ OutputStage::OutputStage(int model) : curve_(softClipCurve(model)) {
   double sum = 0;
   for (int i = 0; i < kTaps; ++i) {
     int n = i - mid;
-    double sinc = n == 0 ? 0.5 : std::sin(std::numbers::pi * n / 2) / (std::numbers::pi * n);
+    double sinc = n == 0 ? 0.5 : n % 2 == 0 ? 0.0 : std::sin(std::numbers::pi * n / 2) / (std::numbers::pi * n);
     double window = 0.42 - 0.5 * std::cos(2 * std::numbers::pi * i / (kTaps - 1)) + 0.08 * std::cos(4 * std::numbers::pi * i / (kTaps - 1));
     taps_[i] = sinc * window;
     sum += taps_[i];
   }
   for (double& t : taps_) t /= sum;
+  for (int i = 0; i < kTaps; ++i)
+    if (taps_[i] != 0) nonZero_[nonZeroCount_++] = i;
 }
 
 double OutputStage::fir(std::array<double, kTaps>& history, int& at, double x) {
   history[at] = x;
   double y = 0;
-  int j = at;
-  for (int i = 0; i < kTaps; ++i) {
+  for (int n = 0; n < nonZeroCount_; ++n) {
+    const int i = nonZero_[n];
+    int j = at - i;
+    if (j < 0) j += kTaps;
     y += taps_[i] * history[j];
-    j = j == 0 ? kTaps - 1 : j - 1;
   }
-  at = (at + 1) % kTaps;
+  at = at + 1 == kTaps ? 0 : at + 1;
   return y;
 }
 

@@ -83,11 +83,16 @@ double PreviewRenderer::voiceFrequency(int v, double time) {
   } else if (!p.arpeggio.empty()) {
     offset = p.arpeggio[(tick / std::max(1, p.arpeggioRate)) % p.arpeggio.size()];
   }
-  const double pitch = notePitch(*voice.note + offset, tune_.tuningCents.value_or(0));
+  const int pitched = *voice.note + offset;
+  if (pitched != voice.pitchNote) {
+    voice.pitchNote = pitched;
+    voice.pitch = notePitch(pitched, tune_.tuningCents.value_or(0));
+  }
+  const double pitch = voice.pitch;
   double hz = pitch;
   double depth = p.vibratoDepth, speed = p.vibratoSpeed;
   if (voice.effect.command == 'V') depth = 3.0 * voice.effect.x, speed = std::max(1, voice.effect.y);
-  if (tick >= p.vibratoDelay && depth > 0) hz *= std::pow(2.0, std::sin(2 * std::numbers::pi * speed * time) * depth / 1200);
+  if (depth > 0 && tick >= p.vibratoDelay) hz *= std::exp2(std::sin(2 * std::numbers::pi * speed * time) * depth / 1200);
   if (voice.effect.command == 'U' || voice.effect.command == 'D') {
     const double rowStart = currentRow_ * timing_.rowSeconds;
     const double fraction = std::clamp((time - rowStart) / timing_.rowSeconds, 0.0, 1.0);
@@ -124,8 +129,8 @@ bool PreviewRenderer::renderSlice(std::size_t samples) {
         const int tick = static_cast<int>(std::floor((time - voice.noteStart) / timing_.tickSeconds + 1e-9));
         while (voice.waveIndex < p->waveTable.size() && tick >= p->waveTable[voice.waveIndex].tick)
           voice.waveform = waveformBits(p->waveTable[voice.waveIndex++].waveform).value_or(0);
-        const double threshold =
-            std::clamp((p->pulseWidth + std::sin(voice.pulsePhase) * p->pulseModDepth) / 4095.0, 0.02, 0.98);
+        const double motion = p->pulseModDepth ? std::sin(voice.pulsePhase) * p->pulseModDepth : 0.0;
+        const double threshold = std::clamp((p->pulseWidth + motion) / 4095.0, 0.02, 0.98);
         voice.pulsePhase += 2 * std::numbers::pi * p->pulseModSpeed / kPreviewRate;
         wave = voice.osc.sample(voice.waveform, threshold, p->ringMod, voices_[(v + 2) % 3].osc);
       } else {

@@ -2,6 +2,8 @@
 // ANDed together, with hard sync and ring modulation taken from a source voice.
 #pragma once
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 
 namespace marrow::core::sid {
@@ -11,9 +13,16 @@ struct Oscillator {
   bool wrapped = false;    // the phase wrapped on this sample
   std::uint32_t noise = 8388600;
 
-  void advance(double hz, double sampleRate);
+  void advance(double hz, double sampleRate) {
+    phase += hz / sampleRate;
+    wrapped = phase >= 1 || phase < 0;
+    if (wrapped) {
+      phase -= std::floor(phase);
+      noise = ((noise << 1) | (((noise >> 22) ^ (noise >> 17)) & 1)) & 0x7fffff;
+    }
+  }
   void syncReset() { phase = 0; }
-  int accumulator() const;  // floor(phase * 4096), at most 4095
+  int accumulator() const { return std::min(4095, static_cast<int>(phase * 4096)); }  // phase is never negative
   // waveform bits as in the control register; threshold the pulse width 0-1; ring selects the
   // source's top bit for the triangle's fold.
   double sample(int waveform, double threshold, bool ring, const Oscillator& source) const;

@@ -55,6 +55,8 @@ class PreviewRenderer {
     bool gateOpen = false;
     double dcX = 0, dcY = 0;
     Effect effect;
+    int pitchNote = -1000;  // the note whose pitch is cached
+    double pitch = 0;
   };
   void startRow(int row, double time);
   double voiceFrequency(int v, double time);
