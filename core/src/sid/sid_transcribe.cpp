@@ -39,11 +39,15 @@ struct Note {
   int row = 0;
   int number = 60;
   int patch = 0;
+  std::vector<int> arpeggio;  // offsets from the root when the note cycles through a chord
+  int arpeggioRate = 1;
 };
 
 struct PatchKey {
   int wave, ad, sr, filter, ring, sync, gate, pulse;
-  auto tie() const { return std::tie(wave, ad, sr, filter, ring, sync, gate, pulse); }
+  std::vector<int> arpeggio;
+  int arpeggioRate;
+  auto tie() const { return std::tie(wave, ad, sr, filter, ring, sync, gate, pulse, arpeggio, arpeggioRate); }
   bool operator<(const PatchKey& o) const { return tie() < o.tie(); }
 };
 
@@ -59,6 +63,8 @@ int distance(const PatchKey& a, const PatchKey& b) {
   d += a.filter != b.filter ? 20 : 0;
   d += a.ring != b.ring ? 60 : 0;
   d += a.sync != b.sync ? 30 : 0;
+  if (a.arpeggio != b.arpeggio) d += 900;
+  d += 60 * static_cast<int>(a.arpeggio.size() > b.arpeggio.size() ? a.arpeggio.size() - b.arpeggio.size() : b.arpeggio.size() - a.arpeggio.size());
   return d;
 }
 
@@ -73,7 +79,41 @@ ImportResult transcribe(const Capture& cap) {
 
   // 1. Onsets: gate starts and held pitch changes of at least 50 cents.
   std::vector<Note> notes;
-  int slides = 0;
+  int slides = 0, chordNotes = 0, chordChanges = 0;
+  // A gated stretch whose pitch cycles through at most four values, each held the same 1-4
+  // frames, is one note whose patch arpeggiates: that is how the SID plays a chord on one voice.
+  auto detectArpeggio = [&](int v, int start, Note& note) {
+    std::vector<std::pair<int, int>> runs;  // semitones from the first pitch, frames held
+    int root = 0;
+    for (int f = start; f < count && runs.size() <= 64; ++f) {
+      if (!(ctrlOf(frames[f], v) & 1) || (f > start && ((cap.gateStarts[f] >> v) & 1))) break;
+      const int reg = freqOf(frames[f], v);
+      if (reg < 200) break;
+      if (!root) root = reg;
+      const int rel = static_cast<int>(std::lround(12 * std::log2(static_cast<double>(reg) / root)));
+      if (!runs.empty() && runs.back().first == rel) ++runs.back().second;
+      else runs.push_back({rel, 1});
+    }
+    if (runs.size() < 4 || runs[0].second > 4) return false;
+    const int hold = runs[0].second;
+    for (std::size_t period = 2; period <= 4 && period < runs.size(); ++period) {
+      bool cycles = true;
+      for (std::size_t i = 0; i + 1 < runs.size() && cycles; ++i)
+        cycles = runs[i].first == runs[i % period].first && runs[i].second == hold;
+      if (!cycles) continue;
+      std::vector<int> offsets;
+      for (std::size_t i = 0; i < period; ++i) offsets.push_back(runs[i].first);
+      auto [lo, hi] = std::minmax_element(offsets.begin(), offsets.end());
+      if (*hi - *lo > 24) return false;
+      note.reg = root;
+      note.arpeggio = offsets;
+      note.arpeggioRate = hold;
+      ++chordNotes;
+      chordChanges += static_cast<int>(runs.size()) - 1;
+      return true;
+    }
+    return false;
+  };
   for (int v = 0; v < 3; ++v) {
     Note* open = nullptr;
     std::optional<std::size_t> openIndex;
@@ -91,9 +131,10 @@ ImportResult transcribe(const Capture& cap) {
       if (started && gate) {
         notes.push_back({v, f, -1, count, reg});
         openIndex = notes.size() - 1;
+        detectArpeggio(v, f, notes.back());
         continue;
       }
-      if (openIndex && reg >= 200) {
+      if (openIndex && reg >= 200 && notes[*openIndex].arpeggio.empty()) {
         Note& n = notes[*openIndex];
         if (n.reg < 200) {
           n.reg = reg;
@@ -303,7 +344,8 @@ ImportResult transcribe(const Capture& cap) {
     if (n.close < 0 || gateFrames >= perRow) gateFrames = 32;
     PatchKey key{ctrl & 0xf6, s[n.voice * 7 + 5], s[n.voice * 7 + 6],
                  mode != 0 && ((s[23] >> n.voice) & 1), (ctrl >> 2) & 1, (ctrl >> 1) & 1,
-                 std::clamp(gateFrames, 1, 32), std::clamp(static_cast<int>(median(pulses)), 1, 4094)};
+                 std::clamp(gateFrames, 1, 32), std::clamp(static_cast<int>(median(pulses)), 1, 4094),
+                 n.arpeggio, n.arpeggio.empty() ? 1 : n.arpeggioRate};
     auto [it, fresh] = keyIndex.emplace(key, static_cast<int>(keys.size()));
     if (fresh) keys.push_back(key), uses.push_back(0);
     n.patch = it->second;
@@ -356,6 +398,11 @@ ImportResult transcribe(const Capture& cap) {
     p.filter = k.filter, p.ringMod = k.ring, p.sync = k.sync;
     p.gateTicks = k.gate;
     p.pulseWidth = k.pulse;
+    if (!k.arpeggio.empty()) {
+      p.arpeggio.clear();
+      for (std::size_t a = 0; a < k.arpeggio.size() && a < 8; ++a) p.arpeggio.push_back(std::clamp(k.arpeggio[a], -24, 24));
+      p.arpeggioRate = std::clamp(k.arpeggioRate, 1, 16);
+    }
     p.hardRestart = true;
     t.instruments.push_back(p);
     patchId[static_cast<int>(i)] = p.id;
@@ -420,6 +467,10 @@ ImportResult transcribe(const Capture& cap) {
   for (const auto& p : t.patterns) t.patternEnabled.push_back(p.id);
 
   // 12. Remaining notes about the capture.
+  if (chordNotes)
+    out.warnings.push_back(std::to_string(chordNotes) + " notes cycle through a chord faster than the ear separates it (" +
+                           std::to_string(chordChanges) + " pitch changes); each is one note whose patch arpeggiates, which is how "
+                           "the SID plays a chord on one voice.");
   if (slides)
     out.warnings.push_back(std::to_string(slides) + " pitch changes inside a held note (a slide or a bend) are not represented.");
   if (!cap.loopStart && count >= 12000)

@@ -275,3 +275,33 @@ TEST(MidiImport, HeaderChecksAndTheSixtyFourPatternLimit) {
   EXPECT_EQ(r.tune.patterns.size(), 64u);
   EXPECT_TRUE(r.limitedTo64Patterns);
 }
+
+TEST(SidTranscription, AChordCycledOnOneVoiceIsOneArpeggiatedNote) {
+  Capture cap;
+  cap.header.clock = "pal";
+  const int regs[3] = {frequencyRegister(notePitch(60), false), frequencyRegister(notePitch(64), false),
+                       frequencyRegister(notePitch(67), false)};
+  for (int f = 0; f < 600; ++f) {
+    Snapshot s{};
+    s[24] = 15;
+    s[5] = 0x09;
+    s[6] = 0xa0;
+    const bool gated = f % 60 < 48;  // a 48-frame chord every 60 frames
+    s[4] = 0x40 | (gated ? 1 : 0);
+    s[2] = 0x00, s[3] = 0x08;
+    int reg = regs[(f % 60) % 3];
+    s[0] = static_cast<std::uint8_t>(reg), s[1] = static_cast<std::uint8_t>(reg >> 8);
+    cap.frames.push_back(s);
+    cap.gateStarts.push_back(f % 60 == 0 ? 1 : 0);
+  }
+  ImportResult r = transcribe(cap);
+  ASSERT_EQ(r.tune.instruments.size(), 1u);
+  EXPECT_EQ(r.tune.instruments[0].arpeggio, (std::vector<int>{0, 4, 7}));
+  EXPECT_EQ(r.tune.instruments[0].waveform, "pulse");
+  EXPECT_EQ(r.tune.instruments[0].attack, 0);
+  EXPECT_EQ(r.tune.instruments[0].decay, 9);
+  EXPECT_EQ(r.tune.instruments[0].sustain, 10);
+  EXPECT_EQ(r.tune.patterns[0].rows[0][0].note, "C-4");
+  EXPECT_TRUE(has(r.warnings, "10 notes cycle through a chord"));
+  EXPECT_FALSE(has(r.warnings, "pitch changes inside a held note"));
+}
