@@ -323,6 +323,14 @@ ImportResult transcribe(const Capture& cap) {
   }
 
   // 7. A patch per note; equal keys share one.
+  struct PatchExtras {
+    std::vector<WaveStep> program;
+    bool pulseSet = false;
+    int pulseDepth = 0;
+    double pulseSpeed = 2;
+  };
+  std::vector<PatchExtras> extras;
+  int waveMismatch = 0, pulseNotes = 0;
   std::map<PatchKey, int> keyIndex;
   std::vector<PatchKey> keys;
   std::vector<int> uses;
@@ -347,9 +355,35 @@ ImportResult transcribe(const Capture& cap) {
                  std::clamp(gateFrames, 1, 32), std::clamp(static_cast<int>(median(pulses)), 1, 4094),
                  n.arpeggio, n.arpeggio.empty() ? 1 : n.arpeggioRate};
     auto [it, fresh] = keyIndex.emplace(key, static_cast<int>(keys.size()));
-    if (fresh) keys.push_back(key), uses.push_back(0);
+    if (fresh) keys.push_back(key), uses.push_back(0), extras.emplace_back();
     n.patch = it->second;
     ++uses[n.patch];
+
+    // The waveform's changes while the note sounds become the patch's wave program; the first
+    // note of a patch decides it.
+    std::vector<WaveStep> program;
+    int lastWave = ctrlOf(frames[n.start], n.voice) & 0xf0;
+    for (int f = n.start + 1; f < n.end && f - n.start <= 255 && program.size() < 16; ++f) {
+      const int wave = ctrlOf(frames[f], n.voice) & 0xf0;
+      if (wave != lastWave) program.push_back({f - n.start, waveformName(wave)}), lastWave = wave;
+    }
+    if ((ctrlOf(frames[n.start], n.voice) & 0xf0) == 0 && program.empty() == false) program.insert(program.begin(), {0, "silent"});
+    PatchExtras& extra = extras[n.patch];
+    if (fresh) extra.program = program;
+    else if (program != extra.program) ++waveMismatch;
+    // A pulse width that sweeps inside the note becomes a pulse motion.
+    auto [lo, hi] = std::minmax_element(pulses.begin(), pulses.end());
+    if (!pulses.empty() && *hi - *lo >= 32) {
+      ++pulseNotes;
+      if (!extra.pulseSet) {
+        const double mid = (*hi + *lo) / 2;
+        int crossings = 0;
+        for (std::size_t i = 1; i < pulses.size(); ++i) crossings += (pulses[i - 1] < mid) != (pulses[i] < mid);
+        extra.pulseSet = true;
+        extra.pulseDepth = std::min(2047, static_cast<int>((*hi - *lo) / 2));
+        extra.pulseSpeed = std::clamp(crossings / (pulses.size() / cap.rate), 0.02, 20.0);
+      }
+    }
   }
   // 10. More than 32 patches: merge the closest pairs.
   std::vector<int> alias(keys.size());
@@ -398,6 +432,12 @@ ImportResult transcribe(const Capture& cap) {
     p.filter = k.filter, p.ringMod = k.ring, p.sync = k.sync;
     p.gateTicks = k.gate;
     p.pulseWidth = k.pulse;
+    p.waveTable = extras[i].program;
+    if (p.waveform == "silent" && !p.waveTable.empty() && p.waveTable.front().tick == 0) p.waveTable.front().waveform = "silent";
+    if (extras[i].pulseSet) {
+      p.pulseModDepth = extras[i].pulseDepth;
+      p.pulseModSpeed = std::round(extras[i].pulseSpeed * 100) / 100;
+    }
     if (!k.arpeggio.empty()) {
       p.arpeggio.clear();
       for (std::size_t a = 0; a < k.arpeggio.size() && a < 8; ++a) p.arpeggio.push_back(std::clamp(k.arpeggio[a], -24, 24));
@@ -471,6 +511,12 @@ ImportResult transcribe(const Capture& cap) {
     out.warnings.push_back(std::to_string(chordNotes) + " notes cycle through a chord faster than the ear separates it (" +
                            std::to_string(chordChanges) + " pitch changes); each is one note whose patch arpeggiates, which is how "
                            "the SID plays a chord on one voice.");
+  if (pulseNotes)
+    out.warnings.push_back(std::to_string(pulseNotes) + " pulse-width changes inside a held note: the patch keeps the middle of "
+                           "the range it swept and a pulse-motion depth, which is an approximation rather than the sweep itself.");
+  if (waveMismatch)
+    out.warnings.push_back(std::to_string(waveMismatch) + " notes changed waveform differently from the first note on the same "
+                           "patch; the first one's wave program was kept.");
   if (slides)
     out.warnings.push_back(std::to_string(slides) + " pitch changes inside a held note (a slide or a bend) are not represented.");
   if (!cap.loopStart && count >= 12000)
