@@ -13,7 +13,7 @@ DIST := frontend/dist/index.html
 EMENV := NODE_PATH=/usr/share/nodejs
 E2E_FLAGS ?=
 
-.PHONY: deps build run test test-cpp test-sanitize test-frontend test-e2e bench clean
+.PHONY: deps build run test test-cpp test-sanitize test-frontend test-e2e bench fuzz clean
 ASAN := build/asan
 
 deps:
@@ -93,6 +93,15 @@ bench: build
 	cd e2e && node bench/channel-roundtrip.mjs
 	cd e2e && node bench/core-load.mjs
 	cd e2e && node bench/project-open.mjs
+
+# libFuzzer targets for the importers (clang, ASan, UBSan); FUZZ_SECONDS per target. Not part of test.
+FUZZ := build/fuzz
+$(FUZZ)/build.ninja: fuzz/CMakeLists.txt
+	CC=clang CXX=clang++ cmake -S fuzz -B $(FUZZ) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+
+fuzz: deps $(FUZZ)/build.ninja
+	@cmake --build $(FUZZ)
+	@fuzz/run.sh $(FUZZ)
 
 clean:
 	rm -rf build frontend/dist frontend/src/core/generated

@@ -1,0 +1,41 @@
+// The asset marker that opens every generated include, its reader, and the overwrite guard that
+// keeps an export from replacing hand-written source. Shared by every exporter.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace marrow::core::assets {
+
+struct Marker {
+  std::string kind;
+  std::string name;
+  std::string target;
+};
+
+enum class OverwriteState { New, Safe, Mismatch, TargetMismatch, Unmarked };
+
+struct Verdict {
+  bool allowed = false;
+  std::string message;  // empty for `new`
+};
+
+bool isAssetKind(std::string_view kind);
+// The display name used inside the guard's messages ("sprite set", "music", ...).
+std::string kindDisplayName(std::string_view kind);
+
+// The marker line with its line feed; the name is quoted when it holds blanks or quotes.
+std::string writeMarker(std::string_view kind, std::string_view name, std::string_view target);
+std::optional<Marker> readMarker(std::optional<std::string_view> text);
+
+OverwriteState classify(std::optional<std::string_view> existing, std::string_view kind,
+                        std::optional<std::string_view> target = std::nullopt);
+Verdict verdict(OverwriteState state, std::string_view kind, std::string_view path,
+                std::optional<std::string_view> target = std::nullopt);
+
+// Symbol base: runs of non-alphanumerics become `_`, trimmed of `_`, upper-cased; the fallback
+// when nothing is left, and the guard word when the result starts with a digit.
+std::string symbolBase(std::string_view base, std::string_view fallback, std::string_view digitGuard);
+
+}  // namespace marrow::core::assets

@@ -1,0 +1,197 @@
+#include "marrow/core/sid/preview.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+namespace marrow::core::sid {
+
+double previewBufferBytes(double seconds) { return std::ceil(seconds * kPreviewRate) * 3 * 4; }
+
+PreviewRenderer::PreviewRenderer(const Tune& tune, const PreviewOptions& options)
+    : tune_(tune), timing_(timing(tune)), refresh_(refreshRate(tune.ntsc())), fallbackHz_(options.fallbackHz),
+      stage_(tune.model) {
+  if (options.pattern) {
+    if (*options.pattern >= 0 && *options.pattern < static_cast<int>(tune_.patterns.size()))
+      rows_ = tune_.patterns[*options.pattern].rows;
+  } else {
+    rows_ = songRows(tune_);
+  }
+  if (rows_.empty()) throw TuneError("Add an enabled pattern with rows before playing");
+  double seconds = rows_.size() * timing_.rowSeconds;
+  if (options.seconds) seconds = std::min(seconds, std::max(0.0, *options.seconds));
+  total_ = static_cast<std::size_t>(std::ceil(seconds * kPreviewRate));
+  out_.reserve(total_);
+  const std::size_t renderedRows = std::min(rows_.size(), static_cast<std::size_t>(std::ceil(seconds / timing_.rowSeconds)) + 1);
+  for (std::size_t r = 0; r < renderedRows; ++r)
+    for (int v = 0; v < 3; ++v) {
+      const Cell& c = rows_[r][v];
+      if (c.note && *c.note != "OFF" && tune_.patch(c.instrument).filter) routed_[v] = true;
+    }
+  filterOn_ = tune_.filter.mode != "off";
+  filterType_ = biquadTypeForMode(tune_.filter.mode);
+  biquad_.configure(filterType_, cornerFrequency(tune_.model, tune_.filter.cutoff), filterQ(tune_.filter.resonance), kPreviewRate);
+  for (int v = 0; v < 3; ++v) gain_[v] = (!tune_.voiceEnabled[v] || (routed_[v] && !filterOn_)) ? 0 : 1;
+}
+
+void PreviewRenderer::startRow(int row, double time) {
+  const Row& cells = rows_[row];
+  bool cutoffMoved = false;
+  for (int v = 0; v < 3; ++v) {
+    Voice& voice = voices_[v];
+    const Cell& c = cells[v];
+    voice.effect = parseEffect(c.effect);
+    if (voice.effect.command == 'F' && !cutoffMoved && filterOn_) {
+      cutoffMoved = true;
+      biquad_.configure(filterType_, cornerFrequency(tune_.model, voice.effect.param() * 8), filterQ(tune_.filter.resonance), kPreviewRate);
+    }
+    if (!tune_.voiceEnabled[v]) {
+      voice.gated = false;
+      continue;
+    }
+    if (!c.note) continue;
+    if (*c.note == "OFF") {
+      voice.gated = false;
+      continue;
+    }
+    auto number = noteNumber(*c.note);
+    if (!number) continue;
+    const Patch& p = tune_.patch(c.instrument);
+    voice.patch = static_cast<int>(&p - tune_.instruments.data());
+    voice.note = *number;
+    voice.noteStart = time;
+    voice.waveform = waveformBits(p.waveform).value_or(kPulse);
+    voice.waveIndex = 0;
+    voice.gated = true;
+    voice.env.set(p.attack, p.decay, p.sustain, p.release);
+    voice.env.gateOn();
+    voice.gateOpen = true;
+    const int gate = machineGateTicks(tune_, p);
+    voice.gateClose = gate >= timing_.hardwareSpeed ? INFINITY : time + gate / refresh_;
+  }
+}
+
+double PreviewRenderer::voiceFrequency(int v, double time) {
+  Voice& voice = voices_[v];
+  if (!voice.note || voice.patch < 0) return fallbackHz_;
+  const Patch& p = tune_.instruments[voice.patch];
+  const int tick = static_cast<int>(std::floor((time - voice.noteStart) / timing_.tickSeconds + 1e-9));
+  int offset = 0;
+  if (voice.effect.command == 'A') {
+    const int arp[3] = {0, voice.effect.x, voice.effect.y};
+    offset = arp[(tick / std::max(1, p.arpeggioRate)) % 3];
+  } else if (!p.arpeggio.empty()) {
+    offset = p.arpeggio[(tick / std::max(1, p.arpeggioRate)) % p.arpeggio.size()];
+  }
+  const int pitched = *voice.note + offset;
+  if (pitched != voice.pitchNote) {
+    voice.pitchNote = pitched;
+    voice.pitch = notePitch(pitched, tune_.tuningCents.value_or(0));
+  }
+  const double pitch = voice.pitch;
+  double hz = pitch;
+  double depth = p.vibratoDepth, speed = p.vibratoSpeed;
+  if (voice.effect.command == 'V') depth = 3.0 * voice.effect.x, speed = std::max(1, voice.effect.y);
+  if (depth > 0 && tick >= p.vibratoDelay) hz *= std::exp2(std::sin(2 * std::numbers::pi * speed * time) * depth / 1200);
+  if (voice.effect.command == 'U' || voice.effect.command == 'D') {
+    const double rowStart = currentRow_ * timing_.rowSeconds;
+    const double fraction = std::clamp((time - rowStart) / timing_.rowSeconds, 0.0, 1.0);
+    const double units = voice.effect.param() * fraction * (timing_.hardwareSpeed - 1);
+    const int reg = std::max(1, frequencyRegister(pitch, tune_.ntsc()));
+    hz += (voice.effect.command == 'U' ? 1 : -1) * units * pitch / reg;
+  }
+  return std::max(0.0, hz);
+}
+
+bool PreviewRenderer::renderSlice(std::size_t samples) {
+  const double dt = 1.0 / kPreviewRate;
+  const std::size_t end = std::min(total_, out_.size() + samples);
+  while (out_.size() < end) {
+    const double time = static_cast<double>(out_.size()) / kPreviewRate;
+    const int row = std::min(static_cast<int>(rows_.size()) - 1, static_cast<int>(std::floor(time / timing_.rowSeconds + 1e-9)));
+    if (row != currentRow_) {
+      currentRow_ = row;
+      startRow(row, time);
+    }
+    for (int v = 0; v < 3; ++v) voices_[v].osc.advance(voiceFrequency(v, time), kPreviewRate);
+    std::array<bool, 3> wrapped{};
+    for (int v = 0; v < 3; ++v) wrapped[v] = voices_[v].osc.wrapped;
+    for (int v = 0; v < 3; ++v) {
+      Voice& voice = voices_[v];
+      if (voice.patch >= 0 && tune_.instruments[voice.patch].sync && wrapped[(v + 2) % 3]) voice.osc.syncReset();
+    }
+    double filtered = 0, direct = 0;
+    for (int v = 0; v < 3; ++v) {
+      Voice& voice = voices_[v];
+      const Patch* p = voice.patch >= 0 ? &tune_.instruments[voice.patch] : nullptr;
+      double wave = -1;
+      if (p) {
+        const int tick = static_cast<int>(std::floor((time - voice.noteStart) / timing_.tickSeconds + 1e-9));
+        while (voice.waveIndex < p->waveTable.size() && tick >= p->waveTable[voice.waveIndex].tick)
+          voice.waveform = waveformBits(p->waveTable[voice.waveIndex++].waveform).value_or(0);
+        const double motion = p->pulseModDepth ? std::sin(voice.pulsePhase) * p->pulseModDepth : 0.0;
+        const double threshold = std::clamp((p->pulseWidth + motion) / 4095.0, 0.02, 0.98);
+        voice.pulsePhase += 2 * std::numbers::pi * p->pulseModSpeed / kPreviewRate;
+        wave = voice.osc.sample(voice.waveform, threshold, p->ringMod, voices_[(v + 2) % 3].osc);
+      } else {
+        wave = voice.osc.sample(0, 0.5, false, voices_[(v + 2) % 3].osc);
+      }
+      const bool open = voice.gated && time < voice.gateClose;
+      if (voice.gateOpen && !open) voice.env.gateOff();
+      voice.gateOpen = open;
+      const double level = voice.env.step(dt);
+      const double x = wave * level * 0.22;
+      const double y = x - voice.dcX + 0.99944 * voice.dcY;
+      voice.dcX = x, voice.dcY = y;
+      const double s = std::clamp(y, -1.0, 1.0) * gain_[v];
+      if (routed_[v] && filterOn_) filtered += s;
+      else direct += s;
+    }
+    double mix = direct + (filterOn_ ? biquad_.process(filtered) : 0);
+    out_.push_back(static_cast<float>(stage_.process(mix) * 0.8));
+  }
+  return done();
+}
+
+std::vector<float> renderPreview(const Tune& tune, const PreviewOptions& options) {
+  PreviewRenderer r(tune, options);
+  while (!r.renderSlice()) {
+  }
+  return r.samples();
+}
+
+std::vector<std::uint8_t> encodeWav(const std::vector<float>& samples, int sampleRate) {
+  const std::uint32_t dataBytes = static_cast<std::uint32_t>(samples.size() * 4);
+  std::vector<std::uint8_t> out;
+  out.reserve(44 + dataBytes);
+  auto text = [&](const char* s) { out.insert(out.end(), s, s + 4); };
+  auto u32 = [&](std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) out.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
+  };
+  auto u16 = [&](std::uint16_t v) {
+    out.push_back(static_cast<std::uint8_t>(v));
+    out.push_back(static_cast<std::uint8_t>(v >> 8));
+  };
+  text("RIFF");
+  u32(36 + dataBytes);
+  text("WAVE");
+  text("fmt ");
+  u32(16);
+  u16(1);
+  u16(2);
+  u32(static_cast<std::uint32_t>(sampleRate));
+  u32(static_cast<std::uint32_t>(sampleRate) * 4);
+  u16(4);
+  u16(16);
+  text("data");
+  u32(dataBytes);
+  for (float f : samples) {
+    const double s = std::clamp(static_cast<double>(f), -1.0, 1.0);
+    const auto v = static_cast<std::int16_t>(s < 0 ? s * 32768 : s * 32767);
+    u16(static_cast<std::uint16_t>(v));
+    u16(static_cast<std::uint16_t>(v));
+  }
+  return out;
+}
+
+}  // namespace marrow::core::sid

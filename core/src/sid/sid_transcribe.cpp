@@ -1,0 +1,567 @@
+// Turns a capture of SID registers into notes, patches and patterns, and keeps the registers
+// themselves as an exact stream when they fit.
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <map>
+
+#include "marrow/core/sid/import.hpp"
+
+namespace marrow::core::sid {
+namespace {
+
+std::string fixed(double v, int places) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%.*f", places, v);
+  return buf;
+}
+
+double median(std::vector<double> v) {
+  if (v.empty()) return 0;
+  std::sort(v.begin(), v.end());
+  std::size_t n = v.size();
+  return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+int freqOf(const Snapshot& s, int v) { return s[v * 7] | s[v * 7 + 1] << 8; }
+int ctrlOf(const Snapshot& s, int v) { return s[v * 7 + 4]; }
+
+// The pitch of a frequency register as a fractional MIDI note number.
+double semitoneOf(int reg, bool ntsc) { return 69 + 12 * std::log2(reg * clockHz(ntsc) / 16777216.0 / 440.0); }
+double centsOff(double semis) { return (semis - std::round(semis)) * 100; }
+
+struct Note {
+  int voice = 0;
+  int start = 0;
+  int close = -1;  // frame the gate closed, -1 when held to the end
+  int end = 0;     // last frame of the note (exclusive)
+  int reg = 0;
+  int row = 0;
+  int number = 60;
+  int patch = 0;
+  std::vector<int> arpeggio;  // offsets from the root when the note cycles through a chord
+  int arpeggioRate = 1;
+};
+
+struct PatchKey {
+  int wave, ad, sr, filter, ring, sync, gate, pulse;
+  std::vector<int> arpeggio;
+  int arpeggioRate;
+  auto tie() const { return std::tie(wave, ad, sr, filter, ring, sync, gate, pulse, arpeggio, arpeggioRate); }
+  bool operator<(const PatchKey& o) const { return tie() < o.tie(); }
+};
+
+int distance(const PatchKey& a, const PatchKey& b) {
+  int d = 0;
+  if ((a.wave & 0xf0) != (b.wave & 0xf0)) d += 250 + 650;
+  d += 4 * std::abs((a.ad >> 4) - (b.ad >> 4)) + 2 * std::abs((a.ad & 15) - (b.ad & 15));
+  d += 2 * std::abs((a.sr >> 4) - (b.sr >> 4)) + std::abs((a.sr & 15) - (b.sr & 15));
+  if (a.gate != b.gate) d += 320 + std::abs(a.gate - b.gate);
+  if ((a.gate == 32) != (b.gate == 32)) d += 600;
+  if (((a.wave & 0xf0) == 0) != ((b.wave & 0xf0) == 0)) d += 600;
+  d += std::abs(a.pulse - b.pulse) / 256;
+  d += a.filter != b.filter ? 20 : 0;
+  d += a.ring != b.ring ? 60 : 0;
+  d += a.sync != b.sync ? 30 : 0;
+  if (a.arpeggio != b.arpeggio) d += 900;
+  d += 60 * static_cast<int>(a.arpeggio.size() > b.arpeggio.size() ? a.arpeggio.size() - b.arpeggio.size() : b.arpeggio.size() - a.arpeggio.size());
+  return d;
+}
+
+}  // namespace
+
+ImportResult transcribe(const Capture& cap) {
+  ImportResult out;
+  out.warnings = cap.warnings;
+  const auto& frames = cap.frames;
+  const int count = static_cast<int>(frames.size());
+  out.seconds = count / cap.rate;
+
+  // 1. Onsets: gate starts and held pitch changes of at least 50 cents.
+  std::vector<Note> notes;
+  int slides = 0, chordNotes = 0, chordChanges = 0;
+  // A gated stretch whose pitch cycles through at most four values, each held the same 1-4
+  // frames, is one note whose patch arpeggiates: that is how the SID plays a chord on one voice.
+  auto detectArpeggio = [&](int v, int start, Note& note) {
+    std::vector<std::pair<int, int>> runs;  // semitones from the first pitch, frames held
+    int root = 0;
+    for (int f = start; f < count && runs.size() <= 64; ++f) {
+      if (!(ctrlOf(frames[f], v) & 1) || (f > start && ((cap.gateStarts[f] >> v) & 1))) break;
+      const int reg = freqOf(frames[f], v);
+      if (reg < 200) break;
+      if (!root) root = reg;
+      const int rel = static_cast<int>(std::lround(12 * std::log2(static_cast<double>(reg) / root)));
+      if (!runs.empty() && runs.back().first == rel) ++runs.back().second;
+      else runs.push_back({rel, 1});
+    }
+    if (runs.size() < 4 || runs[0].second > 4) return false;
+    const int hold = runs[0].second;
+    for (std::size_t period = 2; period <= 4 && period < runs.size(); ++period) {
+      bool cycles = true;
+      for (std::size_t i = 0; i + 1 < runs.size() && cycles; ++i)
+        cycles = runs[i].first == runs[i % period].first && runs[i].second == hold;
+      if (!cycles) continue;
+      std::vector<int> offsets;
+      for (std::size_t i = 0; i < period; ++i) offsets.push_back(runs[i].first);
+      auto [lo, hi] = std::minmax_element(offsets.begin(), offsets.end());
+      if (*hi - *lo > 24) return false;
+      note.reg = root;
+      note.arpeggio = offsets;
+      note.arpeggioRate = hold;
+      ++chordNotes;
+      chordChanges += static_cast<int>(runs.size()) - 1;
+      return true;
+    }
+    return false;
+  };
+  for (int v = 0; v < 3; ++v) {
+    Note* open = nullptr;
+    std::optional<std::size_t> openIndex;
+    for (int f = 0; f < count; ++f) {
+      const bool gate = ctrlOf(frames[f], v) & 1;
+      const bool wasGated = f > 0 && (ctrlOf(frames[f - 1], v) & 1);
+      const bool started = ((cap.gateStarts[f] >> v) & 1) || (gate && !wasGated);
+      const int reg = freqOf(frames[f], v);
+      if (openIndex && (!gate || started)) {
+        Note& n = notes[*openIndex];
+        n.end = f;
+        if (!gate) n.close = f;
+        openIndex.reset();
+      }
+      if (started && gate) {
+        notes.push_back({v, f, -1, count, reg});
+        openIndex = notes.size() - 1;
+        detectArpeggio(v, f, notes.back());
+        continue;
+      }
+      if (openIndex && reg >= 200 && notes[*openIndex].arpeggio.empty()) {
+        Note& n = notes[*openIndex];
+        if (n.reg < 200) {
+          n.reg = reg;
+          continue;
+        }
+        double diff = std::abs(1200 * std::log2(static_cast<double>(reg) / n.reg));
+        if (diff >= 50 && f + 1 < count && freqOf(frames[f + 1], v) == reg && (ctrlOf(frames[f + 1], v) & 1)) {
+          n.end = f;
+          ++slides;
+          notes.push_back({v, f, -1, count, reg});
+          openIndex = notes.size() - 1;
+        }
+      }
+      (void)open;
+    }
+  }
+  std::erase_if(notes, [](const Note& n) { return n.reg < 200; });
+  if (notes.empty()) throw ImportError("This tune produced no SID output to transcribe.");
+  std::sort(notes.begin(), notes.end(), [](const Note& a, const Note& b) { return a.start < b.start || (a.start == b.start && a.voice < b.voice); });
+
+  // 2. Frames per row.
+  std::vector<int> onsetFrames;
+  for (const auto& n : notes)
+    if (onsetFrames.empty() || onsetFrames.back() != n.start) onsetFrames.push_back(n.start);
+  auto phaseShare = [&](int n, int& phase) {
+    std::map<int, int> phases;
+    for (int f : onsetFrames) ++phases[f % n];
+    int best = 0;
+    for (auto [p, c] : phases)
+      if (c > best) best = c, phase = p;
+    return static_cast<double>(best) / onsetFrames.size();
+  };
+  int perRow = 1, phase = 0;
+  for (int n = 16; n >= 2; --n) {
+    int multiples = 0, intervals = 0;
+    for (std::size_t i = 1; i < onsetFrames.size(); ++i, ++intervals)
+      if ((onsetFrames[i] - onsetFrames[i - 1]) % n == 0) ++multiples;
+    int p = 0;
+    double share = phaseShare(n, p);
+    if ((intervals == 0 || multiples >= 0.95 * intervals) && share >= 0.95) {
+      perRow = n;
+      phase = p;
+      break;
+    }
+  }
+  auto rowsNeeded = [&](int n, int p) { return (onsetFrames.back() - p) / n + 2; };
+  if (rowsNeeded(perRow, phase) > 2048) {
+    int best = perRow;
+    double bestShare = -1;
+    for (int n = perRow + 1; n <= 16; ++n) {
+      int p = 0;
+      double share = phaseShare(n, p);
+      if (rowsNeeded(n, p) <= 2048 && share > bestShare + 0.02) best = n, bestShare = share, phase = p;
+    }
+    if (best == perRow) best = 16, phaseShare(16, phase);
+    perRow = best;
+    out.warnings.push_back("This player moves notes faster than the Workshop's 2048 rows can hold at their own spacing, so "
+                           "the import uses " + std::to_string(perRow) + " frames per row and notes closer together than that share a row.");
+  }
+
+  // 3. Clock by the pitch table.
+  auto medianOff = [&](bool ntsc) {
+    std::vector<double> offs;
+    for (const auto& n : notes) offs.push_back(std::abs(centsOff(semitoneOf(n.reg, ntsc))));
+    return median(offs);
+  };
+  const double palOff = medianOff(false), ntscOff = medianOff(true);
+  const bool ntsc = ntscOff <= palOff;
+  const std::string clockName = ntsc ? "NTSC" : "PAL";
+  if ((cap.header.clock == "pal" && ntsc) || (cap.header.clock == "ntsc" && !ntsc))
+    out.warnings.push_back("The header says " + std::string(ntsc ? "PAL" : "NTSC") + ", but the tune's frequency table is " +
+                           clockName + ": its notes sit " + fixed(ntsc ? palOff : ntscOff, 0) +
+                           " cents away from every semitone the other way. The import uses " + clockName + ".");
+
+  // 4. Tempo.
+  const double m = (cap.ciaOrOtherRate || std::abs(cap.rate - (ntsc ? 60 : 50)) >= 0.5) ? cap.rate : (ntsc ? 60 : 50);
+  std::vector<double> spacing;
+  for (std::size_t i = 1; i < onsetFrames.size(); ++i) spacing.push_back(onsetFrames[i] - onsetFrames[i - 1]);
+  const double L = spacing.empty() ? perRow : std::max(1.0, median(spacing));
+  const double g = 2.5 * m * perRow / L;
+  // The project file keeps whole beats per minute.
+  const double bpm = std::round(std::clamp(g, 30.0, 300.0));
+  const int speed = static_cast<int>(std::clamp(std::round(perRow * bpm / g), 1.0, 16.0));
+  if (std::abs(bpm - g) / g > 0.05)
+    out.warnings.push_back("The tune is played " + fixed(m, 0) + " times a second, which is outside the tempo the Workshop "
+                           "can hold; the import runs at " + fixed(bpm / 2.5, 0) + " a second instead, so it plays slightly " +
+                           (bpm < g ? "slow" : "fast") + ".");
+
+  // 5. Detune and note numbers.
+  std::vector<double> offsets;
+  for (const auto& n : notes) offsets.push_back(centsOff(semitoneOf(n.reg, ntsc)));
+  double detune = 0;
+  {
+    std::vector<double> sorted = offsets;
+    std::sort(sorted.begin(), sorted.end());
+    if (sorted.size() >= 4) {
+      double lo = sorted[sorted.size() / 4], hi = sorted[(sorted.size() * 3) / 4];
+      if (hi - lo <= 25) {
+        double d = median(offsets);
+        if (std::abs(d) >= 10) {
+          detune = std::round(d);
+          out.tune.tuningCents = detune;
+          out.warnings.push_back("The tune's own pitch table sits about " + fixed(std::abs(detune), 0) + " cents " +
+                                 (detune > 0 ? "sharp" : "flat") + " of equal temperament, and every note agrees on it. The notes "
+                                 "are rounded to semitones, and the tuning is kept as the tune's own (Detune " + fixed(detune, 0) +
+                                 " cents) so it plays where the tune did.");
+        }
+      } else {
+        out.warnings.push_back("This tune's tuning is its own: its notes sit between " + fixed(sorted.front(), 0) + " and " +
+                               fixed(sorted.back(), 0) + " cents from the nearest semitone, which is how it was written. Each note "
+                               "was rounded to its nearest semitone.");
+      }
+    }
+  }
+  int farOff = 0;
+  double worst = 0;
+  for (auto& n : notes) {
+    double semis = semitoneOf(n.reg, ntsc) - detune / 100;
+    n.number = static_cast<int>(std::clamp(std::round(semis), 0.0, 127.0));
+    double off = std::abs(semis - std::round(semis)) * 100;
+    if (off > 45) ++farOff, worst = std::max(worst, off);
+  }
+  if (farOff)
+    out.warnings.push_back(std::to_string(farOff) + " notes were more than a quarter-tone from the nearest note and were "
+                           "rounded to it (worst " + fixed(worst, 0) + " cents).");
+
+  // 6. Rows, one note per voice and row.
+  int shared = 0;
+  std::map<std::pair<int, int>, std::size_t> cellOwner;
+  std::vector<bool> keep(notes.size(), true);
+  for (std::size_t i = 0; i < notes.size(); ++i) {
+    Note& n = notes[i];
+    n.row = std::max(0, static_cast<int>(std::lround(static_cast<double>(n.start - phase) / perRow)));
+    auto [it, fresh] = cellOwner.emplace(std::make_pair(n.voice, n.row), i);
+    if (!fresh) {
+      ++shared;
+      Note& other = notes[it->second];
+      if (n.end - n.start > other.end - other.start) {
+        keep[it->second] = false;
+        it->second = i;
+      } else {
+        keep[i] = false;
+      }
+    }
+  }
+  if (shared)
+    out.warnings.push_back(std::to_string(shared) + " notes shared a row with another on the same voice and could not be kept; "
+                           "the earlier one is the one written down.");
+
+  // 8 (first half). The tune's filter, needed for routing.
+  std::map<int, int> volumes, modes;
+  std::vector<double> cutoffs, resonances;
+  bool routedWithoutMode = false;
+  for (const auto& s : frames) {
+    const int gates = (s[4] & 1) | (s[11] & 1) << 1 | (s[18] & 1) << 2;
+    if (gates) ++volumes[s[24] & 15];
+    if (gates & s[23] & 7) {
+      if (s[24] & 0x70) ++modes[s[24] & 0x70];
+      else routedWithoutMode = true;
+      cutoffs.push_back((s[21] & 7) | s[22] << 3);
+      resonances.push_back(s[23] >> 4);
+    }
+  }
+  auto mostCommon = [](const std::map<int, int>& m, int def) {
+    int best = def, bestCount = -1;
+    for (auto [k, c] : m)
+      if (c > bestCount) best = k, bestCount = c;
+    return best;
+  };
+  const int mode = mostCommon(modes, 0);
+  Tune& t = out.tune;
+  t.filter.mode = filterModeName(mode);
+  t.filter.cutoff = cutoffs.empty() ? 1180 : static_cast<int>(median(cutoffs));
+  t.filter.resonance = resonances.empty() ? 0 : static_cast<int>(median(resonances));
+  t.masterVolume = volumes.empty() ? 15 : mostCommon(volumes, 15);
+  if (routedWithoutMode)
+    out.warnings.push_back("The tune routes a voice into the filter without selecting a filter mode, which the chip plays as "
+                           "silence - the filter outputs nothing and a routed voice is not mixed anywhere else. The import leaves "
+                           "those voices unfiltered, so they sound.");
+  if (modes.size() > 1) {
+    std::string others;
+    for (auto [k, c] : modes)
+      if (k != mode) others += (others.empty() ? "" : ", ") + filterModeName(k);
+    out.warnings.push_back("The tune changes its filter mode as it plays (it also uses " + others + "); the import keeps " +
+                           filterModeName(mode) + " for the whole tune, which is the mode it holds while a voice is filtered.");
+  }
+
+  // 7. A patch per note; equal keys share one.
+  struct PatchExtras {
+    std::vector<WaveStep> program;
+    bool pulseSet = false;
+    int pulseDepth = 0;
+    double pulseSpeed = 2;
+  };
+  std::vector<PatchExtras> extras;
+  int waveMismatch = 0, pulseNotes = 0;
+  std::map<PatchKey, int> keyIndex;
+  std::vector<PatchKey> keys;
+  std::vector<int> uses;
+  for (std::size_t i = 0; i < notes.size(); ++i) {
+    if (!keep[i]) continue;
+    Note& n = notes[i];
+    int ctrl = ctrlOf(frames[n.start], n.voice);
+    if (!(ctrl & 0xf0))
+      for (int f = n.start; f < n.end; ++f)
+        if (ctrlOf(frames[f], n.voice) & 0xf0) {
+          ctrl = ctrlOf(frames[f], n.voice);
+          break;
+        }
+    std::vector<double> pulses;
+    for (int f = n.start; f < n.end; ++f)
+      pulses.push_back(((frames[f][n.voice * 7 + 2]) | (frames[f][n.voice * 7 + 3] & 15) << 8));
+    const Snapshot& s = frames[n.start];
+    int gateFrames = n.close < 0 ? 32 : n.close - n.start;
+    if (n.close < 0 || gateFrames >= perRow) gateFrames = 32;
+    PatchKey key{ctrl & 0xf6, s[n.voice * 7 + 5], s[n.voice * 7 + 6],
+                 mode != 0 && ((s[23] >> n.voice) & 1), (ctrl >> 2) & 1, (ctrl >> 1) & 1,
+                 std::clamp(gateFrames, 1, 32), std::clamp(static_cast<int>(median(pulses)), 1, 4094),
+                 n.arpeggio, n.arpeggio.empty() ? 1 : n.arpeggioRate};
+    auto [it, fresh] = keyIndex.emplace(key, static_cast<int>(keys.size()));
+    if (fresh) keys.push_back(key), uses.push_back(0), extras.emplace_back();
+    n.patch = it->second;
+    ++uses[n.patch];
+
+    // The waveform's changes while the note sounds become the patch's wave program; the first
+    // note of a patch decides it.
+    std::vector<WaveStep> program;
+    int lastWave = ctrlOf(frames[n.start], n.voice) & 0xf0;
+    for (int f = n.start + 1; f < n.end && f - n.start <= 255 && program.size() < 16; ++f) {
+      const int wave = ctrlOf(frames[f], n.voice) & 0xf0;
+      if (wave != lastWave) program.push_back({f - n.start, waveformName(wave)}), lastWave = wave;
+    }
+    if ((ctrlOf(frames[n.start], n.voice) & 0xf0) == 0 && program.empty() == false) program.insert(program.begin(), {0, "silent"});
+    PatchExtras& extra = extras[n.patch];
+    if (fresh) extra.program = program;
+    else if (program != extra.program) ++waveMismatch;
+    // A pulse width that sweeps inside the note becomes a pulse motion.
+    auto [lo, hi] = std::minmax_element(pulses.begin(), pulses.end());
+    if (!pulses.empty() && *hi - *lo >= 32) {
+      ++pulseNotes;
+      if (!extra.pulseSet) {
+        const double mid = (*hi + *lo) / 2;
+        int crossings = 0;
+        for (std::size_t i = 1; i < pulses.size(); ++i) crossings += (pulses[i - 1] < mid) != (pulses[i] < mid);
+        extra.pulseSet = true;
+        extra.pulseDepth = std::min(2047, static_cast<int>((*hi - *lo) / 2));
+        extra.pulseSpeed = std::clamp(crossings / (pulses.size() / cap.rate), 0.02, 20.0);
+      }
+    }
+  }
+  // 10. More than 32 patches: merge the closest pairs.
+  std::vector<int> alias(keys.size());
+  for (std::size_t i = 0; i < alias.size(); ++i) alias[i] = static_cast<int>(i);
+  int alive = static_cast<int>(keys.size());
+  const int patchesUsed = alive;
+  int movedNotes = 0;
+  while (alive > 32) {
+    int bi = -1, bj = -1, bd = 1 << 30;
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+      if (alias[i] != static_cast<int>(i)) continue;
+      for (std::size_t j = i + 1; j < keys.size(); ++j) {
+        if (alias[j] != static_cast<int>(j)) continue;
+        int d = distance(keys[i], keys[j]);
+        if (d < bd) bd = d, bi = static_cast<int>(i), bj = static_cast<int>(j);
+      }
+    }
+    auto silent = [&](int k) { return (keys[k].wave & 0xf0) == 0; };
+    bool keepI = silent(bi) != silent(bj) ? !silent(bi) : uses[bi] >= uses[bj];
+    int survivor = keepI ? bi : bj, gone = keepI ? bj : bi;
+    movedNotes += uses[gone];
+    uses[survivor] += uses[gone];
+    for (auto& a : alias)
+      if (a == gone) a = survivor;
+    --alive;
+  }
+  if (patchesUsed > 32) {
+    int total = 0;
+    for (std::size_t i = 0; i < notes.size(); ++i) total += keep[i];
+    out.warnings.push_back("The tune used " + std::to_string(patchesUsed) + " patches and the Workshop holds 32; the most alike "
+                           "were merged until 32 were left, and " + std::to_string(movedNotes) + " notes (" +
+                           fixed(100.0 * movedNotes / std::max(1, total), 0) + "% of the tune) lost their own patch to one that is close.");
+  }
+  std::map<int, int> patchId;
+  std::map<std::string, int> perWave;
+  for (std::size_t i = 0; i < keys.size(); ++i) {
+    if (alias[i] != static_cast<int>(i)) continue;
+    const PatchKey& k = keys[i];
+    Patch p;
+    p.id = static_cast<int>(t.instruments.size()) + 1;
+    p.waveform = waveformName(k.wave & 0xf0);
+    std::string label = p.waveform;
+    label[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(label[0])));
+    p.name = label + " " + std::to_string(++perWave[label]);
+    p.attack = k.ad >> 4, p.decay = k.ad & 15, p.sustain = k.sr >> 4, p.release = k.sr & 15;
+    p.filter = k.filter, p.ringMod = k.ring, p.sync = k.sync;
+    p.gateTicks = k.gate;
+    p.pulseWidth = k.pulse;
+    p.waveTable = extras[i].program;
+    if (p.waveform == "silent" && !p.waveTable.empty() && p.waveTable.front().tick == 0) p.waveTable.front().waveform = "silent";
+    if (extras[i].pulseSet) {
+      p.pulseModDepth = extras[i].pulseDepth;
+      p.pulseModSpeed = std::round(extras[i].pulseSpeed * 100) / 100;
+    }
+    if (!k.arpeggio.empty()) {
+      p.arpeggio.clear();
+      for (std::size_t a = 0; a < k.arpeggio.size() && a < 8; ++a) p.arpeggio.push_back(std::clamp(k.arpeggio[a], -24, 24));
+      p.arpeggioRate = std::clamp(k.arpeggioRate, 1, 16);
+    }
+    p.hardRestart = true;
+    t.instruments.push_back(p);
+    patchId[static_cast<int>(i)] = p.id;
+  }
+
+  // 11. Rows and patterns.
+  int lastRow = 0;
+  for (std::size_t i = 0; i < notes.size(); ++i)
+    if (keep[i]) lastRow = std::max(lastRow, notes[i].row);
+  const int rowCount = std::min(2048, lastRow + 2);
+  std::vector<Row> rows(rowCount);
+  std::array<bool, 3> used{};
+  for (std::size_t i = 0; i < notes.size(); ++i) {
+    if (!keep[i] || notes[i].row >= rowCount) continue;
+    const Note& n = notes[i];
+    rows[n.row][n.voice] = {noteName(n.number), patchId[alias[n.patch]], ""};
+    used[n.voice] = true;
+  }
+  for (std::size_t i = 0; i < notes.size(); ++i) {
+    if (!keep[i] || notes[i].close < 0) continue;
+    const Note& n = notes[i];
+    int r = std::max(n.row + 1, static_cast<int>(std::ceil(static_cast<double>(n.close - phase) / perRow)));
+    for (; r < rowCount; ++r) {
+      if (rows[r][n.voice].note) break;
+      rows[r][n.voice] = {"OFF", rows[n.row][n.voice].instrument, ""};
+      break;
+    }
+  }
+  // Filter sweeps between rows as F effects on voice 1.
+  int lastCutoff = -1;
+  for (int r = 0; r < rowCount; ++r) {
+    int f = std::clamp(phase + r * perRow, 0, count - 1);
+    int cutoff = (frames[f][21] & 7) | frames[f][22] << 3;
+    if (lastCutoff >= 0 && std::abs(cutoff - lastCutoff) >= 8 && mode != 0) {
+      char fx[4];
+      std::snprintf(fx, sizeof fx, "F%02X", (cutoff / 8) & 0xff);
+      rows[r][0].effect = fx;
+    }
+    lastCutoff = cutoff;
+  }
+  while (rows.size() > 1) {
+    const Row& back = rows.back();
+    if (back[0].note || back[1].note || back[2].note || !back[0].effect.empty()) break;
+    rows.pop_back();
+  }
+  for (std::size_t at = 0; at < rows.size() && t.patterns.size() < 64; at += 32) {
+    Pattern p;
+    p.rows.assign(rows.begin() + static_cast<long>(at), rows.begin() + static_cast<long>(std::min(rows.size(), at + 32)));
+    p.rows.resize(32);
+    auto same = std::find_if(t.patterns.begin(), t.patterns.end(), [&](const Pattern& q) { return q.rows == p.rows; });
+    if (same != t.patterns.end()) {
+      t.order.push_back(same->id);
+      continue;
+    }
+    p.id = static_cast<int>(t.patterns.size());
+    char name[16];
+    std::snprintf(name, sizeof name, "Pattern %02d", p.id);
+    p.name = name;
+    t.order.push_back(p.id);
+    t.patterns.push_back(std::move(p));
+  }
+  for (const auto& p : t.patterns) t.patternEnabled.push_back(p.id);
+
+  // 12. Remaining notes about the capture.
+  if (chordNotes)
+    out.warnings.push_back(std::to_string(chordNotes) + " notes cycle through a chord faster than the ear separates it (" +
+                           std::to_string(chordChanges) + " pitch changes); each is one note whose patch arpeggiates, which is how "
+                           "the SID plays a chord on one voice.");
+  if (pulseNotes)
+    out.warnings.push_back(std::to_string(pulseNotes) + " pulse-width changes inside a held note: the patch keeps the middle of "
+                           "the range it swept and a pulse-motion depth, which is an approximation rather than the sweep itself.");
+  if (waveMismatch)
+    out.warnings.push_back(std::to_string(waveMismatch) + " notes changed waveform differently from the first note on the same "
+                           "patch; the first one's wave program was kept.");
+  if (slides)
+    out.warnings.push_back(std::to_string(slides) + " pitch changes inside a held note (a slide or a bend) are not represented.");
+  if (!cap.loopStart && count >= 12000)
+    out.warnings.push_back("The tune is longer than the " + fixed(count / cap.rate, 0) + "s that could be captured; the import stops there.");
+  if (cap.loopStart) {
+    double start = *cap.loopStart / cap.rate, period = *cap.loopPeriod / cap.rate;
+    if (start >= 0.5)
+      out.warnings.push_back("The tune " + fixed(start, 1) + "s in comes round to a " + fixed(period, 1) +
+                             "s section; the import is one play-through, introduction included.");
+    else
+      out.warnings.push_back("The tune loops every " + fixed(period, 1) + " seconds; the import contains one loop.");
+  } else {
+    out.warnings.push_back("No clean loop was found, so the import is a fixed slice of the tune rather than a repeating arrangement.");
+  }
+
+  // 13. The tune itself and its exact stream.
+  t.name = cap.header.name.empty() ? "Imported SID" : cap.header.name;
+  t.author = cap.header.author;
+  t.model = cap.header.model == 8580 ? 8580 : 6581;
+  t.clock = ntsc ? "ntsc" : "pal";
+  t.bpm = bpm;
+  t.speed = speed;
+  t.loop = cap.loopStart.has_value();
+  for (int v = 0; v < 3; ++v) t.voiceEnabled[v] = used[v];
+  std::vector<Snapshot> streamFrames(frames.begin() + (cap.loopStart ? *cap.loopStart : 0), frames.end());
+  auto data = encodeStream(streamFrames);
+  if (data.size() <= 16384) {
+    RegisterStream s;
+    s.data = toHex(data);
+    s.frames = static_cast<int>(streamFrames.size());
+    s.rateHz = std::round(cap.rate * 1000) / 1000;
+    if (cap.loopStart) {
+      s.loopStart = 0;
+      s.loopFrames = s.frames;
+    }
+    t.stream = s;
+  } else {
+    out.warnings.push_back("The tune's own register writes are about " + fixed(data.size() / 1024.0, 0) + " KB of table, past the "
+                           "16 KB the project will carry, so only the transcription was kept - there is no exact replay to export from this one.");
+  }
+  return out;
+}
+
+ImportResult importSid(const std::vector<std::uint8_t>& file, const CaptureOptions& options) {
+  return transcribe(captureSid(file, options));
+}
+
+}  // namespace marrow::core::sid
