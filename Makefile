@@ -11,6 +11,9 @@ DIST := frontend/dist/index.html
 # Debian's emscripten runs its JS optimiser with the machine's node, which finds Debian's node
 # modules only through NODE_PATH.
 EMENV := NODE_PATH=/usr/share/nodejs
+# Builds of other checkouts (a clean clone, a second work tree) share the compiler cache.
+export CCACHE_BASEDIR := $(CURDIR)
+export CCACHE_NOHASHDIR := 1
 E2E_FLAGS ?=
 
 .PHONY: deps build run test test-cpp test-sanitize test-frontend test-e2e bench fuzz clean
