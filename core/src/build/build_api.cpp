@@ -6,6 +6,7 @@
 #include "marrow/core/api.hpp"
 #include "marrow/core/build/build_interface.hpp"
 #include "marrow/core/build/problems.hpp"
+#include "marrow/core/build/source_checks.hpp"
 
 namespace marrow::core {
 namespace {
@@ -63,6 +64,14 @@ constexpr std::array kCalls{
               auto list = diagnosticsOf(a, "diagnostics");
               sortProblems(list);
               return toJson(list);
+            }},
+    ApiCall{"liveProblems",
+            [](const Args& a) {
+              return toJson(liveProblems(a.string("text"), a.optionalString("filePath")));
+            }},
+    ApiCall{"emptyMainNote",
+            [](const Args& a) {
+              return optionalJson(emptyMainNote(a.string("text"), a.string("fileName")));
             }},
     ApiCall{"compilerOptionsRead",
             [](const Args& a) { return readCompilerOptions(a.optionalString("text")); }},
