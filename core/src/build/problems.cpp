@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <set>
 #include <stdexcept>
+#include <tuple>
 
 #include "marrow/core/build_rules.hpp"
 #include "marrow/core/project/project_paths.hpp"

@@ -1,5 +1,6 @@
 // core.wasm calls of the settings: reading the stored record, the highlight colour's
 // normalisation and picker conversions, the ink choice and the derived accent palette.
+#include <algorithm>
 #include <array>
 #include <cmath>
 
