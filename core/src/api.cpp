@@ -6,7 +6,8 @@ namespace marrow::core {
 namespace {
 
 const ApiCall* findCall(std::string_view name) {
-  const std::array tables{machineCalls(), dialogFolderCalls(), projectCalls(), documentCalls()};
+  const std::array tables{machineCalls(), dialogFolderCalls(), projectCalls(), documentCalls(),
+                          languageCalls()};
   for (const auto& table : tables) {
     for (const ApiCall& call : table) {
       if (call.name == name) return &call;

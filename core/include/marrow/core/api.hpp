@@ -20,6 +20,7 @@ std::span<const ApiCall> machineCalls();
 std::span<const ApiCall> dialogFolderCalls();
 std::span<const ApiCall> projectCalls();
 std::span<const ApiCall> documentCalls();
+std::span<const ApiCall> languageCalls();
 
 // Runs the named call. Answers {"ok":true,"value":...} or {"ok":false,"error":"..."}: errors
 // never escape as exceptions, so the WebAssembly side needs no exception support.
