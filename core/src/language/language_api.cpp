@@ -95,18 +95,22 @@ Json rangeJson(const Range& r) {
   return out;
 }
 
-void putPlace(Json& out, const Place& p) {
-  out["documentId"] = p.documentId;
-  out["documentName"] = p.documentName;
-  if (p.documentPath) out["documentPath"] = *p.documentPath;
-  if (p.relativePath) out["relativePath"] = *p.relativePath;
-  out["modelPath"] = p.modelPath;
+// `withDocument` false leaves out the document's own fields, for answers about the one
+// document the caller sent: a large outline would otherwise repeat them thousands of times.
+void putPlace(Json& out, const Place& p, bool withDocument = true) {
+  if (withDocument) {
+    out["documentId"] = p.documentId;
+    out["documentName"] = p.documentName;
+    if (p.documentPath) out["documentPath"] = *p.documentPath;
+    if (p.relativePath) out["relativePath"] = *p.relativePath;
+    out["modelPath"] = p.modelPath;
+  }
   out["lineNumber"] = p.lineNumber;
   out["startColumn"] = p.startColumn;
   out["endColumn"] = p.endColumn;
 }
 
-Json procedureJson(const ProcedureInfo& p) {
+Json procedureJson(const ProcedureInfo& p, bool withDocument) {
   Json out = Json::object();
   out["id"] = p.id;
   out["name"] = p.name;
@@ -115,18 +119,18 @@ Json procedureJson(const ProcedureInfo& p) {
   out["parameters"] = p.parameters;
   if (p.returnType) out["returnType"] = *p.returnType;
   out["exported"] = p.exported;
-  putPlace(out, p.place);
+  putPlace(out, p.place, withDocument);
   return out;
 }
 
-Json symbolJson(const SymbolInfo& s) {
+Json symbolJson(const SymbolInfo& s, bool withDocument) {
   Json out = Json::object();
   out["id"] = s.id;
   out["name"] = s.name;
   out["kind"] = s.kind;
   if (s.type) out["type"] = *s.type;
   out["exported"] = s.exported;
-  putPlace(out, s.place);
+  putPlace(out, s.place, withDocument);
   return out;
 }
 
@@ -148,8 +152,10 @@ Json analyseCall(const Args& a) {
   const SourceRecord source = sourceOf(a.object("source"));
   const Analysis analysis = analyse(source);
   Json out = Json::object();
-  out["procedures"] = arrayOf(analysis.procedures, procedureJson);
-  out["symbols"] = arrayOf(analysis.symbols, symbolJson);
+  out["procedures"] = arrayOf(analysis.procedures,
+                              [](const ProcedureInfo& p) { return procedureJson(p, false); });
+  out["symbols"] =
+      arrayOf(analysis.symbols, [](const SymbolInfo& s) { return symbolJson(s, false); });
   out["includes"] = arrayOf(analysis.includes, [](const IncludeText& inc) {
     Json j = Json::object();
     j["text"] = inc.text;
@@ -215,8 +221,8 @@ Json signatureCall(const Args& a) {
 
 Json definitionCall(const Args& a) {
   const Definitions d = definitions(requestOf(a, "languageDefinition"));
-  Json out = arrayOf(d.procedures, procedureJson);
-  for (const SymbolInfo& s : d.symbols) out.push_back(symbolJson(s));
+  Json out = arrayOf(d.procedures, [](const ProcedureInfo& p) { return procedureJson(p, true); });
+  for (const SymbolInfo& s : d.symbols) out.push_back(symbolJson(s, true));
   return out;
 }
 

@@ -34,10 +34,17 @@ std::optional<std::size_t> keywordThenSpace(std::string_view s, std::size_t i,
   return skipSpace(s, i + word.size());
 }
 
-std::string_view lineOf(const Analysis& a, std::string_view text, int lineNumber) {
-  if (lineNumber < 1 || lineNumber > static_cast<int>(a.lines.size())) return {};
-  const Line& l = a.lines[lineNumber - 1];
-  return text.substr(l.start, l.end - l.start);
+// The text of one line, found without splitting the whole text; its byte offset in `start`.
+std::string_view lineOf(std::string_view text, int lineNumber, std::size_t* start = nullptr) {
+  std::size_t at = 0;
+  for (int n = 1; n < lineNumber; ++n) {
+    const std::size_t br = text.find_first_of("\r\n", at);
+    if (br == std::string_view::npos) return {};
+    at = br + ((text[br] == '\r' && br + 1 < text.size() && text[br + 1] == '\n') ? 2 : 1);
+  }
+  if (start) *start = at;
+  const std::size_t end = std::min(text.find_first_of("\r\n", at), text.size());
+  return text.substr(at, end - at);
 }
 
 std::string sortKey(int group, std::size_t index) {
@@ -322,10 +329,7 @@ std::string tooltipOf(const Place& p) {
 }  // namespace
 
 std::optional<Word> wordAt(std::string_view text, int lineNumber, int column) {
-  const std::vector<Line> lines = splitLines(text);
-  if (lineNumber < 1 || lineNumber > static_cast<int>(lines.size())) return std::nullopt;
-  const Line& l = lines[lineNumber - 1];
-  const std::string_view line = text.substr(l.start, l.end - l.start);
+  const std::string_view line = lineOf(text, lineNumber);
   const std::size_t at = byteOffsetOfColumn(line, column);
   std::size_t start = at, end = at;
   while (start > 0 && isWordChar(line[start - 1])) --start;
@@ -337,8 +341,7 @@ std::optional<Word> wordAt(std::string_view text, int lineNumber, int column) {
 }
 
 std::vector<CompletionItem> complete(const Request& r) {
-  const Analysis current = analyse(r.current);
-  const std::string_view line = lineOf(current, r.current.content, r.lineNumber);
+  const std::string_view line = lineOf(r.current.content, r.lineNumber);
   const std::size_t cursor = byteOffsetOfColumn(line, r.column);
   if (auto items = includeCompletion(r, line, cursor)) return *items;
   if (auto items = optionCompletion(r, line, cursor)) return *items;
@@ -359,14 +362,13 @@ std::vector<CompletionItem> complete(const Request& r) {
 }
 
 std::optional<SignatureHelp> signatureHelp(const Request& r) {
-  const Analysis current = analyse(r.current);
-  if (r.lineNumber < 1 || r.lineNumber > static_cast<int>(current.lines.size())) {
-    return std::nullopt;
-  }
-  const Line& l = current.lines[r.lineNumber - 1];
-  const std::string_view text = current.blanked;
-  const std::size_t cursor =
-      l.start + byteOffsetOfColumn(text.substr(l.start, l.end - l.start), r.column);
+  std::size_t lineStart = 0;
+  const std::string_view line = lineOf(r.current.content, r.lineNumber, &lineStart);
+  const std::size_t cursor = lineStart + byteOffsetOfColumn(line, r.column);
+  // Blanking runs left to right, so the text up to the cursor is enough.
+  const std::string blanked =
+      blankBlockComments(std::string_view(r.current.content).substr(0, cursor));
+  const std::string_view text = blanked;
   int depth = 0, commas = 0;
   std::optional<std::size_t> open;
   for (std::size_t i = cursor; i-- > 0;) {
@@ -474,7 +476,7 @@ std::vector<SourceRecord> orderProjectSources(const std::vector<IncludeText>& in
 
 GoTo goTo(const Request& r) {
   GoTo out;
-  const Analysis current = analyse(r.current);
+  Analysis current = analyse(r.current);
   const auto declared =
       std::find_if(current.procedures.begin(), current.procedures.end(),
                    [&](const ProcedureInfo& p) { return p.place.lineNumber == r.lineNumber; });
@@ -482,8 +484,10 @@ GoTo goTo(const Request& r) {
     out.mode = "usages";
     out.title = "Choose usage";
     out.accessibleName = "Choose procedure usage";
-    const Workspace ws(workspaceSources(r), r.includeValues);
-    for (UsageInfo& u : ws.procedureUsages(0, declared->name)) {
+    const std::string name = declared->name;
+    Workspace ws(workspaceSources(r), r.includeValues);
+    ws.adoptAnalysis(0, std::move(current));
+    for (UsageInfo& u : ws.procedureUsages(0, name)) {
       out.places.push_back(std::move(u.place));
       out.containers.push_back(std::move(u.containerName));
     }
@@ -494,7 +498,8 @@ GoTo goTo(const Request& r) {
     if (const auto word = wordAt(r.current.content, r.lineNumber, r.column)) {
       Request ordered = r;
       ordered.project = orderProjectSources(current.includes, r.project);
-      const Workspace ws(workspaceSources(ordered), r.includeValues);
+      Workspace ws(workspaceSources(ordered), r.includeValues);
+      ws.adoptAnalysis(0, std::move(current));
       for (ProcedureInfo& p : ws.procedureDefinitions(0, word->text)) {
         out.places.push_back(std::move(p.place));
       }

@@ -28,7 +28,9 @@ bool wordAt(std::string_view s, std::size_t i, std::string_view word) {
 // Matches `word` followed by at least one space; answers the position after the spaces.
 std::optional<std::size_t> keywordThenSpace(std::string_view s, std::size_t i,
                                             std::string_view word) {
-  if (!wordAt(s, i, word)) return std::nullopt;
+  if (i >= s.size() || lowerAscii(s[i]) != lowerAscii(word[0]) || !wordAt(s, i, word)) {
+    return std::nullopt;
+  }
   const std::size_t after = i + word.size();
   if (after >= s.size() || !isSpace(s[after])) return std::nullopt;
   return skipSpace(s, after);
@@ -253,69 +255,67 @@ int hexValue(char c) {
   return -1;
 }
 
-std::string blank(std::string_view text, bool utf16) {
-  std::string out;
-  out.reserve(text.size());
+// Scans like the editor: a stack of open blocks kept across lines; string and line-comment
+// state reset at each line break. `blankRun(from, to)` is called for each blanked stretch.
+template <typename BlankRun>
+void scanBlocks(std::string_view text, BlankRun blankRun) {
   std::vector<char> stack;  // '*' or '\''
   bool inString = false, inLineComment = false;
-  auto blankChar = [&](std::size_t& i) {
-    const auto b = static_cast<unsigned char>(text[i]);
-    std::size_t len = 1;
-    if (b >= 0xF0) len = 4;
-    else if (b >= 0xE0) len = 3;
-    else if (b >= 0xC0) len = 2;
-    len = std::min(len, text.size() - i);
-    out.append(utf16 ? (len == 4 ? 2 : 1) : len, ' ');
-    i += len;
-  };
-  for (std::size_t i = 0; i < text.size();) {
+  std::size_t i = 0;
+  const std::size_t n = text.size();
+  while (i < n) {
     const char c = text[i];
-    const char next = i + 1 < text.size() ? text[i + 1] : '\0';
     if (c == '\n' || c == '\r') {
-      out += c;
       ++i;
       inString = inLineComment = false;
       continue;
     }
+    const char next = i + 1 < n ? text[i + 1] : '\0';
     if (!stack.empty()) {
-      if ((stack.back() == '*' && c == '*' && next == '/') ||
-          (stack.back() == '\'' && c == '\'' && next == '/')) {
-        stack.pop_back();
-        out += "  ";
-        i += 2;
-      } else if (c == '/' && (next == '*' || next == '\'')) {
-        stack.push_back(next);
-        out += "  ";
-        i += 2;
-      } else {
-        blankChar(i);
+      const std::size_t from = i;
+      while (i < n && !stack.empty()) {
+        const char a = text[i];
+        const char b = i + 1 < n ? text[i + 1] : '\0';
+        if (a == '\n' || a == '\r') break;
+        if ((a == stack.back() && b == '/') ) {
+          stack.pop_back();
+          i += 2;
+        } else if (a == '/' && (b == '*' || b == '\'')) {
+          stack.push_back(b);
+          i += 2;
+        } else {
+          ++i;
+        }
       }
+      blankRun(from, i);
+      continue;
+    }
+    if (inLineComment) {
+      ++i;
       continue;
     }
     if (inString) {
       if ((c == '\\' || c == '"') && next == '"') {
-        out += c;
-        out += next;
         i += 2;
         continue;
       }
       if (c == '"') inString = false;
-    } else if (!inLineComment) {
-      if (c == '"') {
-        inString = true;
-      } else if (c == '/' && (next == '*' || next == '\'')) {
-        stack.push_back(next);
-        out += "  ";
-        i += 2;
-        continue;
-      } else if (c == '\'') {
-        inLineComment = true;
-      }
+      ++i;
+      continue;
     }
-    out += c;
+    if (c == '"') {
+      inString = true;
+    } else if (c == '/' && (next == '*' || next == '\'')) {
+      stack.push_back(next);
+      const std::size_t from = i;
+      i += 2;
+      blankRun(from, i);
+      continue;
+    } else if (c == '\'') {
+      inLineComment = true;
+    }
     ++i;
   }
-  return out;
 }
 
 }  // namespace
@@ -373,8 +373,30 @@ std::size_t byteOffsetOfColumn(std::string_view line, int column) {
   return i;
 }
 
-std::string blankBlockComments(std::string_view text) { return blank(text, false); }
-std::string blankBlockCommentsUtf16(std::string_view text) { return blank(text, true); }
+std::string blankBlockComments(std::string_view text) {
+  std::string out(text);
+  scanBlocks(text, [&](std::size_t from, std::size_t to) {
+    std::fill(out.begin() + static_cast<std::ptrdiff_t>(from),
+              out.begin() + static_cast<std::ptrdiff_t>(to), ' ');
+  });
+  return out;
+}
+
+std::string blankBlockCommentsUtf16(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  std::size_t copied = 0;
+  scanBlocks(text, [&](std::size_t from, std::size_t to) {
+    out.append(text.substr(copied, from - copied));
+    for (std::size_t i = from; i < to; ++i) {
+      const auto b = static_cast<unsigned char>(text[i]);
+      if ((b & 0xC0) != 0x80) out.append(b >= 0xF0 ? 2 : 1, ' ');
+    }
+    copied = to;
+  });
+  out.append(text.substr(copied));
+  return out;
+}
 
 std::vector<Line> splitLines(std::string_view text) {
   std::vector<Line> lines;
@@ -444,7 +466,11 @@ Analysis analyse(const SourceRecord& source) {
       return source.id + ":" + upperAscii(name) + ":" +
              std::to_string(l.utf16Start + static_cast<std::size_t>(p.startColumn - 1));
     };
-    if (auto proc = parseProcedure(line)) {
+    // Most lines are statements; only a few first letters can start a declaration.
+    const char lead = lowerAscii(line[first]);
+    if (lead != '@' && lead != 'p' && lead != 'f' && lead != 'i' && !isWordStart(lead)) continue;
+    auto proc = (lead == '@' || lead == 'p' || lead == 'f') ? parseProcedure(line) : std::nullopt;
+    if (proc) {
       ProcedureInfo info;
       info.name = std::string(line.substr(proc->nameStart, proc->nameEnd - proc->nameStart));
       info.kind = proc->kind;
@@ -456,7 +482,7 @@ Analysis analyse(const SourceRecord& source) {
       a.procedures.push_back(std::move(info));
       continue;
     }
-    if (auto inc = parseInclude(line)) {
+    if (auto inc = (lead == '@' || lead == 'i') ? parseInclude(line) : std::nullopt) {
       inc->lineNumber = static_cast<int>(n + 1);
       inc->startColumn = utf16ColumnOf(original, static_cast<std::size_t>(inc->startColumn));
       inc->endColumn = utf16ColumnOf(original, static_cast<std::size_t>(inc->endColumn));

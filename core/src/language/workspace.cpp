@@ -142,6 +142,10 @@ const Analysis& Workspace::analysis(std::size_t i) const {
   return *e.analysis;
 }
 
+void Workspace::adoptAnalysis(std::size_t i, Analysis analysis) {
+  sources_[i].analysis = std::make_unique<Analysis>(std::move(analysis));
+}
+
 std::vector<std::size_t> Workspace::matchCandidate(const std::string& candidate) const {
   if (!hasPlaceholder(candidate)) {
     const auto it = byIdentity_.find(candidate);

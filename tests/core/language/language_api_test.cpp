@@ -47,7 +47,7 @@ TEST(LanguageApi, AnalyseAnswersOutlineSymbolsAndIncludes) {
   EXPECT_EQ(p["parameters"], Json::array({"x AS U8"}));
   EXPECT_EQ(p["returnType"], "U8");
   EXPECT_EQ(p["exported"], false);
-  EXPECT_EQ(p["documentName"], "main.mbs");
+  EXPECT_FALSE(p.contains("documentName"));  // the caller's own document
   EXPECT_EQ(p["lineNumber"], 2);
   EXPECT_EQ(p["startColumn"], 6);
   EXPECT_EQ(p["endColumn"], 10);

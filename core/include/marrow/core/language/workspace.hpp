@@ -33,6 +33,8 @@ class Workspace {
   const std::string& key(std::size_t i) const { return sources_[i].key; }
   std::optional<std::size_t> indexOfKey(const std::string& key) const;
   const Analysis& analysis(std::size_t i) const;
+  // Hands over an analysis already made of source i's current text.
+  void adoptAnalysis(std::size_t i, Analysis analysis);
 
   // The sources an include text of source `from` names; "possible" also keeps placeholders
   // as wildcards for one path segment.
