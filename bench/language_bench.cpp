@@ -19,7 +19,8 @@ constexpr int kIncludes = 40;
 Json source(const std::string& relative, std::string content) {
   const std::string path = "/bench/" + relative;
   std::string encoded;
-  for (const char c : "file:" + path) encoded += c == '/' ? "%2F" : c == ':' ? "%3A" : std::string(1, c);
+  for (const char c : "file:" + path)
+    encoded += c == '/' ? "%2F" : c == ':' ? "%3A" : std::string(1, c);
   const std::string name = relative.substr(relative.rfind('/') + 1);
   return {{"id", "file:" + path},
           {"name", name},
@@ -56,12 +57,24 @@ Project makeProject() {
         "(x AS U8, y AS U8)");
     for (int b = 0; b < body; ++b) {
       switch (b % 6) {
-        case 0: add("  DIM t" + std::to_string(b) + " AS U8 ' scratch"); break;
-        case 1: add("  IF x > " + std::to_string(b) + " THEN PRINT \"step " + std::to_string(n) + "\""); break;
-        case 2: add("  Step" + std::to_string((n * 7 + b) % kProcedures) + "(x, y)"); break;
-        case 3: add("  POKE SCREEN + y, PartProc" + std::to_string(b % kIncludes) + "_1(x)"); break;
-        case 4: add("  score = score + 1 : REM count"); break;
-        default: add("  FOR i = 0 TO 10 : NEXT i"); break;
+        case 0:
+          add("  DIM t" + std::to_string(b) + " AS U8 ' scratch");
+          break;
+        case 1:
+          add("  IF x > " + std::to_string(b) + " THEN PRINT \"step " + std::to_string(n) + "\"");
+          break;
+        case 2:
+          add("  Step" + std::to_string((n * 7 + b) % kProcedures) + "(x, y)");
+          break;
+        case 3:
+          add("  POKE SCREEN + y, PartProc" + std::to_string(b % kIncludes) + "_1(x)");
+          break;
+        case 4:
+          add("  score = score + 1 : REM count");
+          break;
+        default:
+          add("  FOR i = 0 TO 10 : NEXT i");
+          break;
       }
     }
     add("ENDPROC");
@@ -92,12 +105,9 @@ const Project& project() {
 
 std::string request(int lineNumber, int column) {
   const Project& p = project();
-  return Json{{"current", p.main},
-              {"open", Json::array()},
-              {"project", p.includes},
-              {"includeValues", {{"target", "c64"}}},
-              {"lineNumber", lineNumber},
-              {"column", column}}
+  return Json{{"current", p.main},        {"open", Json::array()},
+              {"project", p.includes},    {"includeValues", {{"target", "c64"}}},
+              {"lineNumber", lineNumber}, {"column", column}}
       .dump();
 }
 

@@ -47,16 +47,13 @@ void caseCode(std::string& out, std::string_view code, Casing casing) {
   }
 }
 
-void formatLine(std::string& out, std::string_view line, std::vector<char>& stack,
-                Casing casing) {
+void formatLine(std::string& out, std::string_view line, std::vector<char>& stack, Casing casing) {
   if (stack.empty() && isRemLine(line)) {
     out.append(line);
     return;
   }
   std::size_t i = 0, code = 0;
-  auto flush = [&](std::size_t end) {
-    caseCode(out, line.substr(code, end - code), casing);
-  };
+  auto flush = [&](std::size_t end) { caseCode(out, line.substr(code, end - code), casing); };
   while (i < line.size()) {
     const char c = line[i];
     const char next = i + 1 < line.size() ? line[i + 1] : '\0';

@@ -46,8 +46,7 @@ SourceRecord sourceOf(const Args& a) {
 }
 
 // Errors in an item name it as the front end writes it: "missing field `name` in `open[2]`".
-std::vector<SourceRecord> sourcesOf(const Args& args, std::string_view key,
-                                    std::string_view call) {
+std::vector<SourceRecord> sourcesOf(const Args& args, std::string_view key, std::string_view call) {
   std::vector<SourceRecord> out;
   const Json* list = args.find(key);
   if (!list) return out;
@@ -152,8 +151,8 @@ Json analyseCall(const Args& a) {
   const SourceRecord source = sourceOf(a.object("source"));
   const Analysis analysis = analyse(source);
   Json out = Json::object();
-  out["procedures"] = arrayOf(analysis.procedures,
-                              [](const ProcedureInfo& p) { return procedureJson(p, false); });
+  out["procedures"] =
+      arrayOf(analysis.procedures, [](const ProcedureInfo& p) { return procedureJson(p, false); });
   out["symbols"] =
       arrayOf(analysis.symbols, [](const SymbolInfo& s) { return symbolJson(s, false); });
   out["includes"] = arrayOf(analysis.includes, [](const IncludeText& inc) {
@@ -248,7 +247,8 @@ Json goToCall(const Args& a) {
 
 Json formatCall(const Args& a) {
   const std::string casing = a.string("casing");
-  if (casing != "upper" && casing != "proper") a.fail("casing", "expected \"upper\" or \"proper\" for");
+  if (casing != "upper" && casing != "proper")
+    a.fail("casing", "expected \"upper\" or \"proper\" for");
   const auto edit =
       formatEdit(a.string("text"), casing == "upper" ? Casing::Upper : Casing::Proper);
   if (!edit) return nullptr;
@@ -276,9 +276,8 @@ Json pickerCall(const Args& a) {
 Json chooserPlacementCall(const Args& a) {
   const Json* count = a.find("count");
   if (!count || !count->is_number_unsigned()) a.fail("count", "expected a whole number for");
-  const auto p = chooserPlacement(optionalInt(a, "x"), optionalInt(a, "y"),
-                                  count->get<int>(), positiveInt(a, "windowWidth"),
-                                  positiveInt(a, "windowHeight"));
+  const auto p = chooserPlacement(optionalInt(a, "x"), optionalInt(a, "y"), count->get<int>(),
+                                  positiveInt(a, "windowWidth"), positiveInt(a, "windowHeight"));
   Json out = Json::object();
   out["left"] = p.left;
   out["top"] = p.top;
@@ -296,7 +295,9 @@ constexpr std::array kCalls{
     ApiCall{"languageSignature", signatureCall},
     ApiCall{"languageDefinition", definitionCall},
     ApiCall{"languageUsages",
-            [](const Args& a) { return arrayOf(references(requestOf(a, "languageUsages")), usageJson); }},
+            [](const Args& a) {
+              return arrayOf(references(requestOf(a, "languageUsages")), usageJson);
+            }},
     ApiCall{"languageGoTo", goToCall},
     ApiCall{"languageChooserPlacement", chooserPlacementCall},
     ApiCall{"languageFormat", formatCall},

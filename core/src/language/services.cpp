@@ -62,12 +62,14 @@ bool endsWithMbi(std::string_view name) {
   return name.size() >= 4 && equalsIgnoreCase(name.substr(name.size() - 4), ".mbi");
 }
 
-std::vector<SourceRecord> workspaceSources(const Request& r, bool withProject = true) {
+// Moves the request's texts out: the current document first, then the open documents and the
+// project's files.
+std::vector<SourceRecord> takeSources(Request& r) {
   std::vector<SourceRecord> all;
   all.reserve(1 + r.open.size() + r.project.size());
-  all.push_back(r.current);
-  all.insert(all.end(), r.open.begin(), r.open.end());
-  if (withProject) all.insert(all.end(), r.project.begin(), r.project.end());
+  all.push_back(std::move(r.current));
+  for (SourceRecord& s : r.open) all.push_back(std::move(s));
+  for (SourceRecord& s : r.project) all.push_back(std::move(s));
   return all;
 }
 
@@ -173,13 +175,12 @@ std::optional<std::vector<CompletionItem>> includeCompletion(const Request& r,
   return items;
 }
 
-std::optional<std::vector<CompletionItem>> optionCompletion(const Request& r,
-                                                            std::string_view line,
+std::optional<std::vector<CompletionItem>> optionCompletion(const Request& r, std::string_view line,
                                                             std::size_t cursor) {
   static constexpr std::array<std::string_view, 4> kOutputTypes{"prg", "crt", "d64",
                                                                 "cart-easy-flash"};
   static constexpr std::array<std::string_view, 14> kTargets{
-      "c64",   "c128", "plus4", "vic20",  "atari800", "atari5200", "atari2600",
+      "c64",    "c128", "plus4", "vic20", "atari800", "atari5200", "atari2600",
       "apple2", "coco", "nes",   "amiga", "atarist",  "dos16",     "winx64"};
   const std::string_view before = line.substr(0, cursor);
   const auto name = keywordThenSpace(before, skipSpace(before, 0), "@OPTION");
@@ -241,7 +242,7 @@ std::vector<Analysis> analyseAll(const std::vector<SourceRecord>& sources) {
   return out;
 }
 
-std::vector<CompletionItem> generalCompletion(const Request& r, const Range& range,
+std::vector<CompletionItem> generalCompletion(Request r, const Range& range,
                                               bool directivesOnly) {
   std::vector<CompletionItem> items;
   auto add = [&](int group, std::string label, std::string kind, std::optional<std::string> detail,
@@ -254,12 +255,11 @@ std::vector<CompletionItem> generalCompletion(const Request& r, const Range& ran
       add(0, std::string(s.label), "snippet", std::string(s.detail), std::nullopt,
           std::string(s.text), true);
     }
-    const Workspace ws(workspaceSources(r), r.includeValues);
+    const std::size_t openCount = r.open.size();
+    const Workspace ws(takeSources(r), r.includeValues);
     const std::vector<Analysis> api = analyseAll(r.api);
     std::vector<std::size_t> procSources{0};
-    for (const SourceRecord& s : r.open) {
-      if (const auto i = ws.indexOfKey(sourceKey(s))) procSources.push_back(*i);
-    }
+    for (std::size_t k = 1; k <= openCount; ++k) procSources.push_back(ws.indexOfInput(k));
     const std::vector<std::size_t> definitionSources = ws.reachable(0, false);
     procSources.insert(procSources.end(), definitionSources.begin(), definitionSources.end());
     std::unordered_set<std::string> names;
@@ -313,9 +313,8 @@ std::vector<CompletionItem> generalCompletion(const Request& r, const Range& ran
 }
 
 std::string entryLabel(const Place& p, const std::vector<Place>& all) {
-  const std::size_t sharing = std::count_if(all.begin(), all.end(), [&](const Place& o) {
-    return o.documentName == p.documentName;
-  });
+  const std::size_t sharing = std::count_if(
+      all.begin(), all.end(), [&](const Place& o) { return o.documentName == p.documentName; });
   if (sharing > 1 && p.relativePath) return *p.relativePath;
   return p.documentName;
 }
@@ -340,7 +339,7 @@ std::optional<Word> wordAt(std::string_view text, int lineNumber, int column) {
               {lineNumber, utf16ColumnOf(line, start), lineNumber, utf16ColumnOf(line, end)}};
 }
 
-std::vector<CompletionItem> complete(const Request& r) {
+std::vector<CompletionItem> complete(Request r) {
   const std::string_view line = lineOf(r.current.content, r.lineNumber);
   const std::size_t cursor = byteOffsetOfColumn(line, r.column);
   if (auto items = includeCompletion(r, line, cursor)) return *items;
@@ -351,17 +350,18 @@ std::vector<CompletionItem> complete(const Request& r) {
   while (start > 0 && isWordChar(line[start - 1])) --start;
   while (end < line.size() && isWordChar(line[end])) ++end;
   std::size_t at = cursor;
-  while (at > 0 && (std::isalpha(static_cast<unsigned char>(line[at - 1])) || line[at - 1] == '_')) {
+  while (at > 0 &&
+         (std::isalpha(static_cast<unsigned char>(line[at - 1])) || line[at - 1] == '_')) {
     --at;
   }
   const bool directive = at > 0 && line[at - 1] == '@';
   if (directive) start = at - 1;
   const Range range{r.lineNumber, utf16ColumnOf(line, start), r.lineNumber,
                     utf16ColumnOf(line, end)};
-  return generalCompletion(r, range, directive);
+  return generalCompletion(std::move(r), range, directive);
 }
 
-std::optional<SignatureHelp> signatureHelp(const Request& r) {
+std::optional<SignatureHelp> signatureHelp(Request r) {
   std::size_t lineStart = 0;
   const std::string_view line = lineOf(r.current.content, r.lineNumber, &lineStart);
   const std::size_t cursor = lineStart + byteOffsetOfColumn(line, r.column);
@@ -395,7 +395,7 @@ std::optional<SignatureHelp> signatureHelp(const Request& r) {
   const std::string name(text.substr(start, end - start));
 
   SignatureHelp help;
-  const Workspace ws(workspaceSources(r), r.includeValues);
+  const Workspace ws(takeSources(r), r.includeValues);
   std::vector<ProcedureInfo> procs = ws.procedureDefinitions(0, name);
   if (procs.empty()) {
     std::set<std::string> seen;
@@ -412,11 +412,11 @@ std::optional<SignatureHelp> signatureHelp(const Request& r) {
   return help;
 }
 
-Definitions definitions(const Request& r) {
+Definitions definitions(Request r) {
   Definitions out;
   const auto word = wordAt(r.current.content, r.lineNumber, r.column);
   if (!word) return out;
-  const Workspace ws(workspaceSources(r), r.includeValues);
+  const Workspace ws(takeSources(r), r.includeValues);
   out.procedures = ws.procedureDefinitions(0, word->text);
   if (!out.procedures.empty()) return out;
   const std::vector<Analysis> api = analyseAll(r.api);
@@ -432,10 +432,10 @@ Definitions definitions(const Request& r) {
   return out;
 }
 
-std::vector<UsageInfo> references(const Request& r) {
+std::vector<UsageInfo> references(Request r) {
   const auto word = wordAt(r.current.content, r.lineNumber, r.column);
   if (!word) return {};
-  const Workspace ws(workspaceSources(r), r.includeValues);
+  const Workspace ws(takeSources(r), r.includeValues);
   if (ws.procedureDefinitions(0, word->text).empty()) return {};
   return ws.usagesIn(ws.reachable(0, false), word->text);
 }
@@ -474,7 +474,7 @@ std::vector<SourceRecord> orderProjectSources(const std::vector<IncludeText>& in
   return out;
 }
 
-GoTo goTo(const Request& r) {
+GoTo goTo(Request r) {
   GoTo out;
   Analysis current = analyse(r.current);
   const auto declared =
@@ -485,7 +485,7 @@ GoTo goTo(const Request& r) {
     out.title = "Choose usage";
     out.accessibleName = "Choose procedure usage";
     const std::string name = declared->name;
-    Workspace ws(workspaceSources(r), r.includeValues);
+    Workspace ws(takeSources(r), r.includeValues);
     ws.adoptAnalysis(0, std::move(current));
     for (UsageInfo& u : ws.procedureUsages(0, name)) {
       out.places.push_back(std::move(u.place));
@@ -496,9 +496,8 @@ GoTo goTo(const Request& r) {
     out.title = "Choose definition";
     out.accessibleName = "Choose procedure definition";
     if (const auto word = wordAt(r.current.content, r.lineNumber, r.column)) {
-      Request ordered = r;
-      ordered.project = orderProjectSources(current.includes, r.project);
-      Workspace ws(workspaceSources(ordered), r.includeValues);
+      r.project = orderProjectSources(current.includes, std::move(r.project));
+      Workspace ws(takeSources(r), r.includeValues);
       ws.adoptAnalysis(0, std::move(current));
       for (ProcedureInfo& p : ws.procedureDefinitions(0, word->text)) {
         out.places.push_back(std::move(p.place));

@@ -277,7 +277,7 @@ void scanBlocks(std::string_view text, BlankRun blankRun) {
         const char a = text[i];
         const char b = i + 1 < n ? text[i + 1] : '\0';
         if (a == '\n' || a == '\r') break;
-        if ((a == stack.back() && b == '/') ) {
+        if ((a == stack.back() && b == '/')) {
           stack.pop_back();
           i += 2;
         } else if (a == '/' && (b == '*' || b == '\'')) {

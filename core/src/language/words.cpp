@@ -8,14 +8,14 @@ namespace marrow::core::language {
 namespace {
 
 constexpr std::array<std::string_view, 45> kKeywords{
-    "AND",    "AS",     "ASM",    "CALL",    "CASE",   "CONST",  "CONTINUE", "DATA",  "DIM",
-    "DO",     "ELIF",   "ELSE",   "END",     "EXIT",   "FALSE",  "FOR",      "FUNCTION", "GET",
-    "GOSUB",  "GOTO",   "IF",     "INCLUDE", "LET",    "LOOP",   "MOD",      "NEXT",  "NOT",
-    "ON",     "OR",     "PROC",   "READ",    "REM",    "REPEAT", "RESTORE",  "RETURN", "RUN",
-    "SELECT", "STEP",   "SWAP",   "THEN",    "TO",     "TRUE",   "UNTIL",    "WHILE", "XOR"};
+    "AND",    "AS",   "ASM",  "CALL",    "CASE", "CONST",  "CONTINUE", "DATA",     "DIM",
+    "DO",     "ELIF", "ELSE", "END",     "EXIT", "FALSE",  "FOR",      "FUNCTION", "GET",
+    "GOSUB",  "GOTO", "IF",   "INCLUDE", "LET",  "LOOP",   "MOD",      "NEXT",     "NOT",
+    "ON",     "OR",   "PROC", "READ",    "REM",  "REPEAT", "RESTORE",  "RETURN",   "RUN",
+    "SELECT", "STEP", "SWAP", "THEN",    "TO",   "TRUE",   "UNTIL",    "WHILE",    "XOR"};
 
 constexpr std::array<std::string_view, 20> kControl{
-    "CASE", "CONTINUE", "DO",   "ELIF",   "ELSE",   "EXIT", "FOR",  "GOSUB", "GOTO",  "IF",
+    "CASE", "CONTINUE", "DO",     "ELIF",   "ELSE",   "EXIT", "FOR",  "GOSUB", "GOTO",  "IF",
     "LOOP", "NEXT",     "REPEAT", "RETURN", "SELECT", "STEP", "THEN", "TO",    "UNTIL", "WHILE"};
 
 constexpr std::array<std::string_view, 7> kEnd{"END",     "ENDASM",    "ENDFUNCTION", "ENDIF",
@@ -24,14 +24,14 @@ constexpr std::array<std::string_view, 7> kEnd{"END",     "ENDASM",    "ENDFUNCT
 constexpr std::array<std::string_view, 3> kOptions{"OUTPUT_TYPE", "SYSTEM", "TARGET"};
 
 constexpr std::array<std::string_view, 62> kBuiltIns{
-    "ADDR",     "ASC",   "ATN",    "BAND",       "BIN",     "BNOT",    "BOR",     "BXOR",
-    "CHR",      "CLS",   "COS",    "DEC",        "DEG",     "DELAY",   "DIG",     "DPEEK",
-    "DPOKE",    "ERR",   "HEX",    "INC",        "INKEY",   "INPUT",   "INSTR",   "INT",
-    "LEFT",     "LEN",   "LOG",    "LOWER",      "LTRIM",   "MAX",     "MEMCOMPARE", "MEMFILL",
-    "MEMMOVE",  "MID",   "MIN",    "NIBBLE",     "OCT",     "PEEK",    "POKE",    "POSITION",
-    "POW",      "PRINT", "RAD",    "RAND",       "RAND_SEED", "REPLICATE", "RIGHT", "RND",
-    "RTRIM",    "BEEP",  "SGN",    "SHL",        "SHR",     "SIN",     "SOUND",   "SPACE",
-    "SPRITE",   "STR",   "TILE",   "TRIM",       "UPPER",   "VAL"};
+    "ADDR",    "ASC",   "ATN",  "BAND",   "BIN",       "BNOT",      "BOR",        "BXOR",
+    "CHR",     "CLS",   "COS",  "DEC",    "DEG",       "DELAY",     "DIG",        "DPEEK",
+    "DPOKE",   "ERR",   "HEX",  "INC",    "INKEY",     "INPUT",     "INSTR",      "INT",
+    "LEFT",    "LEN",   "LOG",  "LOWER",  "LTRIM",     "MAX",       "MEMCOMPARE", "MEMFILL",
+    "MEMMOVE", "MID",   "MIN",  "NIBBLE", "OCT",       "PEEK",      "POKE",       "POSITION",
+    "POW",     "PRINT", "RAD",  "RAND",   "RAND_SEED", "REPLICATE", "RIGHT",      "RND",
+    "RTRIM",   "BEEP",  "SGN",  "SHL",    "SHR",       "SIN",       "SOUND",      "SPACE",
+    "SPRITE",  "STR",   "TILE", "TRIM",   "UPPER",     "VAL"};
 
 constexpr std::array<std::string_view, 7> kDirectives{
     "@BANK", "@ENDBANK", "@INCLUDE", "@OPTION", "@REQUIRES", "@REWRITE", "@REWRITE_EXPR"};

@@ -102,12 +102,14 @@ Workspace::Workspace(std::vector<SourceRecord> sources, IncludeValues values)
   for (SourceRecord& record : sources) {
     std::string key = sourceKey(record);
     if (const auto it = byKey_.find(key); it != byKey_.end()) {
+      inputIndex_.push_back(it->second);
       SourceRecord& kept = sources_[it->second].record;
       if (!kept.path && record.path) kept.path = record.path;
       if (!kept.relativePath && record.relativePath) kept.relativePath = record.relativePath;
       if (kept.modelPath.empty()) kept.modelPath = record.modelPath;
       continue;
     }
+    inputIndex_.push_back(sources_.size());
     byKey_.emplace(key, sources_.size());
     Entry entry;
     entry.record = std::move(record);

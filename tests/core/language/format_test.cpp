@@ -14,8 +14,7 @@ TEST(CasingFormatter, CasesCodeAndLeavesCommentsStringsAndRemLines) {
       // REM protects only a line that starts with it.
       {"print$ x: REM hi", "PRINT$ X: REM HI", "Print$ X: Rem Hi"},
       {"  rem print x", "  rem print x", "  rem print x"},
-      {"poke $ff, $d020 ' keep this", "POKE $ff, $d020 ' keep this",
-       "Poke $ff, $d020 ' keep this"},
+      {"poke $ff, $d020 ' keep this", "POKE $ff, $d020 ' keep this", "Poke $ff, $d020 ' keep this"},
       {"x$ = \"say \"\"hi\"\" \\\" there\" + y$", "X$ = \"say \"\"hi\"\" \\\" there\" + Y$",
        "X$ = \"say \"\"hi\"\" \\\" there\" + Y$"},
       {"print \"open", "PRINT \"open", "Print \"open"},

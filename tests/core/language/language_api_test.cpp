@@ -26,9 +26,11 @@ Json source(const std::string& relative, const std::string& content) {
           {"modelPath", "marrowstudio://source/" + std::string("file%3A") +
                             [&] {
                               std::string s;
-                              for (char c : path) s += c == '/' ? std::string("%2F") : std::string(1, c);
+                              for (char c : path)
+                                s += c == '/' ? std::string("%2F") : std::string(1, c);
                               return s;
-                            }() + "/" + name},
+                            }() +
+                            "/" + name},
           {"path", path},
           {"relativePath", relative}};
 }
@@ -36,9 +38,10 @@ Json source(const std::string& relative, const std::string& content) {
 }  // namespace
 
 TEST(LanguageApi, AnalyseAnswersOutlineSymbolsAndIncludes) {
-  const Json v = value("languageAnalyse",
-                       {{"source", source("src/main.mbs", "@INCLUDE \"a.mbi\"\n"
-                                                          "PROC DRAW(x AS U8) AS U8\nDIM n AS U8\n")}});
+  const Json v =
+      value("languageAnalyse", {{"source", source("src/main.mbs",
+                                                  "@INCLUDE \"a.mbi\"\n"
+                                                  "PROC DRAW(x AS U8) AS U8\nDIM n AS U8\n")}});
   ASSERT_EQ(v["procedures"].size(), 1u);
   const Json& p = v["procedures"][0];
   EXPECT_EQ(p["name"], "DRAW");
@@ -91,10 +94,10 @@ TEST(LanguageApi, RequestsTakeTheWorkspaceAndCursor) {
   EXPECT_EQ(items[0]["range"]["startColumn"], 1);
   EXPECT_EQ(items[0]["range"]["endColumn"], 5);
 
-  const Json graph = value("languageIncludeGraph",
-                           {{"sources", Json::array({request["current"], request["project"][0],
-                                                     request["project"][1]})},
-                            {"includeValues", {{"target", "nes"}}}});
+  const Json graph = value(
+      "languageIncludeGraph",
+      {{"sources", Json::array({request["current"], request["project"][0], request["project"][1]})},
+       {"includeValues", {{"target", "nes"}}}});
   EXPECT_EQ(graph[0]["definite"], Json::array({"/p/src/hw/nes.mbi"}));
   EXPECT_EQ(graph[0]["possible"], Json::array({"/p/src/hw/nes.mbi", "/p/src/hw/c64.mbi"}));
 }

@@ -83,20 +83,31 @@ TEST(Completion, GeneralListInItsOrderWithSnippetsProceduresAndSymbols) {
   r.open.push_back(file("src/tools.mbs", "PROC TOOL\nCONST HIDDEN = 1\nPROC draw\n"));
   r.project.push_back(file("src/lib.mbi", "FUNCTION LIB_F(a)\nDIM grid(3) AS U8\nfoo:\n"));
   r.project.push_back(file("src/far.mbi", "PROC FAR_AWAY\n"));
-  SourceRecord api = file("api/c64.mbi", "@EXPORT PROC API_P(a, b)\nPROC API_PRIVATE\n"
-                                         "@EXPORT CONST API_C = 1\nCONST API_HIDDEN = 2\n");
+  SourceRecord api = file("api/c64.mbi",
+                          "@EXPORT PROC API_P(a, b)\nPROC API_PRIVATE\n"
+                          "@EXPORT CONST API_C = 1\nCONST API_HIDDEN = 2\n");
   api.modelPath = "marrowstudio://compiler-api/x/c64.mbi";
   r.api.push_back(api);
   const auto items = complete(r);
 
-  const std::vector<std::string> expectedHead = {
-      "PROC \u2026 ENDPROC", "IF \u2026 ENDIF",     "FOR \u2026 NEXT",
-      "WHILE \u2026 ENDWHILE", "REPEAT \u2026 UNTIL", "SELECT CASE \u2026 ENDSELECT",
-      "DRAW", "TOOL", "LIB_F", "API_P", "SPEED", "grid", "foo", "API_C", "@BANK"};
+  const std::vector<std::string> expectedHead = {"PROC \u2026 ENDPROC",
+                                                 "IF \u2026 ENDIF",
+                                                 "FOR \u2026 NEXT",
+                                                 "WHILE \u2026 ENDWHILE",
+                                                 "REPEAT \u2026 UNTIL",
+                                                 "SELECT CASE \u2026 ENDSELECT",
+                                                 "DRAW",
+                                                 "TOOL",
+                                                 "LIB_F",
+                                                 "API_P",
+                                                 "SPEED",
+                                                 "grid",
+                                                 "foo",
+                                                 "API_C",
+                                                 "@BANK"};
   const auto got = labels(items);
   ASSERT_GE(got.size(), expectedHead.size());
-  EXPECT_EQ(std::vector<std::string>(got.begin(), got.begin() + expectedHead.size()),
-            expectedHead);
+  EXPECT_EQ(std::vector<std::string>(got.begin(), got.begin() + expectedHead.size()), expectedHead);
   // The whole list is sorted by its keys in that order.
   EXPECT_TRUE(std::is_sorted(items.begin(), items.end(),
                              [](const auto& a, const auto& b) { return a.sortText < b.sortText; }));
@@ -223,14 +234,14 @@ TEST(Navigation, GoToListsUsagesFromADeclarationAndDefinitionsElsewhere) {
   EXPECT_EQ(g.entries[0].detail, "line 2");
 
   // Files named by the document's includes are read first.
-  const auto ordered = orderProjectSources(
-      {{"lib/util.mbi", 1, 1, 1}, {"hw/{target}.mbi", 2, 1, 1}},
-      {file("a.mbi", ""), file("x/util.mbi", ""), file("src/lib/util.mbi", ""),
-       file("hw/c64.mbi", "")});
+  const auto ordered =
+      orderProjectSources({{"lib/util.mbi", 1, 1, 1}, {"hw/{target}.mbi", 2, 1, 1}},
+                          {file("a.mbi", ""), file("x/util.mbi", ""), file("src/lib/util.mbi", ""),
+                           file("hw/c64.mbi", "")});
   std::vector<std::string> order;
   for (const auto& s : ordered) order.push_back(*s.relativePath);
-  EXPECT_EQ(order, (std::vector<std::string>{"src/lib/util.mbi", "x/util.mbi", "a.mbi",
-                                             "hw/c64.mbi"}));
+  EXPECT_EQ(order,
+            (std::vector<std::string>{"src/lib/util.mbi", "x/util.mbi", "a.mbi", "hw/c64.mbi"}));
 }
 
 TEST(Navigation, ChooserPlacementAndPickerOrder) {
@@ -246,13 +257,14 @@ TEST(Navigation, ChooserPlacementAndPickerOrder) {
   EXPECT_EQ(p.left, 8);
   EXPECT_EQ(p.top, 8);
 
-  const Analysis a = analyse(file("m.mbs", "PROC beta\nPROC Alpha\nPROC _init\nPROC alpha\n"
-                                           "PROC $x\nPROC a2\n"));
+  const Analysis a = analyse(file("m.mbs",
+                                  "PROC beta\nPROC Alpha\nPROC _init\nPROC alpha\n"
+                                  "PROC $x\nPROC a2\n"));
   std::vector<std::pair<std::string, int>> picked;
   for (const auto& proc : pickerProcedures(a.procedures)) {
     picked.emplace_back(proc.name, proc.place.lineNumber);
   }
-  EXPECT_EQ(picked, (std::vector<std::pair<std::string, int>>{
-                        {"_init", 3}, {"$x", 5}, {"a2", 6}, {"Alpha", 2}, {"alpha", 4},
-                        {"beta", 1}}));
+  EXPECT_EQ(picked,
+            (std::vector<std::pair<std::string, int>>{
+                {"_init", 3}, {"$x", 5}, {"a2", 6}, {"Alpha", 2}, {"alpha", 4}, {"beta", 1}}));
 }

@@ -47,16 +47,16 @@ TEST(Blanking, BlanksBlockCommentsAndKeepsEveryPosition) {
 }
 
 TEST(Outline, FindsProceduresWithNameColumnsParametersAndSignature) {
-  const Analysis a = analyse(doc(
-      "/* outer /' inner '/ still */ PROC X\n"
-      "PROC DRAW(x AS U8, y AS U8) AS U8\n"
-      "  @export function Áfter\n"          // not an identifier start: no procedure
-      "  @EXPORT FUNCTION sum$(a, , b) AS WORD NOOP ' adds\n"
-      "proc Reset NOOP\n"
-      "PROC Broken(x\n"
-      "PROCX\n"
-      "/* é */ PROC Wide()\n"
-      "PROC Tail ENDPROC\n"));
+  const Analysis a =
+      analyse(doc("/* outer /' inner '/ still */ PROC X\n"
+                  "PROC DRAW(x AS U8, y AS U8) AS U8\n"
+                  "  @export function Áfter\n"  // not an identifier start: no procedure
+                  "  @EXPORT FUNCTION sum$(a, , b) AS WORD NOOP ' adds\n"
+                  "proc Reset NOOP\n"
+                  "PROC Broken(x\n"
+                  "PROCX\n"
+                  "/* é */ PROC Wide()\n"
+                  "PROC Tail ENDPROC\n"));
   ASSERT_EQ(a.procedures.size(), 5u);
   const ProcedureInfo& x = a.procedures[0];
   EXPECT_EQ(x.name, "X");
@@ -89,17 +89,17 @@ TEST(Outline, FindsProceduresWithNameColumnsParametersAndSignature) {
 }
 
 TEST(Symbols, ConstDimVarAndLabels) {
-  const Analysis a = analyse(doc(
-      "DIM a(10), b AS U8\n"
-      "@EXPORT CONST MAX_X = 320, ignored ' note\n"
-      "CONST A, B = 1\n"
-      "DIM grid[4, 4], 9bad AS BYTE\n"
-      "  score AS WORD = 0 ' points\n"
-      "speed(3) AS U8\n"
-      "x = y AS U8\n"
-      "loop_top:\n"
-      "  CLS: PRINT\n"
-      "/* z AS U8 */\n"));
+  const Analysis a =
+      analyse(doc("DIM a(10), b AS U8\n"
+                  "@EXPORT CONST MAX_X = 320, ignored ' note\n"
+                  "CONST A, B = 1\n"
+                  "DIM grid[4, 4], 9bad AS BYTE\n"
+                  "  score AS WORD = 0 ' points\n"
+                  "speed(3) AS U8\n"
+                  "x = y AS U8\n"
+                  "loop_top:\n"
+                  "  CLS: PRINT\n"
+                  "/* z AS U8 */\n"));
   struct Expected {
     const char* name;
     const char* kind;
@@ -108,10 +108,14 @@ TEST(Symbols, ConstDimVarAndLabels) {
     bool exported;
   };
   const Expected expected[] = {
-      {"a", "DIM", "U8", 1, 5, false},        {"b", "DIM", "U8", 1, 12, false},
-      {"MAX_X", "CONST", std::nullopt, 2, 15, true}, {"A", "CONST", std::nullopt, 3, 7, false},
-      {"B", "CONST", std::nullopt, 3, 10, false},    {"grid", "DIM", "BYTE", 4, 5, false},
-      {"score", "VAR", "WORD", 5, 3, false},  {"speed", "VAR", "U8", 6, 1, false},
+      {"a", "DIM", "U8", 1, 5, false},
+      {"b", "DIM", "U8", 1, 12, false},
+      {"MAX_X", "CONST", std::nullopt, 2, 15, true},
+      {"A", "CONST", std::nullopt, 3, 7, false},
+      {"B", "CONST", std::nullopt, 3, 10, false},
+      {"grid", "DIM", "BYTE", 4, 5, false},
+      {"score", "VAR", "WORD", 5, 3, false},
+      {"speed", "VAR", "U8", 6, 1, false},
       {"loop_top", "LABEL", std::nullopt, 8, 1, false},
   };
   ASSERT_EQ(a.symbols.size(), std::size(expected));
@@ -129,13 +133,13 @@ TEST(Symbols, ConstDimVarAndLabels) {
 }
 
 TEST(Includes, QuotedSingleQuotedAndBareForms) {
-  const Analysis a = analyse(doc(
-      "@INCLUDE \"hw/{target}.mbi\"\n"
-      "  include 'lib/a b.mbi' ' note\n"
-      "@INCLUDE sprites.mbi; x\n"
-      "/* @INCLUDE \"hidden.mbi\" */\n"
-      "PRINT \"@INCLUDE x\"\n"
-      "@INCLUDEX \"no.mbi\"\n"));
+  const Analysis a =
+      analyse(doc("@INCLUDE \"hw/{target}.mbi\"\n"
+                  "  include 'lib/a b.mbi' ' note\n"
+                  "@INCLUDE sprites.mbi; x\n"
+                  "/* @INCLUDE \"hidden.mbi\" */\n"
+                  "PRINT \"@INCLUDE x\"\n"
+                  "@INCLUDEX \"no.mbi\"\n"));
   ASSERT_EQ(a.includes.size(), 3u);
   EXPECT_EQ(a.includes[0].text, "hw/{target}.mbi");
   EXPECT_EQ(a.includes[0].startColumn, 11);

@@ -48,16 +48,17 @@ std::vector<Hit> hitsOf(const std::vector<UsageInfo>& usages) {
 }  // namespace
 
 TEST(IncludeGraph, PlaceholdersGiveDefiniteAndPossibleEdges) {
-  const Workspace ws({file("src/main.mbs", "@INCLUDE \"hw/{target}.mbi\"\nPROC MAIN\n"),
-                      file("src/hw/c64.mbi", "PROC INIT\n"),
-                      file("src/hw/nes.mbi", "PROC INIT\nPROC NES_ONLY\n"),
-                      file("src/hw/sub/deep.mbi", "PROC NES_ONLY\n")},
-                     {{"target", "c64"}});
+  const Workspace ws(
+      {file("src/main.mbs", "@INCLUDE \"hw/{target}.mbi\"\nPROC MAIN\n"),
+       file("src/hw/c64.mbi", "PROC INIT\n"), file("src/hw/nes.mbi", "PROC INIT\nPROC NES_ONLY\n"),
+       file("src/hw/sub/deep.mbi", "PROC NES_ONLY\n")},
+      {{"target", "c64"}});
   EXPECT_EQ(keysOf(ws, ws.reachable(0, false)),
             (std::vector<std::string>{"/p/src/main.mbs", "/p/src/hw/c64.mbi"}));
   // A placeholder stands for exactly one path segment.
-  EXPECT_EQ(keysOf(ws, ws.reachable(0, true)),
-            (std::vector<std::string>{"/p/src/main.mbs", "/p/src/hw/c64.mbi", "/p/src/hw/nes.mbi"}));
+  EXPECT_EQ(
+      keysOf(ws, ws.reachable(0, true)),
+      (std::vector<std::string>{"/p/src/main.mbs", "/p/src/hw/c64.mbi", "/p/src/hw/nes.mbi"}));
 
   const auto init = ws.procedureDefinitions(0, "init");
   ASSERT_EQ(init.size(), 1u);
@@ -81,8 +82,8 @@ TEST(IncludeGraph, ResolvesAgainstEachIdentityAndMergesSourcesByKey) {
   absolute.name = "api.mbi";
   absolute.path = "/abs/API.mbi";
   absolute.content = "CONST LIMIT = 3\n";
-  const Workspace ws({unsaved, file("src/lib/Util.MBI", ""), file("shared/gfx.mbi", ""),
-                      absolute, file("src/cycle.mbi", "@INCLUDE \"main.mbs\"\n"), onDisk},
+  const Workspace ws({unsaved, file("src/lib/Util.MBI", ""), file("shared/gfx.mbi", ""), absolute,
+                      file("src/cycle.mbi", "@INCLUDE \"main.mbs\"\n"), onDisk},
                      {});
   ASSERT_EQ(ws.size(), 5u);
   EXPECT_EQ(ws.source(0).path, "/p/src/main.mbs");
@@ -95,24 +96,23 @@ TEST(IncludeGraph, ResolvesAgainstEachIdentityAndMergesSourcesByKey) {
 }
 
 TEST(Usages, EveryCallWithItsContainerAndNeverADeclaration) {
-  const Workspace ws(
-      {file("src/main.mbs",
-            "@INCLUDE \"hw/{target}.mbi\"\n"
-            "MOVE                 ' top level call\n"
-            "PROC MOVE(dx)\n"
-            "  x = x + dx\n"
-            "ENDPROC\n"
-            "PROC GAME\n"
-            "  MOVE(1): PRINT \"MOVE\"; move(2) ' MOVE in a comment\n"
-            "  REM MOVE remembered\n"
-            "  PRINT \"a\\\"b\", MOVE_FAST, $MOVE, MOVE\n"
-            "  /* MOVE */ CALL Move\n"
-            "ENDPROC\n"),
-       file("src/hw/nes.mbi", "PROC MOVE(dx)\nPROC NES\n  MOVE 3\n"),
-       file("src/other.mbs", "MOVE 4\n")},
-      {{"target", "c64"}});
+  const Workspace ws({file("src/main.mbs",
+                           "@INCLUDE \"hw/{target}.mbi\"\n"
+                           "MOVE                 ' top level call\n"
+                           "PROC MOVE(dx)\n"
+                           "  x = x + dx\n"
+                           "ENDPROC\n"
+                           "PROC GAME\n"
+                           "  MOVE(1): PRINT \"MOVE\"; move(2) ' MOVE in a comment\n"
+                           "  REM MOVE remembered\n"
+                           "  PRINT \"a\\\"b\", MOVE_FAST, $MOVE, MOVE\n"
+                           "  /* MOVE */ CALL Move\n"
+                           "ENDPROC\n"),
+                      file("src/hw/nes.mbi", "PROC MOVE(dx)\nPROC NES\n  MOVE 3\n"),
+                      file("src/other.mbs", "MOVE 4\n")},
+                     {{"target", "c64"}});
   const std::vector<Hit> expected = {
-      {"main.mbs", 2, 1, "top level"}, {"main.mbs", 7, 3, "GAME"},  {"main.mbs", 7, 26, "GAME"},
+      {"main.mbs", 2, 1, "top level"}, {"main.mbs", 7, 3, "GAME"},   {"main.mbs", 7, 26, "GAME"},
       {"main.mbs", 9, 35, "GAME"},     {"main.mbs", 10, 19, "GAME"},
   };
   EXPECT_EQ(hitsOf(ws.procedureUsages(0, "MOVE")), expected);

@@ -14,6 +14,7 @@ namespace marrow::core::language {
 
 // One request: the current document (with unsaved text), the other open documents, the
 // project's source files that are not open, the compiler's API sources, and the cursor.
+// Requests are taken by value: their texts move into the analysis instead of being copied.
 struct Request {
   SourceRecord current;
   std::vector<SourceRecord> open;
@@ -39,7 +40,7 @@ struct CompletionItem {
   std::string sortText;
   Range range;
 };
-std::vector<CompletionItem> complete(const Request& request);
+std::vector<CompletionItem> complete(Request request);
 
 struct Signature {
   std::string label;
@@ -51,7 +52,7 @@ struct SignatureHelp {
   int activeSignature = 0;
   int activeParameter = 0;
 };
-std::optional<SignatureHelp> signatureHelp(const Request& request);
+std::optional<SignatureHelp> signatureHelp(Request request);
 
 // The word under the cursor (`[a-z_$][\w$]*`), with its range.
 struct Word {
@@ -66,11 +67,11 @@ struct Definitions {
   std::vector<ProcedureInfo> procedures;
   std::vector<SymbolInfo> symbols;
 };
-Definitions definitions(const Request& request);
+Definitions definitions(Request request);
 
 // The reference provider: when the word has procedure definitions, its usages over the
 // definition sources of the current document.
-std::vector<UsageInfo> references(const Request& request);
+std::vector<UsageInfo> references(Request request);
 
 // F12: usages when the cursor's line declares a procedure of the current document, else
 // definitions of the word, with project files named by the document's includes read first.
@@ -87,7 +88,7 @@ struct GoTo {
   std::string accessibleName;
   std::vector<ChooserEntry> entries;
 };
-GoTo goTo(const Request& request);
+GoTo goTo(Request request);
 
 // The project files in the order go-to-definition reads them.
 std::vector<SourceRecord> orderProjectSources(const std::vector<IncludeText>& includes,

@@ -15,7 +15,7 @@ struct SourceRecord {
   std::string id;
   std::string name;
   std::string content;
-  std::string modelPath;  // the model URI
+  std::string modelPath;                    // the model URI
   std::optional<std::string> path;          // absolute
   std::optional<std::string> relativePath;  // project-relative
 };
@@ -89,7 +89,7 @@ struct Analysis {
 Analysis analyse(const SourceRecord& source);
 
 // Line-level rules, on one (blanked) line.
-bool isWordChar(char c);   // letters, digits, `_` and `$`
+bool isWordChar(char c);                   // letters, digits, `_` and `$`
 bool isIdentifier(std::string_view text);  // a letter, `_` or `$`, then word characters
 bool isRemLine(std::string_view line);     // `REM` as the first word
 // True when the line declares PROC or FUNCTION `name` (case-insensitive).

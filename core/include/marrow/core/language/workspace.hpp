@@ -32,6 +32,8 @@ class Workspace {
   const SourceRecord& source(std::size_t i) const { return sources_[i].record; }
   const std::string& key(std::size_t i) const { return sources_[i].key; }
   std::optional<std::size_t> indexOfKey(const std::string& key) const;
+  // Where the k-th source given to the constructor went after merging.
+  std::size_t indexOfInput(std::size_t k) const { return inputIndex_[k]; }
   const Analysis& analysis(std::size_t i) const;
   // Hands over an analysis already made of source i's current text.
   void adoptAnalysis(std::size_t i, Analysis analysis);
@@ -69,6 +71,7 @@ class Workspace {
   std::vector<std::size_t> matchCandidate(const std::string& candidate) const;
 
   std::vector<Entry> sources_;
+  std::vector<std::size_t> inputIndex_;
   IncludeValues values_;
   std::unordered_map<std::string, std::size_t> byKey_;
   std::unordered_map<std::string, std::vector<std::size_t>> byIdentity_;
