@@ -2,12 +2,16 @@
 // and WebAssembly figures can be read side by side: the same generated project (a 20,000-line
 // source with 500 procedures including 40 files), each request as the front end makes it
 // (JSON text in, copied into the module, answer copied out and parsed).
-// Usage: node bench/language_wasm.mjs [build/wasm]
+// Usage: node bench/language_wasm.mjs [build/wasm/wasm]
 import { readFileSync } from 'node:fs';
+import { createRequire } from 'node:module';
 import { resolve } from 'node:path';
 import { pathToFileURL } from 'node:url';
 
-const dir = resolve(process.argv[2] ?? 'build/wasm');
+const dir = resolve(process.argv[2] ?? 'build/wasm/wasm');
+// The glue is built for the browser bundle; under node it looks for CommonJS names.
+globalThis.__dirname = dir;
+globalThis.require = createRequire(import.meta.url);
 const { default: createCoreModule } = await import(pathToFileURL(resolve(dir, 'core.js')).href);
 const module = await createCoreModule({ wasmBinary: readFileSync(resolve(dir, 'core.wasm')) });
 
