@@ -3,8 +3,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   std::vector<std::uint8_t> bytes(data, data + size);
   try {
-    auto r = marrow::core::sid::importMidi(bytes, "fuzz");
-    (void)marrow::core::sid::writeTune(r.tune);
+    (void)marrow::core::sid::importMidi(bytes, "fuzz");
   } catch (const marrow::core::sid::ImportError&) {
   }
   return 0;

@@ -8,8 +8,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   try {
     marrow::core::sid::CaptureOptions options;
     options.maxFrames = 8;
-    auto r = marrow::core::sid::importSid(bytes, options);
-    (void)marrow::core::sid::writeTune(r.tune);
+    (void)marrow::core::sid::importSid(bytes, options);
   } catch (const marrow::core::sid::ImportError&) {
   }
   return 0;

@@ -1,5 +1,6 @@
 #include "marrow/core/sid/output_stage.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -16,42 +17,39 @@ std::vector<float> softClipCurve(int model) {
 }
 
 OutputStage::OutputStage(int model) : curve_(softClipCurve(model)) {
-  // A windowed-sinc half-band low-pass at a quarter of the doubled rate, for both the
-  // interpolation and the decimation.
+  // Windowed sinc at a quarter of the doubled rate (Blackman window), normalised to unity gain.
+  std::array<double, kTaps> taps{};
   const int mid = kTaps / 2;
   double sum = 0;
   for (int i = 0; i < kTaps; ++i) {
-    int n = i - mid;
-    double sinc = n == 0 ? 0.5 : n % 2 == 0 ? 0.0 : std::sin(std::numbers::pi * n / 2) / (std::numbers::pi * n);
-    double window = 0.42 - 0.5 * std::cos(2 * std::numbers::pi * i / (kTaps - 1)) + 0.08 * std::cos(4 * std::numbers::pi * i / (kTaps - 1));
-    taps_[i] = sinc * window;
-    sum += taps_[i];
+    const int n = i - mid;
+    const double sinc = n == 0 ? 0.5 : n % 2 == 0 ? 0.0 : std::sin(std::numbers::pi * n / 2) / (std::numbers::pi * n);
+    const double window = 0.42 - 0.5 * std::cos(2 * std::numbers::pi * i / (kTaps - 1)) +
+                          0.08 * std::cos(4 * std::numbers::pi * i / (kTaps - 1));
+    taps[i] = sinc * window;
+    sum += taps[i];
   }
-  for (double& t : taps_) t /= sum;
-  for (int i = 0; i < kTaps; ++i)
-    if (taps_[i] != 0) nonZero_[nonZeroCount_++] = i;
-}
-
-double OutputStage::fir(std::array<double, kTaps>& history, int& at, double x) {
-  history[at] = x;
-  double y = 0;
-  for (int n = 0; n < nonZeroCount_; ++n) {
-    const int i = nonZero_[n];
-    int j = at - i;
-    if (j < 0) j += kTaps;
-    y += taps_[i] * history[j];
-  }
-  at = at + 1 == kTaps ? 0 : at + 1;
-  return y;
+  for (double& t : taps) t /= sum;
+  for (int k = 0; k < kPhase; ++k) even_[k] = taps[2 * k];
+  centre_ = taps[mid];
 }
 
 double OutputStage::process(double x) {
-  // Up by two (zero stuffing, gain 2), shape both, filter, keep one of two.
-  double a = fir(up_, upAt_, 2 * x);
-  double b = fir(up_, upAt_, 0);
-  double out = fir(down_, downAt_, shapeSample(curve_, a));
-  fir(down_, downAt_, shapeSample(curve_, b));
-  return out;
+  // Up by two: the zero-stuffed input (gain 2) through the half-band gives one phase from the
+  // even taps and the other from the centre tap alone.
+  std::copy_backward(in_.begin(), in_.end() - 1, in_.end());
+  in_[0] = 2 * x;
+  double a = 0;
+  for (int k = 0; k < kPhase; ++k) a += even_[k] * in_[k];
+  const double b = centre_ * in_[7];
+  std::copy_backward(shapedA_.begin(), shapedA_.end() - 1, shapedA_.end());
+  std::copy_backward(shapedB_.begin(), shapedB_.end() - 1, shapedB_.end());
+  shapedA_[0] = shapeSample(curve_, a);
+  shapedB_[0] = shapeSample(curve_, b);
+  // Down by two: the same filter, keeping every other output.
+  double y = 0;
+  for (int k = 0; k < kPhase; ++k) y += even_[k] * shapedA_[k];
+  return y + centre_ * shapedB_[8];
 }
 
 }  // namespace marrow::core::sid

@@ -166,6 +166,8 @@ std::string fixed(double v, int places) {
 
 std::string trackerPlayer(const Tune& t, std::string_view includeName) {
   const Tables tb = buildTables(t);
+  // Empty tables would declare arrays of -1 entries.
+  if (tb.rows == 0) throw ExportError("Add an enabled pattern with rows before exporting the player.");
   const Timing tm = timing(t);
   const auto& guard = t.voiceStealGuard;
   const int mode = filterModeValue(t.filter.mode).value_or(0);

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <map>
+#include <numbers>
 
 #include "marrow/core/sid/import.hpp"
 
@@ -41,13 +42,18 @@ struct Note {
   int patch = 0;
   std::vector<int> arpeggio;  // offsets from the root when the note cycles through a chord
   int arpeggioRate = 1;
+  bool swings = false;  // a vibrato-like swing: its pitch changes do not start notes
+  int vibDepth = 0, vibSpeed2 = 0, vibDelay = 0, vibPhase = 0;  // speed in half hertz
 };
 
 struct PatchKey {
   int wave, ad, sr, filter, ring, sync, gate, pulse;
   std::vector<int> arpeggio;
   int arpeggioRate;
-  auto tie() const { return std::tie(wave, ad, sr, filter, ring, sync, gate, pulse, arpeggio, arpeggioRate); }
+  int vibDepth, vibSpeed2, vibDelay, vibPhase;
+  auto tie() const {
+    return std::tie(wave, ad, sr, filter, ring, sync, gate, pulse, arpeggio, arpeggioRate, vibDepth, vibSpeed2, vibDelay, vibPhase);
+  }
   bool operator<(const PatchKey& o) const { return tie() < o.tie(); }
 };
 
@@ -64,6 +70,8 @@ int distance(const PatchKey& a, const PatchKey& b) {
   d += a.ring != b.ring ? 60 : 0;
   d += a.sync != b.sync ? 30 : 0;
   if (a.arpeggio != b.arpeggio) d += 900;
+  d += (a.vibDepth > 0) != (b.vibDepth > 0) ? 300 : std::abs(a.vibDepth - b.vibDepth);
+  d += std::abs(a.vibPhase - b.vibPhase) / 64;
   d += 60 * static_cast<int>(a.arpeggio.size() > b.arpeggio.size() ? a.arpeggio.size() - b.arpeggio.size() : b.arpeggio.size() - a.arpeggio.size());
   return d;
 }
@@ -114,6 +122,70 @@ ImportResult transcribe(const Capture& cap) {
     }
     return false;
   };
+  // A held note whose pitch swings 20-120 cents with at least two reversals is one note; a
+  // vibrato fitted by least squares is kept when it follows the pitch clearly better than
+  // holding the note does.
+  auto detectVibrato = [&](int v, int start, Note& note) {
+    std::vector<double> cents;
+    const int root = note.reg;
+    if (root < 200) return;
+    for (int f = start; f < count && cents.size() < 512; ++f) {
+      if (!(ctrlOf(frames[f], v) & 1) || (f > start && ((cap.gateStarts[f] >> v) & 1))) break;
+      const int reg = freqOf(frames[f], v);
+      if (reg < 200) break;
+      cents.push_back(1200 * std::log2(static_cast<double>(reg) / root));
+    }
+    if (cents.size() < 8) return;
+    auto [lo, hi] = std::minmax_element(cents.begin(), cents.end());
+    if ((*hi - *lo) / 2 < 20 || (*hi - *lo) / 2 > 120) return;
+    int reversals = 0, lastSign = 0;
+    for (std::size_t i = 1; i < cents.size(); ++i) {
+      const double d = cents[i] - cents[i - 1];
+      const int sign = d > 0 ? 1 : d < 0 ? -1 : 0;
+      if (sign && lastSign && sign != lastSign) ++reversals;
+      if (sign) lastSign = sign;
+    }
+    if (reversals < 2) return;
+    note.swings = true;
+    const double centre = (*hi + *lo) / 2;
+    note.reg = static_cast<int>(std::lround(root * std::exp2(centre / 1200)));
+    double bestError = 1e300, bestA = 0, bestB = 0, bestSpeed = 0;
+    for (int half = 1; half <= 30; ++half) {
+      const double w = 2 * std::numbers::pi * half / 2.0 / cap.rate;
+      double ss = 0, cc = 0, sc = 0, sd = 0, cd = 0;
+      for (std::size_t i = 0; i < cents.size(); ++i) {
+        const double sn = std::sin(w * i), cs = std::cos(w * i), d = cents[i] - centre;
+        ss += sn * sn, cc += cs * cs, sc += sn * cs, sd += sn * d, cd += cs * d;
+      }
+      const double det = ss * cc - sc * sc;
+      if (std::abs(det) < 1e-9) continue;
+      const double A = (sd * cc - cd * sc) / det, B = (cd * ss - sd * sc) / det;
+      double error = 0;
+      for (std::size_t i = 0; i < cents.size(); ++i) {
+        const double e = cents[i] - centre - A * std::sin(w * i) - B * std::cos(w * i);
+        error += e * e;
+      }
+      if (error < bestError) bestError = error, bestA = A, bestB = B, bestSpeed = half / 2.0;
+    }
+    const double amplitude = std::hypot(bestA, bestB);
+    const int depth = std::min(100, static_cast<int>(std::lround(amplitude / 10)) * 10);
+    if (depth <= 0) return;
+    const double w = 2 * std::numbers::pi * bestSpeed / cap.rate;
+    int fitted = 0, held = 0;
+    for (std::size_t i = 0; i < cents.size(); ++i) {
+      const double model = centre + bestA * std::sin(w * i) + bestB * std::cos(w * i);
+      fitted += std::abs(cents[i] - model) <= 60;
+      held += std::abs(cents[i] - centre) <= 60;
+    }
+    if (fitted < held * 1.05 || fitted <= held) return;
+    int delay = 0;
+    while (delay < static_cast<int>(cents.size()) && std::abs(cents[delay] - centre) < amplitude / 2) ++delay;
+    const double phase = std::atan2(bestB, bestA);  // d = R sin(wt + phase)
+    note.vibDepth = depth;
+    note.vibSpeed2 = static_cast<int>(std::lround(bestSpeed * 2));
+    note.vibDelay = std::min(32, delay);
+    note.vibPhase = (static_cast<int>(std::lround(phase / (2 * std::numbers::pi) * 4)) % 4 + 4) % 4 * 64;
+  };
   for (int v = 0; v < 3; ++v) {
     Note* open = nullptr;
     std::optional<std::size_t> openIndex;
@@ -131,10 +203,10 @@ ImportResult transcribe(const Capture& cap) {
       if (started && gate) {
         notes.push_back({v, f, -1, count, reg});
         openIndex = notes.size() - 1;
-        detectArpeggio(v, f, notes.back());
+        if (!detectArpeggio(v, f, notes.back())) detectVibrato(v, f, notes.back());
         continue;
       }
-      if (openIndex && reg >= 200 && notes[*openIndex].arpeggio.empty()) {
+      if (openIndex && reg >= 200 && notes[*openIndex].arpeggio.empty() && !notes[*openIndex].swings) {
         Note& n = notes[*openIndex];
         if (n.reg < 200) {
           n.reg = reg;
@@ -353,7 +425,7 @@ ImportResult transcribe(const Capture& cap) {
     PatchKey key{ctrl & 0xf6, s[n.voice * 7 + 5], s[n.voice * 7 + 6],
                  mode != 0 && ((s[23] >> n.voice) & 1), (ctrl >> 2) & 1, (ctrl >> 1) & 1,
                  std::clamp(gateFrames, 1, 32), std::clamp(static_cast<int>(median(pulses)), 1, 4094),
-                 n.arpeggio, n.arpeggio.empty() ? 1 : n.arpeggioRate};
+                 n.arpeggio, n.arpeggio.empty() ? 1 : n.arpeggioRate, n.vibDepth, n.vibSpeed2, n.vibDelay, n.vibPhase};
     auto [it, fresh] = keyIndex.emplace(key, static_cast<int>(keys.size()));
     if (fresh) keys.push_back(key), uses.push_back(0), extras.emplace_back();
     n.patch = it->second;
@@ -432,6 +504,12 @@ ImportResult transcribe(const Capture& cap) {
     p.filter = k.filter, p.ringMod = k.ring, p.sync = k.sync;
     p.gateTicks = k.gate;
     p.pulseWidth = k.pulse;
+    p.vibratoDepth = k.vibDepth;
+    if (k.vibDepth > 0) {
+      p.vibratoSpeed = std::clamp(k.vibSpeed2 / 2.0, 0.5, 15.0);
+      p.vibratoDelay = k.vibDelay;
+      p.vibratoPhase = k.vibPhase;
+    }
     p.waveTable = extras[i].program;
     if (p.waveform == "silent" && !p.waveTable.empty() && p.waveTable.front().tick == 0) p.waveTable.front().waveform = "silent";
     if (extras[i].pulseSet) {

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 
@@ -303,5 +304,30 @@ TEST(SidTranscription, AChordCycledOnOneVoiceIsOneArpeggiatedNote) {
   EXPECT_EQ(r.tune.instruments[0].sustain, 10);
   EXPECT_EQ(r.tune.patterns[0].rows[0][0].note, "C-4");
   EXPECT_TRUE(has(r.warnings, "10 notes cycle through a chord"));
+  EXPECT_FALSE(has(r.warnings, "pitch changes inside a held note"));
+}
+
+TEST(SidTranscription, AWideSwingIsOneNoteWithAFittedVibrato) {
+  Capture cap;
+  cap.header.clock = "pal";
+  const double base = notePitch(57);
+  for (int f = 0; f < 400; ++f) {
+    Snapshot s{};
+    s[24] = 15;
+    s[6] = 0xf0;
+    s[4] = 0x20 | (f < 390 ? 1 : 0);
+    const double cents = f < 10 ? 0 : 100 * std::sin(2 * 3.141592653589793 * 5 * (f - 10) / 50.0);
+    const int reg = frequencyRegister(base * std::exp2(cents / 1200), false);
+    s[0] = static_cast<std::uint8_t>(reg), s[1] = static_cast<std::uint8_t>(reg >> 8);
+    cap.frames.push_back(s);
+    cap.gateStarts.push_back(f == 0 ? 1 : 0);
+  }
+  ImportResult r = transcribe(cap);
+  ASSERT_EQ(r.tune.instruments.size(), 1u);
+  const Patch& p = r.tune.instruments[0];
+  EXPECT_EQ(p.waveform, "sawtooth");
+  EXPECT_NEAR(p.vibratoDepth, 100, 10);
+  EXPECT_DOUBLE_EQ(p.vibratoSpeed, 5);
+  EXPECT_EQ(r.tune.patterns[0].rows[0][0].note, "A-3");
   EXPECT_FALSE(has(r.warnings, "pitch changes inside a held note"));
 }

@@ -81,6 +81,12 @@ TEST(SidTrackerPlayer, EveryFeatureAddsItsTablesAndLines) {
   EXPECT_EQ(cost.player, 2120 + 200 + 187 + 783);
 }
 
+TEST(SidTrackerPlayer, NoRowsIsRefused) {
+  Tune t = plain();
+  t.patternEnabled.clear();
+  EXPECT_THROW(trackerPlayer(t), ExportError);
+}
+
 TEST(SidTrackerPlayer, VoiceStealGuard) {
   Tune t = plain();
   t.voiceStealGuard = VoiceStealGuard{"SFX_BUSY", "SFX_VOICE", {"", "", "SFX_BUSY"}, 1};

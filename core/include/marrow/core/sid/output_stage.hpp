@@ -26,15 +26,16 @@ class OutputStage {
   double process(double x);  // one sample in, one out, at the outer rate
 
  private:
+  // A 31-tap half-band low-pass: its centre tap is 1/2 and every other tap is zero, so the
+  // interpolation and decimation each reduce to 16 products on one phase plus a delayed copy.
   static constexpr int kTaps = 31;
+  static constexpr int kPhase = 16;  // the taps at even indices
   std::vector<float> curve_;
-  std::array<double, kTaps> up_{};    // history of the zero-stuffed input
-  std::array<double, kTaps> down_{};  // history of the shaped signal
-  int upAt_ = 0, downAt_ = 0;
-  std::array<double, kTaps> taps_{};
-  std::array<int, kTaps> nonZero_{};  // a half-band filter's every other tap is zero
-  int nonZeroCount_ = 0;
-  double fir(std::array<double, kTaps>& history, int& at, double x);
+  std::array<double, kPhase> even_{};
+  std::array<double, kPhase> in_{};      // recent inputs, newest first
+  std::array<double, kPhase> shapedA_{};  // recent shaped even samples, newest first
+  std::array<double, kPhase> shapedB_{};  // recent shaped odd samples, newest first
+  double centre_ = 0.5;
 };
 
 }  // namespace marrow::core::sid
