@@ -12,24 +12,11 @@
 namespace marrow::core::build {
 namespace {
 
+using project::splitLines;
 using project::trim;
 
 bool isSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
-
-std::vector<std::string_view> splitLines(std::string_view text) {
-  std::vector<std::string_view> lines;
-  std::size_t from = 0;
-  while (from <= text.size()) {
-    std::size_t end = text.find('\n', from);
-    if (end == std::string_view::npos) end = text.size();
-    std::string_view line = text.substr(from, end - from);
-    if (line.ends_with('\r')) line.remove_suffix(1);
-    lines.push_back(line);
-    from = end + 1;
-  }
-  return lines;
-}
 
 // Reads digits at `at`; none when there are none. Large numbers saturate.
 std::optional<long> digitsAt(std::string_view s, std::size_t& at) {

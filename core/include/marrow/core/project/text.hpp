@@ -4,6 +4,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace marrow::core::project {
 
@@ -18,5 +19,8 @@ bool endsWithIgnoreCase(std::string_view text, std::string_view lowerSuffix);
 std::string replaceAll(std::string text, char from, char to);
 // Trims the white space JavaScript's trim() removes within ASCII, plus no-break space.
 std::string trim(std::string_view text);
+// The lines of a text split at "\n", each without a trailing "\r"; a final line feed leaves an
+// empty last line, as an editor shows it.
+std::vector<std::string_view> splitLines(std::string_view text);
 
 }  // namespace marrow::core::project
