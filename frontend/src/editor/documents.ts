@@ -68,7 +68,8 @@ export class Documents {
     };
   }
 
-  private async suggestedPath(name: string, inProject: boolean): Promise<string> {
+  /** `name` in the project folder (or the Projects folder): where a save dialog proposes it. */
+  async suggestedPath(name: string, inProject: boolean): Promise<string> {
     const { rules, store } = this.ctx;
     const manifestPath = store.get().project.manifestPath;
     const folder = inProject && manifestPath ? rules.projectFolder(manifestPath) : await this.ctx.projectsFolder();

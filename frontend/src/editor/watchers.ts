@@ -1,3 +1,4 @@
+import type { Rules } from '../core/rules';
 import type { OperationContext } from './context';
 import type { SourceDocument } from './document';
 import type { Documents } from './documents';
@@ -5,9 +6,9 @@ import type { ProjectModel } from '../project/model';
 
 const POLL_MS = 1500;
 
-/** Files whose changes on disk are worth flagging: text files outside dot-folders. */
-function watchable(ctx: OperationContext, path: string): boolean {
-  return !path.split('/').some((segment) => segment.startsWith('.')) && ctx.rules.isTextFile(path);
+/** Files whose changes on disk are worth flagging (and listing): text files outside dot-folders. */
+export function watchable(rules: Rules, path: string): boolean {
+  return !path.split('/').some((segment) => segment.startsWith('.')) && rules.isTextFile(path);
 }
 
 /**
@@ -107,7 +108,7 @@ export class Watchers {
     const next = new Map<string, string>();
     const diskChanged: string[] = [];
     for (const entry of states) {
-      if (!watchable(ctx, entry.path)) continue;
+      if (!watchable(ctx.rules, entry.path)) continue;
       const signature = `${entry.modified}:${entry.size}`;
       const before = this.baseline.get(entry.path);
       if (before !== undefined && before !== signature && !suppressed && !openPaths.has(entry.path)) {

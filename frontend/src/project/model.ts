@@ -307,9 +307,8 @@ export class ProjectModel {
         report('info', 'Save Project is available in the installed desktop application.');
         return;
       }
-      const root = await this.ctx.projectsFolder();
-      const fileName = rules.projectFileName(this.manifest.name);
-      path = await dialogs.saveFile('saveProject', root ? `${root.replace(/[\\/]+$/, '')}/${fileName}` : fileName, {
+      const suggestion = await this.documents.suggestedPath(rules.projectFileName(this.manifest.name), false);
+      path = await dialogs.saveFile('saveProject', suggestion, {
         title: 'Save project',
         filters: [{ name: 'Marrow project', extensions: ['marrow'] }],
       });

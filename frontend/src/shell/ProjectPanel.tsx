@@ -1,3 +1,4 @@
+import { watchable } from '../editor/watchers';
 import { useStudio } from './context';
 import { useStore } from './store';
 
@@ -9,7 +10,7 @@ export function ProjectPanel() {
   const files = useStore(store, (s) => s.project.files);
   const diskChanged = useStore(store, (s) => s.diskChanged);
   const main = useStore(store, (s) => s.project.manifest.main);
-  const textFiles = files.filter((f) => rules.isTextFile(f) && !f.split('/').some((seg) => seg.startsWith('.')));
+  const textFiles = files.filter((f) => watchable(rules, f));
 
   const open = (relative: string) => {
     if (!manifestPath) return;
