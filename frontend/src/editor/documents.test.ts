@@ -89,9 +89,9 @@ describe('documents', () => {
 
   it('Close All But Current while help is shown closes every document and keeps help', async () => {
     const s = await studioOn(disk);
-    s.store.set({ documents: [doc('/x/a.mbs', 'a'), doc('/x/b.mbs', 'b')], activeDocumentId: 'file:/x/a.mbs', helpPages: ['guide.md'], helpShown: true });
+    s.store.set({ documents: [doc('/x/a.mbs', 'a'), doc('/x/b.mbs', 'b')], activeDocumentId: 'file:/x/a.mbs', helpPages: [{ path: 'guide.md', content: '# Guide' }], helpIndex: 0, helpShown: true });
     await s.documents.closeMany('others');
-    expect(s.store.get()).toMatchObject({ documents: [], helpShown: true, helpPages: ['guide.md'] });
+    expect(s.store.get()).toMatchObject({ documents: [], helpShown: true, helpPages: [{ path: 'guide.md', content: '# Guide' }] });
   });
 
   it('closing the active tab activates the one now at its place', async () => {

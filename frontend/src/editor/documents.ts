@@ -259,6 +259,7 @@ export class Documents {
       const patch: Partial<StudioState> = { documents };
       if (closeHelp) {
         patch.helpPages = [];
+        patch.helpIndex = -1;
         patch.helpShown = false;
       }
       if (helpStays) return patch;

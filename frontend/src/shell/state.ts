@@ -43,6 +43,57 @@ export interface SwitchGuardState {
   rows: GuardRow[];
 }
 
+/** One entry of the back end's toolchain check, in its order: compiler, assembler, nasm, emulator. */
+export interface ToolCheckEntry {
+  id: 'compiler' | 'assembler' | 'nasm' | 'emulator';
+  label: string;
+  path: string | null;
+  version: string | null;
+  status: 'ready' | 'warning' | 'missing';
+  message: string;
+}
+
+/** An emulator the scan found for a family. */
+export interface DetectedEmulator {
+  id: string;
+  label: string;
+  path: string;
+}
+
+/** The stored tool and appearance settings (`marrowstudio.tools`), as core reads them. */
+export interface StudioSettings {
+  projectsRoot: string;
+  compilerPath: string;
+  assemblerPath: string;
+  nasmPath: string;
+  mameRomsPath: string;
+  emulatorPaths: string[];
+  emulatorSelections: Record<string, string>;
+  keepAssembly: boolean;
+  amigaEditors: boolean;
+  uiScale: number;
+  highlightColor: string;
+  [key: string]: unknown;
+}
+
+export type SetupState = 'unset' | 'ready' | 'deferred';
+
+/** A page of the help viewer: where it was read from and its markdown. */
+export interface HelpPage {
+  path: string;
+  content: string;
+}
+
+export type BottomTab = 'problems' | 'search' | 'output';
+
+/** The open workshop; at most one is open at a time. */
+export interface OpenWorkshop {
+  /** Which workshop, e.g. 'c64Sprite'. */
+  kind: string;
+  /** The machine the workshop works for when the Tools menu chose one; else the active target. */
+  machine: string | null;
+}
+
 export interface RevealRequest {
   documentId: string;
   line: number;
@@ -65,9 +116,25 @@ export interface StudioState {
   project: ProjectState;
   documents: SourceDocument[];
   activeDocumentId: string | null;
-  /** Help pages open beside the documents, and whether one is shown instead of a document. */
-  helpPages: string[];
+  /** Help pages open beside the documents, the current one, and whether it is shown instead of a document. */
+  helpPages: HelpPage[];
+  helpIndex: number;
   helpShown: boolean;
+  settings: StudioSettings;
+  /** The settings and appearance previews while the Settings dialog is open. */
+  settingsOpen: boolean;
+  previewScale: number | null;
+  previewHighlight: string | null;
+  setupState: SetupState;
+  wizardOpen: boolean;
+  aboutOpen: boolean;
+  toolCheck: ToolCheckEntry[];
+  /** Family → emulators of the newest scan; empty until one answers. */
+  emulators: Record<string, DetectedEmulator[]>;
+  scanning: boolean;
+  bottomTab: BottomTab;
+  bottomExpanded: boolean;
+  workshop: OpenWorkshop | null;
   /** Project-relative text files not open here whose size or time changed between two polls. */
   diskChanged: string[];
   codeSize: number;
@@ -91,7 +158,33 @@ export function createStudioStore(
     documents: [],
     activeDocumentId: null,
     helpPages: [],
+    helpIndex: -1,
     helpShown: false,
+    settings: {
+      projectsRoot: '',
+      compilerPath: '',
+      assemblerPath: '',
+      nasmPath: '',
+      mameRomsPath: '',
+      emulatorPaths: [],
+      emulatorSelections: {},
+      keepAssembly: false,
+      amigaEditors: false,
+      uiScale: 1,
+      highlightColor: '#f0b44d',
+    },
+    settingsOpen: false,
+    previewScale: null,
+    previewHighlight: null,
+    setupState: 'unset',
+    wizardOpen: false,
+    aboutOpen: false,
+    toolCheck: [],
+    emulators: {},
+    scanning: false,
+    bottomTab: 'output',
+    bottomExpanded: true,
+    workshop: null,
     diskChanged: [],
     codeSize: 14,
     find: { open: false, text: '', index: 0 },
