@@ -1,4 +1,5 @@
 // marrow-assets: reads files, calls core, writes through the overwrite guard.
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -11,6 +12,7 @@
 #include <system_error>
 #include <vector>
 
+#include "marrow/core/assets/c64_sprite.hpp"
 #include "marrow/core/assets/generated_include.hpp"
 #include "marrow/core/sid/import.hpp"
 #include "marrow/core/sid/player_export.hpp"
@@ -34,6 +36,11 @@ constexpr const char* kHelp =
     "  sid export <tune.c64music.json> --player tracker|exact [-o <file.mbi>]\n"
     "      Write the tracker player or the exact register player include. An existing file is\n"
     "      replaced only when it is a generated music include.\n"
+    "  include <asset file> [-o <file.mbi>]\n"
+    "      Write the generated include that the workshop's export writes for a saved asset\n"
+    "      (.c64sprite.json). Without -o the include goes to standard output. An existing file\n"
+    "      is replaced only when the overwrite guard allows it: a generated include of the same\n"
+    "      kind and machine.\n"
     "  --help\n"
     "      Show this help.\n";
 
@@ -183,6 +190,49 @@ int sidExport(const Args& a) {
   return 0;
 }
 
+bool endsWith(const std::string& s, std::string_view suffix) {
+  if (s.size() < suffix.size()) return false;
+  for (std::size_t i = 0; i < suffix.size(); ++i)
+    if (std::tolower(static_cast<unsigned char>(s[s.size() - suffix.size() + i])) != suffix[i]) return false;
+  return true;
+}
+
+struct Generated {
+  std::string kind, target, text;
+};
+
+// One branch per workshop that can be exported without a window.
+Generated generateInclude(const std::string& path) {
+  const std::string name = baseName(path);
+  for (std::string_view suffix : {".c64sprite.json", ".c64sprite", ".sprite.json", ".sprite"}) {
+    if (!endsWith(name, suffix)) continue;
+    auto bytes = readBytes(path);
+    try {
+      auto project = assets::readSpriteProject(std::string(bytes.begin(), bytes.end()));
+      return {"sprites", "c64", assets::spriteInclude({{name, std::move(project)}})};
+    } catch (const AssetError& e) {
+      throw Failure{"Could not load sprite: " + std::string(e.what())};
+    }
+  }
+  throw Failure{name + " is not an asset marrow-assets can export. It knows C64 sprite projects (.c64sprite.json)."};
+}
+
+int include(const Args& a) {
+  if (a.positional.size() != 1) throw Failure{"include takes one asset file: marrow-assets include <asset file> [-o <file.mbi>]"};
+  const Generated g = generateInclude(a.positional[0]);
+  auto out = a.options.find("-o");
+  if (out == a.options.end()) {
+    std::cout << g.text;
+    return 0;
+  }
+  auto existing = readTextIfAny(out->second);
+  auto state = assets::classify(existing ? std::optional<std::string_view>(*existing) : std::nullopt, g.kind, g.target);
+  auto verdict = assets::verdict(state, g.kind, out->second, g.target);
+  if (!verdict.allowed) throw Failure{verdict.message};
+  writeFile(out->second, g.text.data(), g.text.size());
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -192,6 +242,7 @@ int main(int argc, char** argv) {
     return args.empty() ? 2 : 0;
   }
   try {
+    if (args[0] == "include") return include(parse(args, 1, {"-o"}));
     if (args[0] == "sid" && args.size() >= 2) {
       if (args[1] == "import") return sidImport(parse(args, 2, {"-o"}));
       if (args[1] == "render") return sidRender(parse(args, 2, {"-o", "--pattern", "--seconds"}));

@@ -4,6 +4,7 @@
 #include <emscripten/emscripten.h>
 
 #include "marrow/core/api.hpp"
+#include "marrow/core/assets/c64_sprite.hpp"
 
 extern "C" {
 
@@ -17,4 +18,21 @@ EMSCRIPTEN_KEEPALIVE char* marrow_core_call(const char* name, const char* argsJs
 }
 
 EMSCRIPTEN_KEEPALIVE void marrow_core_free(char* p) { std::free(p); }
+
+// Image pixels are too many to travel as JSON: the RGBA bytes are handed over in core's own
+// memory and the frame comes back as 21 rows of cells in `out` (21 × 24 bytes). Answers 0, or
+// 1 when the image cannot become a frame.
+EMSCRIPTEN_KEEPALIVE int marrow_sprite_image_to_frame(const unsigned char* rgba, unsigned size, unsigned width,
+                                                      unsigned height, int multicolor, unsigned char* out) {
+  using namespace marrow::core::assets;
+  try {
+    const SpriteMode mode = multicolor ? SpriteMode::Multicolor : SpriteMode::Standard;
+    const SpriteFrame frame = imageToFrame(rgba, size, width, height, mode);
+    for (std::size_t r = 0; r < frame.size(); ++r)
+      for (std::size_t c = 0; c < frame[r].size(); ++c) out[r * 24 + c] = frame[r][c];
+    return 0;
+  } catch (...) {
+    return 1;
+  }
+}
 }

@@ -1,5 +1,6 @@
 #include "marrow/core/assets/generated_include.hpp"
 
+#include <algorithm>
 #include <array>
 #include <cctype>
 #include <map>
@@ -150,6 +151,82 @@ std::string symbolBase(std::string_view base, std::string_view fallback, std::st
   if (out.empty()) return std::string(fallback);
   if (std::isdigit(static_cast<unsigned char>(out[0]))) out = std::string(digitGuard) + out;
   return out;
+}
+
+namespace {
+std::string lower(std::string_view s) {
+  std::string out(s);
+  for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return out;
+}
+bool endsWithNoCase(std::string_view s, std::string_view suffix) {
+  return s.size() >= suffix.size() && lower(s.substr(s.size() - suffix.size())) == lower(suffix);
+}
+std::string lastSegment(std::string_view path) {
+  auto slash = path.rfind('/');
+  return std::string(slash == std::string_view::npos ? path : path.substr(slash + 1));
+}
+std::string_view trim(std::string_view s) {
+  while (!s.empty() && isBlank(s.front())) s.remove_prefix(1);
+  while (!s.empty() && isBlank(s.back())) s.remove_suffix(1);
+  return s;
+}
+}  // namespace
+
+std::vector<std::string> includeCandidates(const std::vector<std::string>& projectFiles) {
+  std::vector<std::string> out;
+  for (std::string path : projectFiles) {
+    std::replace(path.begin(), path.end(), '\\', '/');
+    if (lower(path.substr(0, 4)) == "src/" && endsWithNoCase(lastSegment(path), ".mbi")) out.push_back(path);
+  }
+  return out;
+}
+
+std::vector<std::string> includesOfKind(const std::vector<ReadInclude>& files, std::string_view kind) {
+  std::vector<std::string> out;
+  for (const auto& f : files) {
+    if (!f.text) continue;
+    auto marker = readMarker(std::string_view(*f.text));
+    std::string path = f.path;
+    std::replace(path.begin(), path.end(), '\\', '/');
+    if (marker && marker->kind == kind) out.push_back(lastSegment(path));
+  }
+  // Case-blind first, so "b" follows "A" as a person reading the list expects.
+  std::sort(out.begin(), out.end(), [](const std::string& a, const std::string& b) {
+    const std::string la = lower(a), lb = lower(b);
+    return la != lb ? la < lb : a < b;
+  });
+  return out;
+}
+
+std::optional<std::string> includeName(std::string_view typed, IncludeNameRule rule) {
+  std::string name;
+  if (rule == IncludeNameRule::Traversal) {
+    std::string_view t = trim(typed);
+    if (t.empty() || t.find('\\') != std::string_view::npos) return std::nullopt;
+    std::size_t start = 0;
+    while (true) {
+      std::size_t end = t.find('/', start);
+      std::string_view seg = t.substr(start, end == std::string_view::npos ? t.size() - start : end - start);
+      if (seg.empty() || seg == "." || seg == "..") return std::nullopt;
+      if (end == std::string_view::npos) break;
+      start = end + 1;
+    }
+    name = std::string(t);
+  } else {
+    if (trim(typed).empty() || typed.find('/') != std::string_view::npos || typed.find('\\') != std::string_view::npos)
+      return std::nullopt;
+    name = std::string(typed);
+  }
+  if (!endsWithNoCase(name, ".mbi")) name += ".mbi";
+  return name;
+}
+
+std::optional<std::string> assetFileName(std::string_view typed, std::string_view suffix) {
+  if (typed.find('/') != std::string_view::npos || typed.find('\\') != std::string_view::npos) return std::nullopt;
+  std::string name(typed);
+  if (!endsWithNoCase(name, suffix)) name += suffix;
+  return name;
 }
 
 }  // namespace marrow::core::assets

@@ -3,7 +3,9 @@ declare module '*/generated/core.js' {
   export interface CoreModule {
     _marrow_core_call(name: number, args: number): number;
     _marrow_core_free(ptr: number): void;
+    _marrow_sprite_image_to_frame(rgba: number, size: number, width: number, height: number, multicolor: number, out: number): number;
     _malloc(size: number): number;
+    HEAPU8: Uint8Array;
     _free(ptr: number): void;
     UTF8ToString(ptr: number): string;
     stringToUTF8(text: string, ptr: number, maxBytes: number): void;

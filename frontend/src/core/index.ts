@@ -60,6 +60,31 @@ export class Core {
     return this.call('labelWithLevel', { target, verified });
   }
 
+  /**
+   * A C64 sprite frame from RGBA pixels: 21 rows of 24 (standard) or 12 (multicolour) cells.
+   * Null when the image cannot become a frame (empty or too large).
+   */
+  spriteImageToFrame(rgba: Uint8Array | Uint8ClampedArray, width: number, height: number, multicolor: boolean): number[][] | null {
+    const m = this.module;
+    const input = m._malloc(Math.max(1, rgba.length));
+    const out = m._malloc(21 * 24);
+    if (!input || !out) {
+      if (input) m._free(input);
+      if (out) m._free(out);
+      return null;
+    }
+    try {
+      m.HEAPU8.set(rgba, input);
+      if (m._marrow_sprite_image_to_frame(input, rgba.length, width, height, multicolor ? 1 : 0, out) !== 0) return null;
+      const cells = m.HEAPU8.slice(out, out + 21 * 24);
+      const cols = multicolor ? 12 : 24;
+      return Array.from({ length: 21 }, (_, r) => Array.from(cells.subarray(r * 24, r * 24 + cols)));
+    } finally {
+      m._free(input);
+      m._free(out);
+    }
+  }
+
   private toHeap(text: string): number {
     const size = this.module.lengthBytesUTF8(text) + 1;
     const ptr = this.module._malloc(size);

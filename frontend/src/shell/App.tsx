@@ -8,6 +8,7 @@ import { MenuBar, type MenuSpec } from './Menu';
 import { ProjectPanel } from './ProjectPanel';
 import { StatusBar } from './StatusBar';
 import { useStore } from './store';
+import { C64SpriteWorkshop, C64_SPRITE_WORKSHOP } from '../workshops/c64sprite/C64SpriteWorkshop';
 
 /** The main window: menus, the project beside the editor, and the status bar. */
 export function App() {
@@ -17,6 +18,7 @@ export function App() {
   const desktop = useStore(store, (s) => s.platformKind === 'desktop');
   const targets = useStore(store, (s) => s.project.manifest.targets ?? [s.project.manifest.target]);
   const activeId = useStore(store, (s) => s.activeDocumentId);
+  const workshop = useStore(store, (s) => s.workshop);
 
   useEffect(() => installShortcuts(studio), [studio]);
 
@@ -57,6 +59,10 @@ export function App() {
       label: 'Target',
       items: targets.map((t) => ({ label: core.targetLabel(t), action: () => void project.setActiveTarget(t) })),
     },
+    {
+      label: 'Tools',
+      items: [{ label: 'Sprite Editor', action: () => studio.workshops.openWorkshop(C64_SPRITE_WORKSHOP, 'c64') }],
+    },
   ];
 
   return (
@@ -64,7 +70,7 @@ export function App() {
       <MenuBar menus={menus} />
       <main className="workspace" aria-label="Workspace">
         <ProjectPanel />
-        <EditorArea />
+        {workshop?.kind === C64_SPRITE_WORKSHOP ? <C64SpriteWorkshop /> : <EditorArea />}
       </main>
       <StatusBar />
       <NewProjectDialog />

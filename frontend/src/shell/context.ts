@@ -9,6 +9,7 @@ import type { ProjectModel } from '../project/model';
 import type { DialogFolders } from './dialogFolders';
 import type { Reporter } from './log';
 import type { Store } from './store';
+import type { WorkshopOperations } from '../workshops/common/operations';
 import type { StudioState } from './state';
 
 /** What every area of the window is handed: the platform seam, core, the store and the operations. */
@@ -23,6 +24,8 @@ export interface Studio {
   editor: EditorController;
   watchers: Watchers;
   dialogs: DialogFolders;
+  /** What every workshop is handed: includes, asset saves and opening or closing a workshop. */
+  workshops: WorkshopOperations;
   /** The Projects folder of the settings, else the back end's default. */
   projectsFolder(): Promise<string | null>;
 }

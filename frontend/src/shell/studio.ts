@@ -6,6 +6,7 @@ import { Watchers } from '../editor/watchers';
 import type { Platform } from '../platform';
 import { ProjectFiles } from '../project/backend';
 import { ProjectModel } from '../project/model';
+import { WorkshopOperations } from '../workshops/common/operations';
 import { DialogFolders } from './dialogFolders';
 import { createReporter } from './log';
 import { createStudioStore } from './state';
@@ -60,6 +61,7 @@ export function createOperations(platform: Platform, core: Core, theme: Theme) {
   store.set({ codeSize: documents.storedCodeSize() });
   const project = new ProjectModel(ctx, documents);
   const watchers = new Watchers(ctx, documents, project);
+  const workshops = new WorkshopOperations(ctx, documents, project);
   if (platform.identity) store.set({ identity: platform.identity });
-  return { ctx, platform, core, rules, store, report, documents, project, watchers, projectsFolder: ctx.projectsFolder, dialogs: ctx.dialogs };
+  return { ctx, platform, core, rules, store, report, documents, project, watchers, workshops, projectsFolder: ctx.projectsFolder, dialogs: ctx.dialogs };
 }

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 using namespace marrow::core::assets;
 
 TEST(GeneratedInclude, MarkerQuotesNamesWithBlanksAndReadsThemBack) {
@@ -47,4 +49,40 @@ TEST(GeneratedInclude, SymbolBase) {
   EXPECT_EQ(symbolBase("1up", "SPRITE", "SPRITE_"), "SPRITE_1UP");
   EXPECT_EQ(symbolBase("--", "SPRITE", "SPRITE_"), "SPRITE");
   EXPECT_EQ(symbolBase("my  ship.v2", "X", "Y"), "MY_SHIP_V2");
+}
+
+TEST(GeneratedInclude, ListsIncludesOfOneKindForTheExportDialog) {
+  EXPECT_EQ(includeCandidates({"src/a-sprites.mbi", "src\\sub\\B.MBI", "SRC/c.mbi", "lib/d.mbi", "src/e.mb", "src/mbi"}),
+            (std::vector<std::string>{"src/a-sprites.mbi", "src/sub/B.MBI", "SRC/c.mbi"}));
+  const std::string sprites = "' @marrow-asset kind=sprites name=x target=c64\n";
+  EXPECT_EQ(includesOfKind({{"src/zeta-sprites.mbi", sprites},
+                            {"src/sub/Alpha-sprites.mbi", sprites},
+                            {"src/beta-sprites.mbi", sprites},
+                            {"src/tune.mbi", std::string("' @marrow-asset kind=music\n")},
+                            {"src/main.mbi", std::string("PROC MAIN\n")},
+                            {"src/gone-sprites.mbi", std::nullopt}},
+                           "sprites"),
+            (std::vector<std::string>{"Alpha-sprites.mbi", "beta-sprites.mbi", "zeta-sprites.mbi"}));
+}
+
+TEST(GeneratedInclude, IncludeAndAssetNameRules) {
+  using R = IncludeNameRule;
+  const std::tuple<const char*, R, std::optional<std::string>> cases[] = {
+      {" sub/x-sprites ", R::Traversal, "sub/x-sprites.mbi"},
+      {"a/b.MBI", R::Traversal, "a/b.MBI"},
+      {"level/../x", R::Traversal, std::nullopt},
+      {"/x", R::Traversal, std::nullopt},
+      {"a//b", R::Traversal, std::nullopt},
+      {"./x", R::Traversal, std::nullopt},
+      {"a\\b", R::Traversal, std::nullopt},
+      {"", R::Traversal, std::nullopt},
+      {"a/b.mbi", R::Separator, std::nullopt},
+      {"   ", R::Separator, std::nullopt},
+      {" map ", R::Separator, " map .mbi"},
+  };
+  for (const auto& [typed, rule, want] : cases) EXPECT_EQ(includeName(typed, rule), want) << typed;
+  EXPECT_EQ(*assetFileName("ship", ".c64sprite.json"), "ship.c64sprite.json");
+  EXPECT_EQ(*assetFileName("ship.C64Sprite.JSON", ".c64sprite.json"), "ship.C64Sprite.JSON");
+  EXPECT_FALSE(assetFileName("a/ship", ".c64sprite.json"));
+  EXPECT_FALSE(assetFileName("a\\ship", ".c64sprite.json"));
 }

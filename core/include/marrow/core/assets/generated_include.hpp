@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace marrow::core::assets {
 
@@ -37,5 +38,25 @@ Verdict verdict(OverwriteState state, std::string_view kind, std::string_view pa
 // Symbol base: runs of non-alphanumerics become `_`, trimmed of `_`, upper-cased; the fallback
 // when nothing is left, and the guard word when the result starts with a digit.
 std::string symbolBase(std::string_view base, std::string_view fallback, std::string_view digitGuard);
+
+// The export dialogs' list of existing includes of a kind. First the candidates worth reading
+// (project-relative paths under src/ ending in .mbi, any case; backslashes become slashes), then
+// of those read, the last segments of the ones whose marker is of the kind, sorted.
+std::vector<std::string> includeCandidates(const std::vector<std::string>& projectFiles);
+struct ReadInclude {
+  std::string path;
+  std::optional<std::string> text;  // absent when it could not be read
+};
+std::vector<std::string> includesOfKind(const std::vector<ReadInclude>& files, std::string_view kind);
+
+// Include names typed into an export dialog, relative to src/. Traversal: trimmed; no
+// backslash, no empty, "." or ".." segment; subfolders allowed. Separator: no "/" or "\" at all.
+// Both append ".mbi" unless the name already ends in it (any case). Absent when refused.
+enum class IncludeNameRule { Traversal, Separator };
+std::optional<std::string> includeName(std::string_view typed, IncludeNameRule rule);
+
+// A New dialog's file name: the suffix appended unless already there (any case). Absent when
+// the name holds a folder separator.
+std::optional<std::string> assetFileName(std::string_view typed, std::string_view suffix);
 
 }  // namespace marrow::core::assets

@@ -1,0 +1,156 @@
+import type { Frame, SpriteMode, SpriteProject, SpriteRules } from './rules';
+
+/**
+ * The workshop's editing state and its edits, as pure functions: the screen dispatches them and
+ * tests drive them without a screen. Every structural edit pushes the frame list (and mode)
+ * onto the undo stack first.
+ */
+
+export type Tool = 'draw' | 'erase' | 'fill';
+export type Slot = 'transparent' | 'shared0' | 'sprite' | 'shared1';
+
+export const SLOT_VALUE: Record<Slot, number> = { transparent: 0, shared0: 1, sprite: 2, shared1: 3 };
+
+export interface Snapshot {
+  mode: SpriteMode;
+  frames: Frame[];
+}
+
+export interface SpriteEditor {
+  project: SpriteProject;
+  selected: number;
+  copyTarget: number;
+  slot: Slot;
+  tool: Tool;
+  undo: Snapshot[];
+  previewFrame: number;
+  playing: boolean;
+  status: string;
+}
+
+export function startEditor(project: SpriteProject, status = ''): SpriteEditor {
+  return { project, selected: 0, copyTarget: project.frames.length > 1 ? 1 : 0, slot: 'sprite', tool: 'draw', undo: [], previewFrame: 0, playing: false, status };
+}
+
+/** The value a stroke writes: the slot's code, and in standard mode any set value is 1. */
+export function paintValue(e: SpriteEditor): number {
+  if (e.tool === 'erase') return 0;
+  const v = SLOT_VALUE[e.slot];
+  return e.project.mode === 'standard' ? (v ? 1 : 0) : v;
+}
+
+function snapshot(e: SpriteEditor): Snapshot {
+  return { mode: e.project.mode, frames: e.project.frames };
+}
+
+function withFrames(e: SpriteEditor, frames: Frame[], patch: Partial<SpriteEditor> = {}): SpriteEditor {
+  const last = frames.length - 1;
+  return {
+    ...e,
+    undo: [...e.undo, snapshot(e)],
+    project: { ...e.project, frames },
+    selected: Math.min(e.selected, last),
+    copyTarget: Math.min(e.copyTarget, last),
+    previewFrame: Math.min(e.previewFrame, last),
+    ...patch,
+  };
+}
+
+function setCell(frame: Frame, row: number, col: number, value: number): Frame {
+  if (frame[row]?.[col] === undefined || frame[row][col] === value) return frame;
+  return frame.map((r, i) => (i === row ? r.map((c, j) => (j === col ? value : c)) : r));
+}
+
+/** Pointer down on a cell: one undo step for the whole stroke; Fill acts at once. */
+export function beginStroke(e: SpriteEditor, rules: SpriteRules, row: number, col: number): SpriteEditor {
+  const frame = e.project.frames[e.selected];
+  const next = e.tool === 'fill' ? rules.fill(frame, row, col, paintValue(e)) : setCell(frame, row, col, paintValue(e));
+  return withFrames(e, e.project.frames.map((f, i) => (i === e.selected ? next : f)));
+}
+
+/** Pointer moved over a cell with the button held: paints without a new undo step (not Fill). */
+export function continueStroke(e: SpriteEditor, row: number, col: number): SpriteEditor {
+  if (e.tool === 'fill') return e;
+  const frame = e.project.frames[e.selected];
+  const next = setCell(frame, row, col, paintValue(e));
+  if (next === frame) return e;
+  return { ...e, project: { ...e.project, frames: e.project.frames.map((f, i) => (i === e.selected ? next : f)) } };
+}
+
+function blank(mode: SpriteMode): Frame {
+  const width = mode === 'multicolor' ? 12 : 24;
+  return Array.from({ length: 21 }, () => new Array<number>(width).fill(0));
+}
+
+export function addFrame(e: SpriteEditor): SpriteEditor {
+  const frames = [...e.project.frames, blank(e.project.mode)];
+  return withFrames(e, frames, { selected: frames.length - 1 });
+}
+
+/** Never the last frame; the selection stays on the same frame or the nearest one. */
+export function deleteFrame(e: SpriteEditor, index: number): SpriteEditor {
+  if (e.project.frames.length <= 1) return e;
+  const frames = e.project.frames.filter((_, i) => i !== index);
+  const selected = e.selected > index ? e.selected - 1 : Math.min(e.selected, frames.length - 1);
+  const previewFrame = e.previewFrame > index ? e.previewFrame - 1 : Math.min(e.previewFrame, frames.length - 1);
+  return withFrames(e, frames, { selected, previewFrame });
+}
+
+export function copyFrame(e: SpriteEditor): SpriteEditor {
+  if (e.copyTarget === e.selected) return e;
+  const source = e.project.frames[e.selected];
+  return withFrames(e, e.project.frames.map((f, i) => (i === e.copyTarget ? source : f)));
+}
+
+export function clearFrame(e: SpriteEditor): SpriteEditor {
+  return withFrames(e, e.project.frames.map((f, i) => (i === e.selected ? blank(e.project.mode) : f)));
+}
+
+export function flipFrame(e: SpriteEditor, rules: SpriteRules): SpriteEditor {
+  const frames = e.project.frames.map((f, i) => (i === e.selected ? rules.flipX(f) : f));
+  return withFrames(e, frames, { status: `Flipped frame ${e.selected + 1} horizontally` });
+}
+
+export function switchMode(e: SpriteEditor, rules: SpriteRules, mode: SpriteMode): SpriteEditor {
+  if (mode === e.project.mode) return e;
+  const frames = rules.convertMode(e.project.frames, e.project.mode, mode);
+  const status =
+    mode === 'multicolor'
+      ? 'Converted to multicolor: each pair of standard pixels is now one double-width color cell.'
+      : 'Converted to standard: multicolor colors collapsed to one sprite-colour bit.';
+  const next = withFrames(e, frames, { status, slot: 'sprite' });
+  return { ...next, project: { ...next.project, mode } };
+}
+
+export function undo(e: SpriteEditor): SpriteEditor {
+  const last = e.undo[e.undo.length - 1];
+  if (!last) return e;
+  const top = last.frames.length - 1;
+  return {
+    ...e,
+    undo: e.undo.slice(0, -1),
+    project: { ...e.project, mode: last.mode, frames: last.frames },
+    selected: Math.min(e.selected, top),
+    copyTarget: Math.min(e.copyTarget, top),
+    previewFrame: Math.min(e.previewFrame, top),
+  };
+}
+
+/** Imported frames: one replaces the selected frame, several replace the whole list. */
+export function importFrames(e: SpriteEditor, frames: Frame[], names: string[]): SpriteEditor {
+  if (frames.length === 1) {
+    return withFrames(e, e.project.frames.map((f, i) => (i === e.selected ? frames[0] : f)), {
+      status: `Imported ${names[0]} into frame ${e.selected + 1}`,
+    });
+  }
+  return withFrames(e, frames, {
+    selected: 0,
+    previewFrame: 0,
+    status: `Imported ${frames.length} images as a ${frames.length}-frame sprite`,
+  });
+}
+
+/** The preview's next frame while playing, wrapping to the first. */
+export function stepPreview(e: SpriteEditor): SpriteEditor {
+  return { ...e, previewFrame: (e.previewFrame + 1) % e.project.frames.length };
+}

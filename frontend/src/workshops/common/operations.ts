@@ -1,0 +1,288 @@
+import type { AssetListName } from '../../core/rules';
+import { reason, type OperationContext } from '../../editor/context';
+import type { Documents } from '../../editor/documents';
+import type { ProjectModel } from '../../project/model';
+import { assetRules, type AssetKind, type AssetRules } from './assets';
+
+/** What an exporter tells the common include writer: its kind, machine, name rule and wording. */
+export interface IncludeExport {
+  kind: AssetKind;
+  /** The machine its own marker names; null classifies by kind alone. */
+  target: string | null;
+  /** The typed name as a path under src/ with ".mbi", or null when the exporter refuses it. */
+  normalise(name: string): string | null;
+  refusal: string;
+  /** "C64 sprite include": the success reads "Created <what> src/<name>". */
+  what: string;
+  /** "C64 sprite include": the failure reads "Could not create <failureWhat>: <error>". */
+  failureWhat: string;
+}
+
+/** What a workshop tells the common save: where its assets live and what they are called. */
+export interface AssetSave {
+  /** The file the workshop was opened from or last saved to; null for a first save. */
+  currentPath: string | null;
+  /** The project folder's asset folder and default file name, e.g. "sprites/sprite.c64sprite.json". */
+  defaultRelative: string;
+  dialogKey: string;
+  extensions: string[];
+  list: AssetListName;
+  /** "sprite asset". */
+  label: string;
+  text: string;
+  /** Auto-save reports nothing. */
+  silent?: boolean;
+}
+
+/** An asset file of the project, read for an export's source list. */
+export interface ProjectAsset {
+  path: string;
+  relativePath: string;
+  fileName: string;
+  text: string;
+}
+
+/** An asset a workshop is asked to open: its path and text. */
+export interface AssetToOpen {
+  path: string;
+  text: string;
+}
+
+/**
+ * The operations the main window hands every workshop: write a generated include through the
+ * overwrite guard, list existing includes of a kind, save and create assets with the
+ * manifest's asset lists kept in step, and list the project's assets of a list.
+ */
+export class WorkshopOperations {
+  readonly rules: AssetRules;
+  /** Set by openWorkshop for the workshop that mounts next. */
+  pendingAsset: AssetToOpen | null = null;
+
+  constructor(
+    private readonly ctx: OperationContext,
+    private readonly documents: Documents,
+    private readonly project: ProjectModel,
+  ) {
+    this.rules = assetRules(ctx.core);
+  }
+
+  get desktop(): boolean {
+    return this.ctx.platform.kind === 'desktop';
+  }
+
+  /** The open project's manifest path: exports and listings need one and the back end. */
+  get manifestPath(): string | null {
+    return this.desktop ? this.ctx.store.get().project.manifestPath : null;
+  }
+
+  get projectFolder(): string | null {
+    const m = this.manifestPath;
+    return m ? this.ctx.rules.projectFolder(m) : null;
+  }
+
+  resolve(relative: string): string | null {
+    const m = this.manifestPath;
+    return m ? this.ctx.rules.resolveProjectPath(m, relative) : null;
+  }
+
+  /** The project-relative path of a file inside the project folder, else null. */
+  relative(path: string): string | null {
+    const m = this.manifestPath;
+    return m ? this.ctx.rules.relativisePath(m, path, true) : null;
+  }
+
+  fileName(path: string): string {
+    return this.ctx.rules.fileName(path);
+  }
+
+  /** A file's text; throws the back end's error. */
+  readText(path: string): Promise<string> {
+    return this.ctx.files.read(path);
+  }
+
+  private async readOrNull(path: string): Promise<string | null> {
+    try {
+      return await this.ctx.files.read(path);
+    } catch {
+      return null;
+    }
+  }
+
+  /** The last segments of the project's generated includes of one kind, sorted. */
+  async listIncludes(kind: AssetKind): Promise<string[]> {
+    const m = this.manifestPath;
+    if (!m) return [];
+    const candidates = this.rules.includeCandidates(await this.ctx.files.list(m));
+    const files = await Promise.all(
+      candidates.map(async (relativePath) => {
+        const path = this.resolve(relativePath);
+        return { path: relativePath, text: path ? await this.readOrNull(path) : null };
+      }),
+    );
+    return this.rules.includesOfKind(files, kind);
+  }
+
+  /** The project's assets of one manifest list whose names end in one of the suffixes. */
+  async listAssets(list: AssetListName, suffixes: string[]): Promise<ProjectAsset[]> {
+    const m = this.manifestPath;
+    if (!m) return [];
+    const listed = this.ctx.store.get().project.manifest.assets[list] ?? [];
+    const wanted = listed.filter((p) => suffixes.some((s) => p.toLowerCase().endsWith(s)));
+    const read = await Promise.all(
+      wanted.map(async (relativePath) => {
+        const path = this.resolve(relativePath);
+        const text = path ? await this.readOrNull(path) : null;
+        return path && text !== null ? { path, relativePath, fileName: this.fileName(path), text } : null;
+      }),
+    );
+    return read.filter((a): a is ProjectAsset => a !== null);
+  }
+
+  /** Writes a generated include under src/; the path written, or null when refused or failed. */
+  async writeInclude(spec: IncludeExport, typedName: string, text: string): Promise<string | null> {
+    const { report } = this.ctx;
+    if (!this.manifestPath) return null;
+    const name = spec.normalise(typedName);
+    if (!name) {
+      report('error', spec.refusal);
+      return null;
+    }
+    const shown = `src/${name}`;
+    const path = this.resolve(shown);
+    if (!path) {
+      report('error', spec.refusal);
+      return null;
+    }
+    const existing = await this.readOrNull(path);
+    const verdict = this.rules.verdict(existing, spec.kind, shown, spec.target);
+    if (!verdict.allowed) {
+      report('error', verdict.message);
+      return null;
+    }
+    if (verdict.state === 'safe' && existing !== text) {
+      if (!(await this.ctx.platform.ask({ title: 'Replace include', message: verdict.message, kind: 'warning' }))) return null;
+    }
+    try {
+      await this.ctx.files.save(path, text);
+    } catch (error) {
+      report('error', `Could not create ${spec.failureWhat}: ${reason(error)}`);
+      return null;
+    }
+    this.showClean(path, text);
+    report('success', `Created ${spec.what} ${shown}`);
+    return path;
+  }
+
+  /** Opens a written file as a clean document, replacing one of the same path, and shows it. */
+  private showClean(path: string, text: string): void {
+    const fresh = this.documents.fromDisk(path, text);
+    this.ctx.store.set((s) => {
+      const at = s.documents.findIndex((d) => d.id === fresh.id);
+      return { documents: at < 0 ? [...s.documents, fresh] : s.documents.map((d, i) => (i === at ? fresh : d)) };
+    });
+    this.documents.activate(fresh.id);
+  }
+
+  /** Saves an asset: to its own file, else where the user chooses; the path, or null. */
+  async saveAsset(spec: AssetSave): Promise<string | null> {
+    const { report } = this.ctx;
+    let path = spec.currentPath;
+    const folder = this.projectFolder;
+    if (!path) {
+      const suggestion = this.resolve(spec.defaultRelative);
+      path = await this.ctx.dialogs.saveFile(spec.dialogKey, suggestion, {
+        title: `Save ${spec.label}`,
+        filters: [{ name: 'Marrow asset', extensions: spec.extensions }],
+      });
+      if (!path) return null;
+      if (folder && this.relative(path) === null) {
+        const name = this.fileName(path);
+        const ok = await this.ctx.platform.ask({
+          title: 'Save outside the project',
+          message:
+            `${name} is outside ${folder}, the project folder.\n\n` +
+            'Marrow Studio records assets by their path inside the project, so this file would be saved and kept open in the workshop, but not added to the project or shown in the project tree.\n\n' +
+            'Save it outside the project? Choose Cancel and pick a folder inside it to keep it part of the project.',
+          kind: 'warning',
+        });
+        if (!ok) {
+          report('info', `${name} was not saved. Choose a folder inside ${folder} to keep it in the project.`);
+          return null;
+        }
+      }
+    }
+    try {
+      await this.ctx.files.save(path, spec.text);
+    } catch (error) {
+      if (!spec.silent) report('error', `Could not save ${spec.label}: ${reason(error)}`);
+      return null;
+    }
+    const relative = this.relative(path);
+    if (relative !== null) void this.project.addAssetPath(spec.list, relative);
+    if (!spec.silent) {
+      report('success', relative !== null ? `Saved ${spec.label} ${relative}` : `Saved ${spec.label} ${path} outside the project, so the project does not list it.`);
+    }
+    return path;
+  }
+
+  /**
+   * Creates a blank asset in the project's asset folder. Answers the path and text written, or
+   * null after reporting why not.
+   */
+  async createAsset(spec: {
+    typedName: string;
+    folder: string;
+    suffix: string;
+    list: AssetListName;
+    text: string;
+    /** "sprite": the messages read "Could not create sprite: …" and "Created new sprite …". */
+    noun: string;
+    /** "Sprite": "Sprite names cannot contain folder separators." */
+    title: string;
+  }): Promise<AssetToOpen | null> {
+    const { report } = this.ctx;
+    if (!this.manifestPath) {
+      report('info', `Create or open a project before creating a ${spec.noun}.`);
+      return null;
+    }
+    const name = this.rules.assetFileName(spec.typedName.trim(), spec.suffix);
+    if (!name) {
+      report('error', `${spec.title} names cannot contain folder separators.`);
+      return null;
+    }
+    const relative = `${spec.folder}/${name}`;
+    const path = this.resolve(relative);
+    if (!path) return null;
+    try {
+      await this.ctx.files.save(path, spec.text);
+      await this.project.addAssetPath(spec.list, relative);
+    } catch (error) {
+      report('error', `Could not create ${spec.noun}: ${reason(error)}`);
+      return null;
+    }
+    report('success', `Created new ${spec.noun} ${relative}`);
+    return { path, text: spec.text };
+  }
+
+  /** Opens a workshop, with an asset to load or blank. */
+  openWorkshop(kind: string, machine: string | null, asset: AssetToOpen | null = null): void {
+    this.pendingAsset = asset;
+    this.ctx.store.set({ workshop: { kind, machine } });
+  }
+
+  /** Back to code: the editor section returns. */
+  closeWorkshop(): void {
+    this.pendingAsset = null;
+    this.ctx.store.set({ workshop: null });
+  }
+
+  /** A file offered for download in the browser preview, where nothing can be saved. */
+  download(name: string, text: string, type = 'application/json'): void {
+    const url = URL.createObjectURL(new Blob([text], { type }));
+    const a = document.createElement('a');
+    a.href = url;
+    a.download = name;
+    a.click();
+    setTimeout(() => URL.revokeObjectURL(url), 1000);
+  }
+}
