@@ -109,11 +109,12 @@ export function SpriteExportDialog({
       onClose();
       return;
     }
+    // Refusals and write failures are reported in the Output log; the dialog only keeps its
+    // own validation errors.
     setBusy(true);
     const written = await ops.writeInclude(spriteIncludeExport(rules), include, text);
     setBusy(false);
-    if (!written) return;
-    onExported(ops.fileName(written));
+    if (written) onExported(ops.fileName(written));
     onClose();
   };
 

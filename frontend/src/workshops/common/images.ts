@@ -5,25 +5,35 @@ export interface DecodedImage {
   rgba: Uint8ClampedArray;
 }
 
-/** Larger than this on either side is refused before decoding touches memory. */
+/** Larger than this on either side is refused before any pixel is decoded. */
 export const MAX_IMAGE_SIDE = 8192;
 
 /**
  * Decodes an image file's bytes to RGBA. Rejects what is not an image, is empty, or is larger
- * than MAX_IMAGE_SIDE on a side (a 20,000-pixel square alone would need 1.6 GB).
+ * than MAX_IMAGE_SIDE on a side: the size is read from the file's header when the image
+ * element loads, before its pixels are decoded (a 20,000-pixel square alone would need 1.6 GB).
  */
-export async function decodeImage(bytes: Uint8Array | Blob): Promise<DecodedImage> {
-  const blob = bytes instanceof Blob ? bytes : new Blob([bytes as BlobPart]);
-  const bitmap = await createImageBitmap(blob);
+export async function decodeImage(data: Uint8Array | Blob): Promise<DecodedImage> {
+  const blob = data instanceof Blob ? data : new Blob([data as BlobPart]);
+  const url = URL.createObjectURL(blob);
   try {
-    const { width, height } = bitmap;
+    const image = new Image();
+    await new Promise<void>((resolve, reject) => {
+      image.onload = () => resolve();
+      image.onerror = () => reject(new Error('not an image'));
+      image.src = url;
+    });
+    const width = image.naturalWidth;
+    const height = image.naturalHeight;
     if (width === 0 || height === 0 || width > MAX_IMAGE_SIDE || height > MAX_IMAGE_SIDE) throw new Error('unusable image size');
-    const canvas = new OffscreenCanvas(width, height);
-    const g = canvas.getContext('2d');
+    const canvas = document.createElement('canvas');
+    canvas.width = width;
+    canvas.height = height;
+    const g = canvas.getContext('2d', { willReadFrequently: true });
     if (!g) throw new Error('no 2d context');
-    g.drawImage(bitmap, 0, 0);
+    g.drawImage(image, 0, 0);
     return { width, height, rgba: g.getImageData(0, 0, width, height).data };
   } finally {
-    bitmap.close();
+    URL.revokeObjectURL(url);
   }
 }

@@ -1,0 +1,277 @@
+// The C64 Sprite Workshop in the real desktop app: drawing, saving, image import, exporting a
+// sprite include through the overwrite guard, and building a project that includes it.
+import assert from 'node:assert/strict';
+import { appendFileSync, existsSync, mkdirSync, readFileSync, symlinkSync, writeFileSync } from 'node:fs';
+import { join } from 'node:path';
+import { after, before, describe, test } from 'node:test';
+import { deflateSync } from 'node:zlib';
+import { launchStudio, makeHome, repoRoot } from '../lib/studio.mjs';
+import { tempFolder } from '../lib/temp.mjs';
+import { startXvfb } from '../lib/xvfb.mjs';
+
+let xvfb;
+let studio;
+let page;
+let script;
+const home = makeHome();
+const folder = join(home, 'Documents/MarrowStudio/Sprites');
+const manifestPath = join(folder, 'Sprites.marrow');
+const compilerPath = join(home, 'tools/marrowbasic');
+const record = join(home, 'record.json');
+
+/** A PNG of RGBA pixels, written with node's own deflate. */
+function png(width, height, pixel) {
+  const crcTable = Array.from({ length: 256 }, (_, n) => {
+    let c = n;
+    for (let k = 0; k < 8; k++) c = c & 1 ? 0xedb88320 ^ (c >>> 1) : c >>> 1;
+    return c >>> 0;
+  });
+  const crc = (buf) => {
+    let c = 0xffffffff;
+    for (const b of buf) c = crcTable[(c ^ b) & 0xff] ^ (c >>> 8);
+    return (c ^ 0xffffffff) >>> 0;
+  };
+  const chunk = (type, data) => {
+    const body = Buffer.concat([Buffer.from(type, 'ascii'), data]);
+    const out = Buffer.alloc(body.length + 8);
+    out.writeUInt32BE(data.length, 0);
+    body.copy(out, 4);
+    out.writeUInt32BE(crc(body), body.length + 4);
+    return out;
+  };
+  const ihdr = Buffer.alloc(13);
+  ihdr.writeUInt32BE(width, 0);
+  ihdr.writeUInt32BE(height, 4);
+  ihdr.set([8, 6, 0, 0, 0], 8);
+  const raw = Buffer.alloc((width * 4 + 1) * height);
+  for (let y = 0; y < height; y++)
+    for (let x = 0; x < width; x++) raw.set(pixel(x, y), y * (width * 4 + 1) + 1 + x * 4);
+  return Buffer.concat([Buffer.from([137, 80, 78, 71, 13, 10, 26, 10]), chunk('IHDR', ihdr), chunk('IDAT', deflateSync(raw)), chunk('IEND', Buffer.alloc(0))]);
+}
+
+/** A GIF whose header claims a 20,000 × 20,000 screen around a single pixel. */
+function hugeGif() {
+  const screen = Buffer.from([0x47, 0x49, 0x46, 0x38, 0x39, 0x61, 0x20, 0x4e, 0x20, 0x4e, 0x80, 0, 0, 0, 0, 0, 255, 255, 255]);
+  const image = Buffer.from([0x2c, 0, 0, 0, 0, 1, 0, 1, 0, 0, 2, 2, 0x44, 0x01, 0, 0x3b]);
+  return Buffer.concat([screen, image]);
+}
+
+function answer(...answers) {
+  for (const a of answers) appendFileSync(script, `${JSON.stringify(a)}\n`);
+}
+const output = () => page.evaluate(() => window.studio.store.get().output.map((e) => `${e.kind}: ${e.text}`));
+async function waitFor(fn, arg) {
+  await page.waitForFunction(fn, { timeout: 15000, polling: 50 }, arg);
+}
+const waitForOutput = (text) => waitFor((t) => window.studio.store.get().output.some((e) => `${e.kind}: ${e.text}` === t), text);
+const waitForStatus = (text) => waitFor((t) => document.querySelector('[role="status"][aria-label="Sprite status"]')?.textContent === t, text);
+const bytesText = () => page.$eval('section[aria-label="C64 Sprite Workshop"] textarea', (t) => t.value);
+
+/** Polls a condition on the disk until it holds. */
+async function until(check, timeout = 15000) {
+  const end = Date.now() + timeout;
+  while (!check()) {
+    if (Date.now() > end) throw new Error(`timed out waiting for ${check}`);
+    await new Promise((r) => setTimeout(r, 50));
+  }
+}
+
+async function clickButton(name, scope = 'section[aria-label="C64 Sprite Workshop"]') {
+  const handle = await page.evaluateHandle(
+    (s, n) => [...document.querySelectorAll(`${s} button`)].find((b) => (b.getAttribute('aria-label') ?? b.textContent.trim()) === n) ?? null,
+    scope,
+    name,
+  );
+  const el = handle.asElement();
+  if (!el) throw new Error(`no button ${name}`);
+  await el.click();
+}
+async function chooseMenu(menu, item) {
+  await clickButton(menu, '[role="menubar"]');
+  await page.waitForSelector('[role="menubar"] [role="menu"]');
+  const handle = await page.evaluateHandle(
+    (t) => [...document.querySelectorAll('[role="menu"] [role="menuitem"]')].find((b) => (b.querySelector('.menu-label') ?? b).textContent.trim() === t) ?? null,
+    item,
+  );
+  await handle.asElement().click();
+}
+/** Presses the pointer on grid cell (row, col) and drags through `more` cells before releasing. */
+async function stroke(cells) {
+  const grid = await page.$('canvas[aria-label="Sprite pixel grid"]');
+  const box = await grid.boundingBox();
+  const cols = await page.evaluate(() => (document.querySelector('[role="radio"][aria-label="Multicolor"]').getAttribute('aria-checked') === 'true' ? 12 : 24));
+  const at = ([r, c]) => [box.x + ((c + 0.5) * box.width) / cols, box.y + ((r + 0.5) * box.height) / 21];
+  await page.mouse.move(...at(cells[0]));
+  await page.mouse.down();
+  for (const cell of cells.slice(1)) await page.mouse.move(...at(cell), { steps: 2 });
+  await page.mouse.up();
+}
+async function exportAs(name) {
+  await clickButton('Export sprite include');
+  await page.waitForSelector('[role="dialog"] fieldset input[type="checkbox"]');
+  const input = await page.$('[role="dialog"] input[type="text"]');
+  await input.click({ clickCount: 3 });
+  await input.type(name);
+  await clickButton('Export .mbi', '[role="dialog"]');
+}
+
+before(async () => {
+  xvfb = await startXvfb();
+  script = join(tempFolder('marrow-e2e-dialogs-'), 'dialogs.jsonl');
+  writeFileSync(script, '');
+  mkdirSync(join(folder, 'src'), { recursive: true });
+  mkdirSync(join(folder, 'sprites'), { recursive: true });
+  writeFileSync(
+    manifestPath,
+    `${JSON.stringify({ format: 'marrow-project', version: 1, name: 'Sprites', target: 'c64', main: 'src/main.mbs', assets: { sprites: [], charsets: [], tilemaps: [], shapes: [], sounds: [], music: [] } }, null, 2)}\n`,
+  );
+  writeFileSync(join(folder, 'src/main.mbs'), '@INCLUDE "ship-sprites.mbi"\nPROC MAIN\n  POKE 2040, 13\nENDPROC\n');
+  writeFileSync(join(folder, 'src/hand-sprites.mbi'), "' my own sprite table\nCONST MINE = 1\n");
+  writeFileSync(join(folder, 'src/atari-sprites.mbi'), "' @marrow-asset kind=sprites name=a target=atari8\n");
+  mkdirSync(join(home, 'tools'), { recursive: true });
+  symlinkSync(join(repoRoot, 'build/native/tests/tools/marrowbasic/marrowbasic_standin'), compilerPath);
+  writeFileSync(`${compilerPath}.json`, JSON.stringify({ record, products: [{ path: 'build/{stem}.prg', text: 'PRG' }] }));
+  studio = await launchStudio({ display: xvfb.display, home, env: { MARROW_DIALOG_SCRIPT: script } });
+  page = studio.page;
+  await waitFor(() => window.studio);
+  await page.evaluate((c) => localStorage.setItem('marrowstudio.tools', JSON.stringify({ compilerPath: c })), compilerPath);
+  assert.equal(await page.evaluate((p) => window.studio.project.openProject(p), manifestPath), true);
+});
+after(async () => {
+  await studio?.close();
+  await xvfb?.stop();
+});
+
+describe('the C64 Sprite Workshop', () => {
+  test('opens from the Tools menu, draws strokes that undo whole, and shows the native bytes', async () => {
+    await chooseMenu('Tools', 'Sprite Editor');
+    await page.waitForSelector('section[aria-label="C64 Sprite Workshop"]');
+    assert.deepEqual(await page.evaluate(() => window.studio.store.get().workshop), { kind: 'c64Sprite', machine: 'c64' });
+    await stroke([[0, 0]]);
+    await stroke([[0, 7]]);
+    await stroke([[20, 21], [20, 22], [20, 23]]);
+    assert.ok((await bytesText()).startsWith('$81, $00, $00, $00'), await bytesText());
+    assert.ok((await bytesText()).endsWith('$00, $00, $07'));
+    await clickButton('↶ Undo');
+    assert.ok((await bytesText()).endsWith('$00, $00, $00'));
+    await stroke([[20, 21], [20, 22], [20, 23]]);
+  });
+
+  test('saves the sprite into sprites/ and lists it in the manifest', async () => {
+    answer(join(folder, 'sprites/ship.c64sprite.json'));
+    await clickButton('Save sprite');
+    await waitForOutput('success: Saved sprite asset sprites/ship.c64sprite.json');
+    await waitForStatus('Saved ship.c64sprite.json');
+    const saved = JSON.parse(readFileSync(join(folder, 'sprites/ship.c64sprite.json'), 'utf8'));
+    assert.equal(saved.format, 'marrowstudio-c64-sprite');
+    assert.equal(saved.frames.length, 2);
+    assert.deepEqual(saved.frames[0][0].slice(0, 8), [1, 0, 0, 0, 0, 0, 0, 1]);
+    await waitFor(() => window.studio.store.get().project.manifest.assets.sprites.includes('sprites/ship.c64sprite.json'));
+    await until(() => JSON.parse(readFileSync(manifestPath, 'utf8')).assets.sprites.includes('sprites/ship.c64sprite.json'));
+  });
+
+  test('refuses bad files and images with the workshop left as it was', async () => {
+    const before = await bytesText();
+    const bad = join(home, 'bad.c64sprite.json');
+    writeFileSync(bad, '{"frames": [[[0, 1]]]}');
+    answer([bad]);
+    await clickButton('Open sprite');
+    await waitForStatus('Could not load sprite: Invalid C64 sprite project file.');
+    const notImage = join(home, 'notes.png');
+    writeFileSync(notImage, 'not a picture');
+    const huge = join(home, 'huge.gif');
+    writeFileSync(huge, hugeGif());
+    for (const file of [notImage, huge]) {
+      await clickButton('⇄ Flip X');
+      await waitForStatus('Flipped frame 1 horizontally');
+      await clickButton('⇄ Flip X');
+      answer([file]);
+      await clickButton('Import image into frame');
+      await waitForStatus('Could not read those images.');
+    }
+    assert.equal(await bytesText(), before);
+    await stroke([[10, 10]]);
+    assert.notEqual(await bytesText(), before);
+    await clickButton('↶ Undo');
+  });
+
+  test('imports a picture into the selected frame, converted in core', async () => {
+    // Frame 2: a 48 × 42 picture whose left half is white: twelve set pixels a row.
+    await clickButton('Frame 2');
+    const picture = join(home, 'half.png');
+    writeFileSync(picture, png(48, 42, (x, y) => (x < 24 || (x === 47 && y === 41) ? [255, 255, 255, 255] : [0, 0, 0, 255])));
+    answer([picture]);
+    await clickButton('Import image into frame');
+    await waitForStatus('Imported half.png into frame 2');
+    assert.ok((await bytesText()).startsWith('$FF, $F0, $00, $FF, $F0, $00'), await bytesText());
+  });
+
+  test('exports through the guard: refusals in the log, the include written, and the project builds', async () => {
+    await exportAs('hand-sprites');
+    await waitForOutput('error: src/hand-sprites.mbi is not generated output - it looks like hand-written source. Refusing to overwrite it. Choose a different name.');
+    assert.equal(readFileSync(join(folder, 'src/hand-sprites.mbi'), 'utf8'), "' my own sprite table\nCONST MINE = 1\n");
+    await exportAs('atari-sprites');
+    await waitForOutput('error: src/atari-sprites.mbi is a generated sprite set include for a different machine, and this export is for c64. Choose a different name.');
+
+    await exportAs('ship.mbi');
+    await waitFor(() => document.querySelector('[role="dialog"] [role="alert"]')?.textContent === 'Sprite includes must end in -sprites.mbi.');
+    const existing = await page.$$eval('[role="dialog"] select option', (o) => o.map((x) => x.textContent));
+    assert.deepEqual(existing, ['Select an existing *-sprites.mbi file…', 'atari-sprites.mbi']);
+    const input = await page.$('[role="dialog"] input[type="text"]');
+    await input.click({ clickCount: 3 });
+    await input.type('ship-sprites');
+    await clickButton('Export .mbi', '[role="dialog"]');
+    await waitForOutput('success: Created C64 sprite include src/ship-sprites.mbi');
+    await waitForStatus('Exported ship-sprites.mbi');
+
+    const include = readFileSync(join(folder, 'src/ship-sprites.mbi'), 'utf8');
+    const lines = include.split('\n');
+    assert.equal(lines[0], "' @marrow-asset kind=sprites name=ship target=c64");
+    assert.ok(lines.includes('CONST C64_SPRITE_SHIP_DATA(125) AS U8 ='));
+    const data = lines.filter((l) => l.startsWith('    $')).map((l) => l.trim().replace(/,$/, '').split(', ').map((b) => parseInt(b.slice(1), 16)));
+    assert.equal(data.length, 2);
+    assert.deepEqual(data[0].slice(0, 3), [0x81, 0x00, 0x00]);
+    assert.deepEqual(data[0].slice(60), [0x00, 0x00, 0x07]);
+    assert.deepEqual(data[1].slice(0, 3), [0xff, 0xf0, 0x00]);
+    assert.ok(include.endsWith('\n') && !include.endsWith('\n\n'));
+
+    // Build with the compiler the settings name: the include sits beside the source.
+    const result = await page.evaluate(async (source) => {
+      const settings = JSON.parse(localStorage.getItem('marrowstudio.tools'));
+      const request = window.studio.core.call('buildRequest', { sourcePath: source, target: 'c64', settings, options: {} });
+      return window.marrow.invoke('build_source', { request }).then((value) => ({ ok: true, value }), (error) => ({ ok: false, error }));
+    }, join(folder, 'src/main.mbs'));
+    assert.equal(result.ok, true, JSON.stringify(result));
+    const seen = JSON.parse(readFileSync(record, 'utf8'));
+    assert.equal(seen.sourceKinds['ship-sprites.mbi'], 'file');
+    assert.ok(existsSync(join(folder, 'build/c64/main.prg')) || existsSync(join(folder, 'src/build/main.prg')), JSON.stringify(result.value));
+  });
+
+  test('screenshots in both themes, then Back to code', async () => {
+    const shots = join(repoRoot, 'build/screenshots');
+    mkdirSync(shots, { recursive: true });
+    const frame = () => page.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))));
+    for (const theme of ['dark', 'light']) {
+      await page.evaluate((t) => {
+        if (t === 'light') document.documentElement.setAttribute('data-theme', 'light');
+        else document.documentElement.removeAttribute('data-theme');
+        window.studio.store.set({ theme: t });
+      }, theme);
+      await clickButton('Multicolor');
+      await stroke([[5, 3], [5, 4], [5, 5]]);
+      await frame();
+      await page.screenshot({ path: join(shots, `sprite-workshop-${theme}.png`) });
+      await clickButton('Export sprite include');
+      await page.waitForSelector('[role="dialog"] fieldset input[type="checkbox"]');
+      await frame();
+      await page.screenshot({ path: join(shots, `sprite-export-${theme}.png`) });
+      await page.keyboard.press('Escape');
+      await page.waitForFunction(() => !document.querySelector('[role="dialog"]'));
+      await clickButton('↶ Undo');
+      await clickButton('↶ Undo');
+    }
+    await clickButton('Back to code');
+    await waitFor(() => window.studio.store.get().workshop === null && !document.querySelector('section[aria-label="C64 Sprite Workshop"]'));
+    assert.ok((await output()).length > 0);
+  });
+});
