@@ -1,7 +1,7 @@
 // The C64 Sprite Workshop in the real desktop app: drawing, saving, image import, exporting a
 // sprite include through the overwrite guard, and building a project that includes it.
 import assert from 'node:assert/strict';
-import { appendFileSync, existsSync, mkdirSync, readFileSync, symlinkSync, writeFileSync } from 'node:fs';
+import { appendFileSync, chmodSync, copyFileSync, existsSync, mkdirSync, readFileSync, symlinkSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import { deflateSync } from 'node:zlib';
@@ -17,6 +17,7 @@ const home = makeHome();
 const folder = join(home, 'Documents/MarrowStudio/Sprites');
 const manifestPath = join(folder, 'Sprites.marrow');
 const compilerPath = join(home, 'tools/marrowbasic');
+const assemblerPath = join(home, 'tools/vasm/vasm6502_oldstyle');
 const record = join(home, 'record.json');
 
 /** A PNG of RGBA pixels, written with node's own deflate. */
@@ -64,7 +65,22 @@ async function waitFor(fn, arg) {
   await page.waitForFunction(fn, { timeout: 15000, polling: 50 }, arg);
 }
 const waitForOutput = (text) => waitFor((t) => window.studio.store.get().output.some((e) => `${e.kind}: ${e.text}` === t), text);
-const waitForStatus = (text) => waitFor((t) => document.querySelector('[role="status"][aria-label="Sprite status"]')?.textContent === t, text);
+/** Waits until the status line has shown `text` since the last wait (auto-save may follow it). */
+const waitForStatus = (text) =>
+  waitFor((t) => {
+    const seen = window.__spriteStatuses;
+    const at = seen.indexOf(t);
+    if (at < 0) return false;
+    seen.splice(0, at + 1);
+    return true;
+  }, text);
+async function recordStatuses() {
+  await page.evaluate(() => {
+    const el = document.querySelector('[role="status"][aria-label="Sprite status"]');
+    window.__spriteStatuses = [];
+    new MutationObserver(() => window.__spriteStatuses.push(el.textContent)).observe(el, { childList: true, characterData: true, subtree: true });
+  });
+}
 const bytesText = () => page.$eval('section[aria-label="C64 Sprite Workshop"] textarea', (t) => t.value);
 
 /** Polls a condition on the disk until it holds. */
@@ -128,13 +144,15 @@ before(async () => {
   writeFileSync(join(folder, 'src/main.mbs'), '@INCLUDE "ship-sprites.mbi"\nPROC MAIN\n  POKE 2040, 13\nENDPROC\n');
   writeFileSync(join(folder, 'src/hand-sprites.mbi'), "' my own sprite table\nCONST MINE = 1\n");
   writeFileSync(join(folder, 'src/atari-sprites.mbi'), "' @marrow-asset kind=sprites name=a target=atari8\n");
-  mkdirSync(join(home, 'tools'), { recursive: true });
+  mkdirSync(join(home, 'tools/vasm'), { recursive: true });
+  copyFileSync(join(repoRoot, 'build/native/tests/tools/vasm/vasm_standin'), assemblerPath);
+  chmodSync(assemblerPath, 0o755);
   symlinkSync(join(repoRoot, 'build/native/tests/tools/marrowbasic/marrowbasic_standin'), compilerPath);
   writeFileSync(`${compilerPath}.json`, JSON.stringify({ record, products: [{ path: 'build/{stem}.prg', text: 'PRG' }] }));
   studio = await launchStudio({ display: xvfb.display, home, env: { MARROW_DIALOG_SCRIPT: script } });
   page = studio.page;
   await waitFor(() => window.studio);
-  await page.evaluate((c) => localStorage.setItem('marrowstudio.tools', JSON.stringify({ compilerPath: c })), compilerPath);
+  await page.evaluate((c, a) => localStorage.setItem('marrowstudio.tools', JSON.stringify({ compilerPath: c, assemblerPath: a })), compilerPath, assemblerPath);
   assert.equal(await page.evaluate((p) => window.studio.project.openProject(p), manifestPath), true);
 });
 after(async () => {
@@ -146,6 +164,7 @@ describe('the C64 Sprite Workshop', () => {
   test('opens from the Tools menu, draws strokes that undo whole, and shows the native bytes', async () => {
     await chooseMenu('Tools', 'Sprite Editor');
     await page.waitForSelector('section[aria-label="C64 Sprite Workshop"]');
+    await recordStatuses();
     assert.deepEqual(await page.evaluate(() => window.studio.store.get().workshop), { kind: 'c64Sprite', machine: 'c64' });
     await stroke([[0, 0]]);
     await stroke([[0, 7]]);
@@ -244,7 +263,8 @@ describe('the C64 Sprite Workshop', () => {
     assert.equal(result.ok, true, JSON.stringify(result));
     const seen = JSON.parse(readFileSync(record, 'utf8'));
     assert.equal(seen.sourceKinds['ship-sprites.mbi'], 'file');
-    assert.ok(existsSync(join(folder, 'build/c64/main.prg')) || existsSync(join(folder, 'src/build/main.prg')), JSON.stringify(result.value));
+    assert.equal(result.value.success, true, JSON.stringify(result.value));
+    assert.equal(readFileSync(result.value.artifactPath, 'utf8'), 'PRG');
   });
 
   test('screenshots in both themes, then Back to code', async () => {

@@ -28,13 +28,17 @@ SpriteMode modeOf(const Args& a, std::string_view key) {
   a.fail(key, "is not `standard` or `multicolor`");
 }
 
-Json projectJson(const SpriteProject& p) { return Json::parse(writeSpriteProject(p)); }
+Json projectJson(const SpriteProject& p) {
+  return Json{{"format", "marrowstudio-c64-sprite"}, {"version", 1},          {"mode", modeName(p.mode)},
+              {"frames", p.frames},                  {"spriteColor", p.spriteColor}, {"shared0", p.shared0},
+              {"shared1", p.shared1},                {"expandX", p.expandX},  {"expandY", p.expandY}};
+}
 
 // A project as the workshop holds it: the file's own shape, read by the strict rules.
 SpriteProject projectOf(const Args& a, std::string_view key) {
   const Json* v = a.find(key);
   if (!v || !v->is_object()) a.fail(key, "is not a sprite project");
-  return readSpriteProject(v->dump());
+  return readSpriteDocument(*v);
 }
 
 SpriteFrame frameOf(const Args& a, std::string_view key) {

@@ -204,6 +204,10 @@ SpriteProject readSpriteProject(std::string_view text) {
     p.frames = {frame, frame};
     return p;
   }
+  return readSpriteDocument(doc);
+}
+
+SpriteProject readSpriteDocument(const Json& doc) {
   if (!doc.is_object()) throw AssetError(kBadProject);
   SpriteProject p;
   if (auto exact = exactProject(doc)) p = std::move(*exact);

@@ -111,6 +111,11 @@ async function instantiate(): Promise<Core> {
   return new Core(module);
 }
 
+/** core.wasm's bytes, for a worker that runs its own instance of core. */
+export function coreWasmBytes(): Uint8Array {
+  return decodeDataUrl(coreWasmDataUrl);
+}
+
 let loading: Promise<Core> | null = null;
 
 /** Loads core.wasm once; later calls share the same instance. */

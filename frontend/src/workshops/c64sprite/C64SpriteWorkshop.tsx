@@ -3,7 +3,7 @@ import { reason } from '../../editor/context';
 import { Modal } from '../../shell/Modal';
 import { useStudio } from '../../shell/context';
 import { readKey, writeKey } from '../../shell/storage';
-import { decodeImage } from '../common/images';
+import { imageToSpriteFrame } from '../common/images';
 import type { WorkshopOperations } from '../common/operations';
 import { WorkshopToolbar } from '../common/WorkshopToolbar';
 import '../common/workshop.css';
@@ -86,12 +86,13 @@ export function C64SpriteWorkshop() {
   const status = (text: string) => setEditor((e) => ({ ...e, status: text }));
 
   const load = useCallback(
-    (project: SpriteProject, path: string | null, text: string | null, message: string) => {
+    (project: SpriteProject, path: string | null, message: string) => {
       setEditor(startEditor(project, message));
       setCurrentPath(path);
-      savedText.current = text;
+      // Compared in the writer's own form, so loading a file written elsewhere is not a change.
+      savedText.current = path ? rules.write(project) : null;
     },
-    [],
+    [rules],
   );
 
   // Opening: an asset handed over by openWorkshop, else a blank sprite.
@@ -100,7 +101,7 @@ export function C64SpriteWorkshop() {
     ops.pendingAsset = null;
     if (!asset) return;
     try {
-      load(rules.read(asset.text), asset.path, asset.text, 'Loaded from project');
+      load(rules.read(asset.text), asset.path, 'Loaded from project');
     } catch (error) {
       status(`Could not load sprite: ${reason(error)}`);
     }
@@ -233,7 +234,7 @@ export function C64SpriteWorkshop() {
     if (!path) return;
     try {
       const fileText = await ops.readText(path);
-      load(rules.read(fileText), path, fileText, `Loaded ${ops.fileName(path)}`);
+      load(rules.read(fileText), path, `Loaded ${ops.fileName(path)}`);
     } catch (error) {
       status(`Could not load sprite: ${reason(error)}`);
     }
@@ -279,12 +280,8 @@ export function C64SpriteWorkshop() {
       status('Could not read those images.');
     }
   };
-  const convertImage = async (data: Uint8Array | Blob, mode: SpriteMode): Promise<Frame> => {
-    const image = await decodeImage(data);
-    const converted = rules.imageToFrame(image.rgba, image.width, image.height, mode);
-    if (!converted) throw new Error('unusable image');
-    return converted;
-  };
+  const convertImage = (data: Uint8Array | Blob, mode: SpriteMode): Promise<Frame> =>
+    imageToSpriteFrame(data, mode === 'multicolor', (image) => rules.imageToFrame(image.rgba, image.width, image.height, mode));
   const onDrop = async (e: React.DragEvent) => {
     e.preventDefault();
     const files = [...e.dataTransfer.files].filter((f) => f.type.startsWith('image/'));
@@ -302,7 +299,11 @@ export function C64SpriteWorkshop() {
   };
 
   const copyBytes = () => {
-    void navigator.clipboard?.writeText(bytes).then(
+    if (!navigator.clipboard) {
+      status('Could not copy the byte data.');
+      return;
+    }
+    navigator.clipboard.writeText(bytes).then(
       () => status('Copied the native pattern data'),
       () => status('Could not copy the byte data.'),
     );
@@ -564,7 +565,7 @@ export function C64SpriteWorkshop() {
         </div>
       </div>
 
-      {newOpen && <NewSpriteDialog ops={ops} rules={rules} onClose={() => setNewOpen(false)} onCreated={(path, created) => load(rules.read(created), path, created, '')} />}
+      {newOpen && <NewSpriteDialog ops={ops} rules={rules} onClose={() => setNewOpen(false)} onCreated={(path, created) => load(rules.read(created), path, '')} />}
       {exportOpen && <SpriteExportDialog ops={ops} rules={rules} current={{ path: currentPath, project: p }} onClose={() => setExportOpen(false)} onExported={(name) => status(`Exported ${name}`)} />}
       {notice && (
         <Modal eyebrow="C64 Sprite Workshop" title="Shared colours apply to every multicolour sprite" closeLabel="Close" onCancel={closeNotice}>

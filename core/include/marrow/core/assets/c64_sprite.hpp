@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "marrow/core/c64_assets.hpp"
+#include "marrow/core/json_args.hpp"
 
 namespace marrow::core::assets {
 
@@ -47,6 +48,8 @@ SpriteProject newSpriteProject();  // standard, two blank frames, colours 7/2/3
 // Reads a saved project, a lenient JSON object or raw sprite bytes. Throws AssetError with
 // "Invalid C64 sprite data." or "Invalid C64 sprite project file.".
 SpriteProject readSpriteProject(std::string_view text);
+// The same rules for a document already parsed (the front end's calls hand it over as JSON).
+SpriteProject readSpriteDocument(const nlohmann::ordered_json& document);
 // Two-space JSON with a final line feed.
 std::string writeSpriteProject(const SpriteProject& project);
 
