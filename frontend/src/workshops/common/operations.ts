@@ -267,7 +267,7 @@ export class WorkshopOperations {
   /** Opens a workshop, with an asset to load or blank. */
   openWorkshop(kind: string, machine: string | null, asset: AssetToOpen | null = null): void {
     this.pendingAsset = asset;
-    this.ctx.store.set({ workshop: { kind, machine } });
+    this.ctx.store.set({ workshop: { kind, machine }, helpShown: false });
   }
 
   /** Back to code: the editor section returns. */
