@@ -148,12 +148,14 @@ export function C64SpriteWorkshop() {
   }, [editor.playing]);
 
   const bytes = useMemo(() => rules.frameBytes(frame, p.mode).text, [rules, frame, p.mode]);
-  const text = useMemo(() => rules.write(p), [rules, p]);
 
-  // A sprite opened from a file saves itself 350 ms after the last change.
+  // A sprite opened from a file saves itself 350 ms after the last change. The text is written
+  // only when the delay has passed, so a long animation is not serialised on every stroke.
   useEffect(() => {
-    if (!currentPath || !ops.manifestPath || savedText.current === null || text === savedText.current) return;
+    if (!currentPath || !ops.manifestPath || savedText.current === null) return;
     const timer = setTimeout(() => {
+      const text = rules.write(p);
+      if (text === savedText.current) return;
       void ops
         .saveAsset({ currentPath, defaultRelative: '', dialogKey: 'saveSprite', extensions: [], list: 'sprites', label: 'sprite asset', text, silent: true })
         .then((path) => {
@@ -163,7 +165,7 @@ export function C64SpriteWorkshop() {
         });
     }, 350);
     return () => clearTimeout(timer);
-  }, [text, currentPath, ops]);
+  }, [p, rules, currentPath, ops]);
 
   const cellAt = (e: React.PointerEvent<HTMLCanvasElement>) => {
     const box = e.currentTarget.getBoundingClientRect();
@@ -241,6 +243,7 @@ export function C64SpriteWorkshop() {
   };
 
   const save = async () => {
+    const text = rules.write(p);
     if (!ops.desktop) {
       ops.download('sprite.c64sprite.json', text);
       status('Sprite project downloaded');

@@ -2,6 +2,7 @@ import { useEffect, useState } from 'react';
 import { reason } from '../../editor/context';
 import { Modal } from '../../shell/Modal';
 import type { IncludeExport, WorkshopOperations } from '../common/operations';
+import { offThread } from '../common/worker';
 import { SPRITE_SUFFIXES, type SpriteProject, type SpriteRules } from './rules';
 
 interface Choice {
@@ -102,8 +103,17 @@ export function SpriteExportDialog({
     const selected = (choices ?? []).filter((c) => c.ticked);
     if (selected.length === 0) return setError('Select at least one C64 sprite to include.');
     setError('');
-    const text = rules.include(selected.map((c) => ({ fileName: c.fileName, project: c.project })));
+    const sprites = selected.map((c) => ({ fileName: c.fileName, project: c.project }));
+    setBusy(true);
+    let text: string;
+    try {
+      text = await offThread({ kind: 'call', name: 'spriteInclude', args: { sprites } }, () => rules.include(sprites));
+    } catch (err) {
+      setBusy(false);
+      return setError(reason(err));
+    }
     if (!ops.desktop || !ops.manifestPath) {
+      setBusy(false);
       ops.download(include.split('/').pop() ?? include, text, 'text/plain');
       onExported(include.split('/').pop() ?? include);
       onClose();
@@ -111,7 +121,6 @@ export function SpriteExportDialog({
     }
     // Refusals and write failures are reported in the Output log; the dialog only keeps its
     // own validation errors.
-    setBusy(true);
     const written = await ops.writeInclude(spriteIncludeExport(rules), include, text);
     setBusy(false);
     if (written) onExported(ops.fileName(written));

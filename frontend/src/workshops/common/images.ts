@@ -1,4 +1,4 @@
-import { coreWasmBytes } from '../../core';
+import { offThread } from './worker';
 
 /** Pixels decoded in the web view, for workshops that import pictures. */
 export interface DecodedImage {
@@ -48,45 +48,14 @@ export async function decodeImage(data: Uint8Array | Blob): Promise<DecodedImage
   }
 }
 
-let worker: Worker | null = null;
-let workerFailed = false;
-let nextId = 1;
-const waiting = new Map<number, { resolve(frame: number[][]): void; reject(error: Error): void }>();
-
-function imageWorker(): Worker | null {
-  if (worker || workerFailed) return worker;
-  try {
-    worker = new Worker(new URL('./imageWorker.ts', import.meta.url), { type: 'module' });
-    worker.postMessage({ id: 0, wasm: coreWasmBytes(), blob: new Blob([]), multicolor: false });
-    worker.onmessage = (event: MessageEvent<{ id: number; frame?: number[][]; error?: string }>) => {
-      const job = waiting.get(event.data.id);
-      if (!job) return;
-      waiting.delete(event.data.id);
-      if (event.data.frame) job.resolve(event.data.frame);
-      else job.reject(new Error(event.data.error ?? 'conversion failed'));
-    };
-    worker.onerror = () => {
-      workerFailed = true;
-      worker = null;
-      for (const job of waiting.values()) job.reject(new Error('the image worker stopped'));
-      waiting.clear();
-    };
-  } catch {
-    workerFailed = true;
-    worker = null;
-  }
-  return worker;
-}
-
 /**
  * An image file converted into a C64 sprite frame: its size is checked here from the header,
- * then a worker decodes and converts it so the window keeps drawing. Where no worker can run
- * (the unit tests' environment), `fallback` converts decoded pixels on this thread.
+ * then the workshops' worker decodes and converts it so the window keeps drawing.
  */
 export async function imageToSpriteFrame(
   data: Uint8Array | Blob,
   multicolor: boolean,
-  fallback: (image: DecodedImage) => number[][] | null,
+  here: (image: DecodedImage) => number[][] | null,
 ): Promise<number[][]> {
   const blob = data instanceof Blob ? data : new Blob([data as BlobPart]);
   const url = URL.createObjectURL(blob);
@@ -95,15 +64,9 @@ export async function imageToSpriteFrame(
   } finally {
     URL.revokeObjectURL(url);
   }
-  const w = imageWorker();
-  if (!w) {
-    const frame = fallback(await decodeImage(blob));
+  return offThread({ kind: 'image', blob, multicolor }, async () => {
+    const frame = here(await decodeImage(blob));
     if (!frame) throw new Error('unusable image');
     return frame;
-  }
-  const id = nextId++;
-  return new Promise((resolve, reject) => {
-    waiting.set(id, { resolve, reject });
-    w.postMessage({ id, blob, multicolor });
   });
 }

@@ -1,0 +1,78 @@
+/// <reference lib="webworker" />
+// Runs a workshop's long core work off the window's thread: decoding and converting a large
+// picture, and generating a long include, each take longer than a display frame. The worker
+// runs its own instance of core, whose bytes the window hands over with the first message.
+import createCoreModule, { type CoreModule } from '../../core/generated/core.js';
+
+export type WorkerJob =
+  | { kind: 'image'; blob: Blob; multicolor: boolean }
+  | { kind: 'call'; name: string; args: unknown };
+
+interface Message {
+  id: number;
+  wasm?: Uint8Array;
+  job?: WorkerJob;
+}
+
+let module: Promise<CoreModule> | null = null;
+
+function heapText(m: CoreModule, text: string): number {
+  const size = m.lengthBytesUTF8(text) + 1;
+  const ptr = m._malloc(size);
+  m.stringToUTF8(text, ptr, size);
+  return ptr;
+}
+
+function call(m: CoreModule, name: string, args: unknown): unknown {
+  const namePtr = heapText(m, name);
+  const argsPtr = heapText(m, JSON.stringify(args));
+  try {
+    const out = m._marrow_core_call(namePtr, argsPtr);
+    if (!out) throw new Error(`core call ${name} ran out of memory`);
+    const answer = JSON.parse(m.UTF8ToString(out)) as { ok: boolean; value?: unknown; error?: string };
+    m._marrow_core_free(out);
+    if (!answer.ok) throw new Error(answer.error ?? `core call ${name} failed`);
+    return answer.value;
+  } finally {
+    m._free(namePtr);
+    m._free(argsPtr);
+  }
+}
+
+async function image(m: CoreModule, blob: Blob, multicolor: boolean): Promise<number[][]> {
+  const bitmap = await createImageBitmap(blob);
+  const { width, height } = bitmap;
+  const canvas = new OffscreenCanvas(width, height);
+  const g = canvas.getContext('2d');
+  if (!g) throw new Error('no 2d context');
+  g.drawImage(bitmap, 0, 0);
+  bitmap.close();
+  const rgba = g.getImageData(0, 0, width, height).data;
+  const input = m._malloc(rgba.length);
+  const out = m._malloc(21 * 24);
+  try {
+    if (!input || !out) throw new Error('out of memory');
+    m.HEAPU8.set(rgba, input);
+    if (m._marrow_sprite_image_to_frame(input, rgba.length, width, height, multicolor ? 1 : 0, out) !== 0) throw new Error('unusable image');
+    const cells = m.HEAPU8.slice(out, out + 21 * 24);
+    const cols = multicolor ? 12 : 24;
+    return Array.from({ length: 21 }, (_, r) => Array.from(cells.subarray(r * 24, r * 24 + cols)));
+  } finally {
+    if (input) m._free(input);
+    if (out) m._free(out);
+  }
+}
+
+self.onmessage = async (event: MessageEvent<Message>) => {
+  const { id, wasm, job } = event.data;
+  if (!module && wasm) module = createCoreModule({ wasmBinary: wasm });
+  if (!job) return;
+  try {
+    if (!module) throw new Error('core was not handed over');
+    const m = await module;
+    const value = job.kind === 'image' ? await image(m, job.blob, job.multicolor) : call(m, job.name, job.args);
+    self.postMessage({ id, value });
+  } catch (error) {
+    self.postMessage({ id, error: error instanceof Error ? error.message : String(error) });
+  }
+};

@@ -1,0 +1,46 @@
+import { coreWasmBytes } from '../../core';
+import type { WorkerJob } from './coreWorker';
+
+let worker: Worker | null = null;
+let failed = false;
+let nextId = 1;
+const waiting = new Map<number, { resolve(value: unknown): void; reject(error: Error): void }>();
+
+function coreWorker(): Worker | null {
+  if (worker || failed || typeof Worker === 'undefined') return worker;
+  try {
+    worker = new Worker(new URL('./coreWorker.ts', import.meta.url), { type: 'module' });
+    worker.postMessage({ id: 0, wasm: coreWasmBytes() });
+    worker.onmessage = (event: MessageEvent<{ id: number; value?: unknown; error?: string }>) => {
+      const job = waiting.get(event.data.id);
+      if (!job) return;
+      waiting.delete(event.data.id);
+      if (event.data.error === undefined) job.resolve(event.data.value);
+      else job.reject(new Error(event.data.error));
+    };
+    worker.onerror = () => {
+      failed = true;
+      worker = null;
+      for (const job of waiting.values()) job.reject(new Error('the workshop worker stopped'));
+      waiting.clear();
+    };
+  } catch {
+    failed = true;
+    worker = null;
+  }
+  return worker;
+}
+
+/**
+ * Runs a job in the workshops' core worker so the window keeps drawing; where no worker can
+ * run (the unit tests' environment), `here` does the same work on this thread.
+ */
+export function offThread<T>(job: WorkerJob, here: () => T | Promise<T>): Promise<T> {
+  const w = coreWorker();
+  if (!w) return Promise.resolve().then(here);
+  const id = nextId++;
+  return new Promise<T>((resolve, reject) => {
+    waiting.set(id, { resolve: (v) => resolve(v as T), reject });
+    w.postMessage({ id, job });
+  });
+}
