@@ -2,11 +2,69 @@
 // figures of bench/sprite_bench.cpp: a 4096 × 4096 picture converted into a frame (pixels
 // copied into core's heap, as the workshop does after decoding), and the include for 256
 // frames (the project crossing as JSON, the text coming back). One display frame is 16.7 ms.
+// Then the same two through the workshop's own screen, where a worker does them: the time to
+// the result and the longest the window went without drawing a frame meanwhile.
 // Usage (after make build): node bench/sprite-wasm.mjs
 import { execFileSync } from 'node:child_process';
+import { appendFileSync, mkdirSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
-import { launchStudio, repoRoot } from '../lib/studio.mjs';
+import { deflateSync } from 'node:zlib';
+import { launchStudio, makeHome, repoRoot } from '../lib/studio.mjs';
+import { tempFolder } from '../lib/temp.mjs';
 import { startXvfb } from '../lib/xvfb.mjs';
+
+/** A PNG of a disc and a ring on black, `side` pixels square. */
+function discPng(side) {
+  const crcTable = Array.from({ length: 256 }, (_, n) => {
+    let c = n;
+    for (let k = 0; k < 8; k++) c = c & 1 ? 0xedb88320 ^ (c >>> 1) : c >>> 1;
+    return c >>> 0;
+  });
+  const crc = (buf) => {
+    let c = 0xffffffff;
+    for (const b of buf) c = crcTable[(c ^ b) & 0xff] ^ (c >>> 8);
+    return (c ^ 0xffffffff) >>> 0;
+  };
+  const chunk = (type, data) => {
+    const body = Buffer.concat([Buffer.from(type, 'ascii'), data]);
+    const out = Buffer.alloc(body.length + 8);
+    out.writeUInt32BE(data.length, 0);
+    body.copy(out, 4);
+    out.writeUInt32BE(crc(body), body.length + 4);
+    return out;
+  };
+  const ihdr = Buffer.alloc(13);
+  ihdr.writeUInt32BE(side, 0);
+  ihdr.writeUInt32BE(side, 4);
+  ihdr.set([8, 6, 0, 0, 0], 8);
+  const stride = side * 4 + 1;
+  const raw = Buffer.alloc(stride * side);
+  const c = side / 2, r = side * 0.4;
+  for (let y = 0; y < side; y++)
+    for (let x = 0; x < side; x++) {
+      const d = (x - c) ** 2 + (y - c) ** 2, i = y * stride + 1 + x * 4;
+      raw[i + 3] = 255;
+      if (d < r * r * 0.5) raw[i] = raw[i + 1] = raw[i + 2] = 230;
+      else if (d < r * r) (raw[i] = 200), (raw[i + 1] = 60), (raw[i + 2] = 40);
+    }
+  return Buffer.concat([Buffer.from([137, 80, 78, 71, 13, 10, 26, 10]), chunk('IHDR', ihdr), chunk('IDAT', deflateSync(raw, { level: 1 })), chunk('IEND', Buffer.alloc(0))]);
+}
+
+const home = makeHome();
+const folder = join(home, 'Documents/MarrowStudio/Bench');
+mkdirSync(join(folder, 'src'), { recursive: true });
+mkdirSync(join(folder, 'sprites'), { recursive: true });
+const frames = Array.from({ length: 256 }, (_, f) => Array.from({ length: 21 }, (_, row) => Array.from({ length: 24 }, (_, col) => ((f + row) % 24 === col ? 1 : 0))));
+writeFileSync(join(folder, 'sprites/long.c64sprite.json'), JSON.stringify({ format: 'marrowstudio-c64-sprite', version: 1, mode: 'standard', frames, spriteColor: 7, shared0: 2, shared1: 3, expandX: false, expandY: false }));
+writeFileSync(join(folder, 'src/main.mbs'), 'PROC MAIN\nENDPROC\n');
+writeFileSync(
+  join(folder, 'Bench.marrow'),
+  JSON.stringify({ format: 'marrow-project', version: 1, name: 'Bench', target: 'c64', main: 'src/main.mbs', assets: { sprites: ['sprites/long.c64sprite.json'], charsets: [], tilemaps: [], shapes: [], sounds: [], music: [] } }),
+);
+const picture = join(home, 'big.png');
+writeFileSync(picture, discPng(4096));
+const script = join(tempFolder('marrow-bench-dialogs-'), 'dialogs.jsonl');
+writeFileSync(script, '');
 
 const native = JSON.parse(
   execFileSync(join(repoRoot, 'build/native/bench/marrow_bench'), ['--benchmark_filter=Sprite', '--benchmark_format=json'], { encoding: 'utf8' }),
@@ -14,7 +72,7 @@ const native = JSON.parse(
 const nativeMs = Object.fromEntries(native.benchmarks.map((b) => [b.name, b.real_time]));
 
 const xvfb = await startXvfb();
-const studio = await launchStudio({ display: xvfb.display });
+const studio = await launchStudio({ display: xvfb.display, home, env: { MARROW_DIALOG_SCRIPT: script } });
 try {
   await studio.page.waitForFunction(() => window.studio, { timeout: 30000 });
   const wasm = await studio.page.evaluate(() => {
@@ -46,9 +104,50 @@ try {
       include: time(() => core.call('spriteInclude', { sprites: [{ fileName: 'ship.c64sprite.json', project }] }), 9),
     };
   });
+  // Through the screen: the worker's figures and the window's longest gap between frames.
+  const page = studio.page;
+  await page.evaluate((p) => window.studio.project.openProject(p), join(folder, 'Bench.marrow'));
+  await page.evaluate(() => window.studio.workshops.openWorkshop('c64Sprite', 'c64'));
+  await page.waitForSelector('section[aria-label="C64 Sprite Workshop"]');
+  const click = (name) =>
+    page.evaluate((n) => [...document.querySelectorAll('button')].find((b) => b.textContent.trim() === n).click(), name);
+  const watch = () =>
+    page.evaluate(() => {
+      window.__bench = { start: performance.now(), gap: 0, running: true };
+      let last = performance.now();
+      const tick = (t) => {
+        window.__bench.gap = Math.max(window.__bench.gap, t - last);
+        last = t;
+        if (window.__bench.running) requestAnimationFrame(tick);
+      };
+      requestAnimationFrame(tick);
+    });
+  const finish = () => page.evaluate(() => ((window.__bench.running = false), { ms: performance.now() - window.__bench.start, gap: window.__bench.gap }));
+  appendFileSync(script, `${JSON.stringify([picture])}\n`);
+  await watch();
+  await click('Import image into frame');
+  await page.waitForFunction(() => document.querySelector('[role="status"][aria-label="Sprite status"]')?.textContent === 'Imported big.png into frame 1', { timeout: 120000, polling: 20 });
+  const imported = await finish();
+  await click('Export sprite include');
+  await page.waitForSelector('[role="dialog"] fieldset input[type="checkbox"]');
+  await page.evaluate(() => {
+    const boxes = [...document.querySelectorAll('[role="dialog"] fieldset input[type="checkbox"]')];
+    boxes[0].click(); // only long.c64sprite.json, not the sprite on screen
+  });
+  const input = await page.$('[role="dialog"] input[type="text"]');
+  await input.click({ clickCount: 3 });
+  await input.type('long-sprites');
+  await watch();
+  await page.evaluate(() => [...document.querySelectorAll('[role="dialog"] button')].find((b) => b.textContent.trim() === 'Export .mbi').click());
+  await page.waitForFunction(() => window.studio.store.get().output.some((e) => e.text === 'Created C64 sprite include src/long-sprites.mbi'), { timeout: 120000, polling: 20 });
+  const exported = await finish();
+
   const row = (label, w, n) => console.log(`${label.padEnd(44)} wasm ${w.toFixed(1).padStart(7)} ms   native ${n.toFixed(1).padStart(7)} ms   ${w > 16.7 ? 'over one frame' : 'within one frame'}`);
   row('4096 x 4096 image into a multicolour frame', wasm.image, nativeMs.BM_SpriteImageToFrame4096);
   row('sprite include of 256 frames', wasm.include, nativeMs.BM_SpriteInclude256Frames);
+  const screen = (label, r) => console.log(`${label.padEnd(44)} done in ${r.ms.toFixed(0).padStart(6)} ms   longest frame gap ${r.gap.toFixed(1).padStart(6)} ms`);
+  screen('workshop: import a 4096 x 4096 PNG', imported);
+  screen('workshop: export 256 frames to an include', exported);
 } finally {
   await studio.close();
   await xvfb.stop();
