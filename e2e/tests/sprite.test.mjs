@@ -103,13 +103,25 @@ async function clickButton(name, scope = 'section[aria-label="C64 Sprite Worksho
   await el.click();
 }
 async function chooseMenu(menu, item) {
-  await clickButton(menu, '[role="menubar"]');
-  await page.waitForSelector('[role="menubar"] [role="menu"]');
+  const triggers = await page.$$('[role="menubar"] > button');
+  let opened = false;
+  for (const t of triggers) {
+    if ((await t.evaluate((b) => b.textContent)) === menu) {
+      await t.click();
+      opened = true;
+      break;
+    }
+  }
+  if (!opened) throw new Error(`no menu ${menu}`);
+  await page.waitForSelector(`[role="menu"][aria-label="${menu}"]`);
   const handle = await page.evaluateHandle(
-    (t) => [...document.querySelectorAll('[role="menu"] [role="menuitem"]')].find((b) => (b.querySelector('.menu-label') ?? b).textContent.trim() === t) ?? null,
+    (m, t) => [...document.querySelectorAll(`[role="menu"][aria-label="${m}"] [role="menuitem"]`)].find((b) => b.querySelector('.menu-label')?.textContent.trim() === t) ?? null,
+    menu,
     item,
   );
-  await handle.asElement().click();
+  const el = handle.asElement();
+  if (!el) throw new Error(`no item ${item} in ${menu}`);
+  await el.click();
 }
 /** Presses the pointer on grid cell (row, col) and drags through `more` cells before releasing. */
 async function stroke(cells) {
