@@ -235,6 +235,10 @@ describe('the C64 Sprite Workshop', () => {
     await clickButton('Import image into frame');
     await waitForStatus('Imported half.png into frame 2');
     assert.ok((await bytesText()).startsWith('$FF, $F0, $00, $FF, $F0, $00'), await bytesText());
+    // Opened from its file, the sprite saves itself after the edit.
+    await waitForStatus('Auto-saved ship.c64sprite.json');
+    const saved = JSON.parse(readFileSync(join(folder, 'sprites/ship.c64sprite.json'), 'utf8'));
+    assert.deepEqual(saved.frames[1][0].slice(0, 13), [1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 0]);
   });
 
   test('exports through the guard: refusals in the log, the include written, and the project builds', async () => {
@@ -277,6 +281,36 @@ describe('the C64 Sprite Workshop', () => {
     assert.equal(seen.sourceKinds['ship-sprites.mbi'], 'file');
     assert.equal(result.value.success, true, JSON.stringify(result.value));
     assert.equal(readFileSync(result.value.artifactPath, 'utf8'), 'PRG');
+  });
+
+  test('New Sprite creates a blank sprite in the project; the shared-colour notice shows once', async () => {
+    await clickButton('New Sprite');
+    await page.waitForSelector('[role="dialog"] input[type="text"]');
+    const name = await page.$('[role="dialog"] input[type="text"]');
+    await name.click({ clickCount: 3 });
+    await name.type('a/b');
+    await clickButton('Create', '[role="dialog"]');
+    await waitFor(() => document.querySelector('[role="dialog"] [role="alert"]')?.textContent === 'Sprite name cannot contain folder separators.');
+    await name.click({ clickCount: 3 });
+    await name.type('enemy');
+    await clickButton('Create', '[role="dialog"]');
+    await waitForOutput('success: Created new sprite sprites/enemy.c64sprite.json');
+    await waitFor(() => !document.querySelector('[role="dialog"]'));
+    assert.equal(JSON.parse(readFileSync(join(folder, 'sprites/enemy.c64sprite.json'), 'utf8')).frames.length, 2);
+    assert.equal(await page.$eval('section[aria-label="C64 Sprite Workshop"] .workshop-subtitle', (e) => e.textContent), 'enemy.c64sprite.json');
+
+    await clickButton('Multicolor');
+    await clickButton('Shared 0');
+    await clickButton('5 Green');
+    await page.waitForSelector('[role="dialog"]');
+    assert.equal(await page.$eval('[role="dialog"] h2', (h) => h.textContent), 'Shared colours apply to every multicolour sprite');
+    await clickButton('Got it', '[role="dialog"]');
+    await waitFor(() => !document.querySelector('[role="dialog"]'));
+    assert.equal(await page.evaluate(() => localStorage.getItem('marrowstudio.spriteSharedColourNoticeSeen')), '1');
+    await clickButton('Shared 1');
+    await clickButton('4 Purple');
+    assert.equal(await page.$('[role="dialog"]'), null);
+    await until(() => /"shared1": 4/.test(readFileSync(join(folder, 'sprites/enemy.c64sprite.json'), 'utf8')));
   });
 
   test('screenshots in both themes, then Back to code', async () => {
