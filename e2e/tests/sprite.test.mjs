@@ -57,6 +57,11 @@ function hugeGif() {
   return Buffer.concat([screen, image]);
 }
 
+/** A GIF whose header claims a screen of no pixels at all. */
+function emptyGif() {
+  return Buffer.from([0x47, 0x49, 0x46, 0x38, 0x39, 0x61, 0, 0, 0, 0, 0, 0, 0, 0x2c, 0, 0, 0, 0, 0, 0, 0, 0, 0, 2, 2, 0x44, 0x01, 0, 0x3b]);
+}
+
 function answer(...answers) {
   for (const a of answers) appendFileSync(script, `${JSON.stringify(a)}\n`);
 }
@@ -212,7 +217,9 @@ describe('the C64 Sprite Workshop', () => {
     writeFileSync(notImage, 'not a picture');
     const huge = join(home, 'huge.gif');
     writeFileSync(huge, hugeGif());
-    for (const file of [notImage, huge]) {
+    const empty = join(home, 'empty.gif');
+    writeFileSync(empty, emptyGif());
+    for (const file of [notImage, huge, empty]) {
       await clickButton('⇄ Flip X');
       await waitForStatus('Flipped frame 1 horizontally');
       await clickButton('⇄ Flip X');

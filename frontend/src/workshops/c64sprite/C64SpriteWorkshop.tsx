@@ -286,7 +286,9 @@ export function C64SpriteWorkshop() {
   const convertImage = (data: Uint8Array | Blob, mode: SpriteMode): Promise<Frame> =>
     imageToSpriteFrame(data, mode === 'multicolor', (image) => rules.imageToFrame(image.rgba, image.width, image.height, mode));
   const onDrop = async (e: React.DragEvent) => {
+    // Pictures dropped on the workshop are its own; the window's drop handling opens files.
     e.preventDefault();
+    e.stopPropagation();
     const files = [...e.dataTransfer.files].filter((f) => f.type.startsWith('image/'));
     if (files.length === 0) {
       status('Drop one or more image files to import them.');
