@@ -28,8 +28,10 @@ export interface SpriteEditor {
   status: string;
 }
 
+/** A loaded or new sprite starts on its first frame, playback stopped, painting value 1. */
 export function startEditor(project: SpriteProject, status = ''): SpriteEditor {
-  return { project, selected: 0, copyTarget: project.frames.length > 1 ? 1 : 0, slot: 'sprite', tool: 'draw', undo: [], previewFrame: 0, playing: false, status };
+  const slot: Slot = project.mode === 'multicolor' ? 'shared0' : 'sprite';
+  return { project, selected: 0, copyTarget: project.frames.length > 1 ? 1 : 0, slot, tool: 'draw', undo: [], previewFrame: 0, playing: false, status };
 }
 
 /** The value a stroke writes: the slot's code, and in standard mode any set value is 1. */

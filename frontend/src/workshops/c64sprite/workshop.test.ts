@@ -2,7 +2,7 @@ import { beforeEach, describe, expect, it } from 'vitest';
 import { loadCore } from '../../core';
 import { createOperations } from '../../shell/studio';
 import { FakeDesktop } from '../../testing/fakeDesktop';
-import { addFrame, beginStroke, continueStroke, deleteFrame, importFrames, startEditor, switchMode, undo, type SpriteEditor } from './editor';
+import { addFrame, beginStroke, paintValue, continueStroke, deleteFrame, importFrames, startEditor, switchMode, undo, type SpriteEditor } from './editor';
 import { exportChoices, spriteIncludeExport } from './ExportDialog';
 import { spriteRules } from './rules';
 
@@ -61,6 +61,8 @@ describe('C64 sprite editing', () => {
     expect(e.status).toBe('Converted to multicolor: each pair of standard pixels is now one double-width color cell.');
     const back = switchMode(e, rules, 'standard');
     expect(back.project.frames[0][0].slice(0, 3)).toEqual([1, 1, 0]);
+    expect(paintValue(startEditor(e.project))).toBe(1);
+    expect(paintValue({ ...e, tool: 'erase' })).toBe(0);
     const undone = undo(e);
     expect(undone.project.mode).toBe('standard');
     expect(undone.project.frames[0][0][1]).toBe(1);
