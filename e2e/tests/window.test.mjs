@@ -193,6 +193,18 @@ describe('the window', () => {
     assert.equal(existsSync(join(work, 'Tree/src/notes.txt')), false);
     await waitFor(() => !document.querySelector('[data-path="src/notes.txt"]'));
 
+    // An asset row opens its file in the workshop.
+    const spriteText = await state(() => window.studio.core.call('spriteWrite', { project: window.studio.core.call('spriteNew') }));
+    mkdirSync(join(work, 'Tree/sprites'), { recursive: true });
+    writeFileSync(join(work, 'Tree/sprites/hero.c64sprite.json'), spriteText);
+    await state(() => window.studio.project.addAssetPath('sprites', 'sprites/hero.c64sprite.json'));
+    await page.click('[role="treeitem"][data-path="sprites"]');
+    await page.waitForSelector('[role="treeitem"][data-path="sprites/hero.c64sprite.json"]');
+    await page.click('[role="treeitem"][data-path="sprites/hero.c64sprite.json"]', { clickCount: 2 });
+    await page.waitForSelector('section[aria-label="C64 Sprite Workshop"]');
+    assert.ok((await output()).includes('success: Opened sprite sprites/hero.c64sprite.json'));
+    await state(() => window.studio.workshops.closeWorkshop());
+
     // Another project collapses every folder again.
     await openProject(join(work, 'Both/Both.marrow'));
     await waitFor(() => document.querySelector('[role="treeitem"][data-path="src"]')?.getAttribute('aria-expanded') === 'false');

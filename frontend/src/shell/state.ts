@@ -92,6 +92,8 @@ export interface OpenWorkshop {
   kind: string;
   /** The machine the workshop works for when the Tools menu chose one; else the active target. */
   machine: string | null;
+  /** Counts openings, so opening a file in the workshop already on screen starts it afresh. */
+  session?: number;
 }
 
 export interface SearchMatch {

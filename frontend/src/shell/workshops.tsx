@@ -16,10 +16,10 @@ export function openWorkshop(studio: Studio, name: string, machine: string | nul
     studio.report('info', `The ${name} is not part of this version of Marrow Studio yet.`);
     return;
   }
-  studio.store.set({ workshop: { kind, machine }, helpShown: false });
+  studio.workshops.openWorkshop(kind, machine);
 }
 
 export function WorkshopHost({ workshop }: { workshop: OpenWorkshop }) {
   const Screen = SCREENS[workshop.kind];
-  return Screen ? <Screen workshop={workshop} /> : null;
+  return Screen ? <Screen key={workshop.session ?? 0} workshop={workshop} /> : null;
 }

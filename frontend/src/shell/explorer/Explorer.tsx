@@ -4,7 +4,7 @@ import { useStudio } from '../context';
 import { Modal } from '../Modal';
 import { SearchPopover } from '../search/SearchPopover';
 import { useStore } from '../store';
-import { assetListOf, deleteName, deleteRow, type RowTarget } from './actions';
+import { assetListOf, deleteName, deleteRow, openAssetRow, type RowTarget } from './actions';
 
 interface TreeRow {
   folder: boolean;
@@ -135,8 +135,12 @@ function ProjectTree() {
       store.set({ workshop: null });
       return;
     }
+    if (target.kind === 'asset') {
+      void openAssetRow(studio, target.list, target.relativePath);
+      return;
+    }
     const path = absolute(row.path);
-    if (path && target.kind === 'plain' && TEXT_EXTENSIONS.has(extensionOf(row.name))) void documents.openTextFiles([path]);
+    if (path && TEXT_EXTENSIONS.has(extensionOf(row.name))) void documents.openTextFiles([path]);
   };
 
   const focusRow = (path: string) => {

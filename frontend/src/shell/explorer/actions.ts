@@ -1,6 +1,7 @@
 import { reason } from '../../editor/context';
 import { ASSET_LISTS, type AssetListName } from '../../core/rules';
 import type { Studio } from '../context';
+import { WORKSHOP_KINDS } from '../workshops';
 
 /** What a tree row stands for, as the Explorer decides it. */
 export type RowTarget =
@@ -70,4 +71,50 @@ export async function deleteRow(studio: Studio, target: RowTarget): Promise<void
   const open = path ? documents.list.find((d) => d.path === path) : undefined;
   if (open) documents.forget(open.id);
   report('success', `Deleted ${target.relativePath}`);
+}
+
+const SPRITE_KINDS: [RegExp, string][] = [
+  [/\.atari7800sprite(\.json)?$/i, 'Atari 7800 Sprite Workshop'],
+  [/\.atari8sprite(\.json)?$/i, 'Atari Sprite Workshop'],
+  [/\.nessprite(\.json)?$/i, 'NES Sprite Workshop'],
+  [/apple2(graphics|lores)/i, 'Apple II Graphics Workshop'],
+];
+
+/** The workshop a sprite file opens in: by its name, else by the machine the active source targets. */
+function spriteWorkshop(studio: Studio, name: string): string {
+  for (const [pattern, workshop] of SPRITE_KINDS) if (pattern.test(name)) return workshop;
+  const active = studio.store.get().documents.find((d) => d.id === studio.store.get().activeDocumentId);
+  const declared = /^\s*@option\s+(?:target|system)\s+(\S+)/im.exec(active?.content ?? '')?.[1] ?? 'c64';
+  const family = studio.core.targetFamily(declared);
+  if (family === 'atari7800') return 'Atari 7800 Sprite Workshop';
+  if (family === 'atari800' || family === 'atari5200') return 'Atari Sprite Workshop';
+  if (family === 'nes') return 'NES Sprite Workshop';
+  if (family === 'apple2') return 'Apple II Graphics Workshop';
+  return 'C64 Sprite Workshop';
+}
+
+/** Edit on an asset row: opens the file in its workshop. */
+export async function openAssetRow(studio: Studio, list: AssetListName, relativePath: string): Promise<void> {
+  const { store, rules, report } = studio;
+  const manifestPath = store.get().project.manifestPath;
+  const path = manifestPath ? rules.resolveProjectPath(manifestPath, relativePath) : null;
+  if (!path) return;
+  const name = relativePath.slice(relativePath.lastIndexOf('/') + 1);
+  if (list !== 'sprites') {
+    report('info', `${name} opens in a workshop that is not part of this version of Marrow Studio yet.`);
+    return;
+  }
+  const workshop = spriteWorkshop(studio, name);
+  if (workshop !== 'C64 Sprite Workshop') {
+    report('info', `The ${workshop} is not part of this version of Marrow Studio yet.`);
+    return;
+  }
+  try {
+    const text = await studio.ctx.files.read(path);
+    studio.core.call('spriteRead', { text });
+    studio.workshops.openWorkshop(WORKSHOP_KINDS[workshop], null, { path, text });
+    report('success', `Opened sprite ${relativePath}`);
+  } catch (error) {
+    report('error', `Could not open sprite ${relativePath}: ${reason(error)}`);
+  }
 }

@@ -57,6 +57,7 @@ export class WorkshopOperations {
   readonly rules: AssetRules;
   /** Set by openWorkshop for the workshop that mounts next. */
   pendingAsset: AssetToOpen | null = null;
+  private sessions = 0;
 
   constructor(
     private readonly ctx: OperationContext,
@@ -267,7 +268,7 @@ export class WorkshopOperations {
   /** Opens a workshop, with an asset to load or blank. */
   openWorkshop(kind: string, machine: string | null, asset: AssetToOpen | null = null): void {
     this.pendingAsset = asset;
-    this.ctx.store.set({ workshop: { kind, machine }, helpShown: false });
+    this.ctx.store.set({ workshop: { kind, machine, session: ++this.sessions }, helpShown: false });
   }
 
   /** Back to code: the editor section returns. */
