@@ -15,6 +15,8 @@ import 'monaco-editor/features/suggest/register';
 import 'monaco-editor/features/wordHighlighter/register';
 import 'monaco-editor/features/wordOperations/register';
 import EditorWorker from 'monaco-editor/editor/editor.worker?worker';
+import { MARROWBASIC_ALIASES, MARROWBASIC_EXTENSIONS } from '../language/marrowbasic';
+import { VASM_ALIASES, VASM_EXTENSIONS } from '../language/vasm';
 
 declare global {
   interface Window {
@@ -24,8 +26,12 @@ declare global {
 
 window.MonacoEnvironment = { getWorker: () => new EditorWorker() };
 
-for (const id of ['marrowbasic', 'vasm']) {
-  if (!monaco.languages.getLanguages().some((l) => l.id === id)) monaco.languages.register({ id });
+const LANGUAGES = [
+  { id: 'marrowbasic', extensions: MARROWBASIC_EXTENSIONS, aliases: MARROWBASIC_ALIASES },
+  { id: 'vasm', extensions: VASM_EXTENSIONS, aliases: VASM_ALIASES },
+];
+for (const language of LANGUAGES) {
+  if (!monaco.languages.getLanguages().some((l) => l.id === language.id)) monaco.languages.register(language);
 }
 
 export { monaco };

@@ -1,6 +1,7 @@
 import { useEffect } from 'react';
 import { EditorArea, openFind } from '../editor/EditorArea';
 import { SwitchGuardDialog } from '../editor/SwitchGuardDialog';
+import { ProcedurePicker } from '../language/ProcedurePicker';
 import { NewProjectDialog } from '../project/NewProjectDialog';
 import { installShortcuts, MOD, openFileCommand } from './commands';
 import { useStudio } from './context';
@@ -64,7 +65,12 @@ export function App() {
       <MenuBar menus={menus} />
       <main className="workspace" aria-label="Workspace">
         <ProjectPanel />
-        <EditorArea />
+        <div className="language-editor-column">
+          <div className="language-header-slot">
+            <ProcedurePicker />
+          </div>
+          <EditorArea />
+        </div>
       </main>
       <StatusBar />
       <NewProjectDialog />
