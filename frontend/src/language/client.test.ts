@@ -2,7 +2,7 @@ import { beforeAll, describe, expect, it, vi } from 'vitest';
 import { type Core, loadCore } from '../core';
 import { rules as makeRules } from '../core/rules';
 import { LanguageClient, type Source, STALE, type WorkerPort } from './client';
-import { RequestQueue, wellFormed, type WorkerAnswer, type WorkerRequest } from './protocol';
+import { RequestQueue, wellFormed, type WorkerAnswer } from './protocol';
 import { ApiSourceCache, readProjectSources } from './sources';
 
 let core: Core;
