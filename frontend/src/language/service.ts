@@ -48,6 +48,9 @@ export function toCompletionItem(c: Completion): monaco.languages.CompletionItem
   };
 }
 
+/** How long a reading of the project's files serves the requests made while typing. */
+const PROJECT_REUSE_MS = 2000;
+
 const uriText = (text: string) => monaco.Uri.parse(text).toString();
 
 let worker: LanguageClient | null = null;
@@ -65,6 +68,7 @@ export class LanguageService {
   private readonly api: ApiSourceCache;
   /** Sources that were sent with the latest requests, by model URI, to open what an answer names. */
   private readonly known = new Map<string, Source>();
+  private projectReading: { key: string; at: number; sources: Promise<Source[]> } | null = null;
   private chooserRoot: Root | null = null;
   private chooserHost: HTMLElement | null = null;
 
@@ -103,11 +107,20 @@ export class LanguageService {
       });
   }
 
-  projectSources(): Promise<Source[]> {
+  /**
+   * The project's files that are not open, read from disk. Completion and signature help ask on
+   * every key: within a short while they share one reading, since carrying forty files over
+   * the command channel per key costs frames; navigation always reads afresh.
+   */
+  projectSources(reuse = false): Promise<Source[]> {
     const { store, rules, files } = this.ctx;
     const { project } = store.get();
     const openPaths = new Set(this.documents.list.map((d) => d.path).filter((p): p is string => !!p));
-    return readProjectSources({
+    const key = JSON.stringify([project.manifestPath, project.files, [...openPaths]]);
+    const now = performance.now();
+    const cached = this.projectReading;
+    if (reuse && cached && cached.key === key && now - cached.at < PROJECT_REUSE_MS) return cached.sources;
+    const sources = readProjectSources({
       rules,
       manifestPath: project.manifestPath,
       files: project.files,
@@ -115,6 +128,8 @@ export class LanguageService {
       read: (path) => files.read(path),
       modelUri: (id, name) => this.modelUri(id, name),
     });
+    this.projectReading = { key, at: now, sources };
+    return sources;
   }
 
   includeValues(): { target: string } {
@@ -127,13 +142,17 @@ export class LanguageService {
   }
 
   /** The request for a position in a model; null when the model is no open marrowBASIC document. */
-  async request(model: Model, position: monaco.IPosition, wants: { project?: boolean; api?: boolean }): Promise<LanguageRequest | null> {
+  async request(
+    model: Model,
+    position: monaco.IPosition,
+    wants: { project?: boolean; api?: boolean; reuse?: boolean },
+  ): Promise<LanguageRequest | null> {
     const open = this.openSources();
     const uri = model.uri.toString();
     const current = open.find((s) => s.modelPath === uri);
     if (!current) return null;
     const [project, api] = await Promise.all([
-      wants.project ? this.projectSources() : Promise.resolve([]),
+      wants.project ? this.projectSources(wants.reuse) : Promise.resolve([]),
       wants.api ? this.apiSources() : Promise.resolve([]),
     ]);
     for (const s of [...open, ...project, ...api]) if (s.modelPath) this.known.set(s.modelPath, s);
@@ -267,7 +286,7 @@ function registerProviders(): void {
     triggerCharacters: ['@', '.', ' ', '"', "'"],
     async provideCompletionItems(model, position, _context, token) {
       const service = active;
-      const request = service && (await service.request(model, position, { project: true, api: true }));
+      const request = service && (await service.request(model, position, { project: true, api: true, reuse: true }));
       if (!service || !request || token.isCancellationRequested) return undefined;
       const answer = await service.client.complete(request);
       if (!fresh(answer, token)) return undefined;
@@ -279,7 +298,7 @@ function registerProviders(): void {
     signatureHelpRetriggerCharacters: [','],
     async provideSignatureHelp(model, position, token) {
       const service = active;
-      const request = service && (await service.request(model, position, { project: true, api: true }));
+      const request = service && (await service.request(model, position, { project: true, api: true, reuse: true }));
       if (!service || !request || token.isCancellationRequested) return undefined;
       const answer = await service.client.signature(request);
       if (!fresh(answer, token) || !answer) return undefined;
