@@ -71,14 +71,21 @@ describe('marrowBASIC in the editor', () => {
     await show("' start\n\n", 2, 1);
     await page.keyboard.type('PROC Zap');
     await page.keyboard.press('Escape');
-    await page.keyboard.press('Enter');
-    await page.keyboard.type('ENDPROC');
-    await page.keyboard.press('Escape');
     const picker = 'select[aria-label="Go to procedure"]';
+    await waitFor(() => /^PROC Zap$/m.test(window.studio.editor.instance.getModel().getValue())).catch(async (e) => {
+      throw new Error(`${e.message}: ${JSON.stringify(await text())}`);
+    });
     await waitFor(
-      (sel) => [...document.querySelector(sel).options].some((o) => o.textContent === 'Zap'),
+      (sel) => [...(document.querySelector(sel)?.options ?? [])].some((o) => o.textContent === 'Zap'),
       picker,
-    );
+    ).catch(async (e) => {
+      const seen = await page.evaluate((sel) => ({
+        text: window.studio.editor.instance.getModel().getValue(),
+        stored: window.studio.store.get().documents.map((d) => [d.name, d.content]),
+        options: [...(document.querySelector(sel)?.options ?? [])].map((o) => o.textContent),
+      }), picker);
+      throw new Error(`${e.message}: ${JSON.stringify(seen)}`);
+    });
     const options = await page.$$eval(`${picker} option`, (os) => os.map((o) => [o.textContent, o.disabled]));
     assert.deepEqual(options[0], ['Go to procedure…', true]);
     await page.evaluate(() => window.studio.editor.instance.setPosition({ lineNumber: 1, column: 3 }));
