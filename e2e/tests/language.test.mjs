@@ -171,6 +171,7 @@ describe('how it looks', () => {
         '    vic.border = score',
         '  ENDIF',
         '  CALL DrawShip',
+        '  DrawShip(x, y)',
         '  PRINT "score: \\"", score : REM done',
         '  PRINT "unterminated',
         'ENDPROC',
@@ -198,6 +199,19 @@ describe('how it looks', () => {
       const cursor = theme === 'dark' ? 'rgb(224, 168, 74)' : 'rgb(168, 102, 26)';
       assert.equal(await page.$eval('.monaco-editor .cursor', (c) => getComputedStyle(c).backgroundColor), cursor);
       await page.screenshot({ path: join(shots, `language-${theme}.png`) });
+      // The chooser over the usages of a procedure declared in the other file.
+      await activate('gfx.mbi');
+      await page.evaluate(() => {
+        const editor = window.studio.editor.instance;
+        editor.setPosition({ lineNumber: 3, column: 20 });
+        editor.focus();
+      });
+      await page.keyboard.press('F12');
+      await page.waitForSelector('[role="dialog"][aria-label="Choose procedure usage"]', { timeout: 15000 });
+      await page.screenshot({ path: join(shots, `language-chooser-${theme}.png`) });
+      await page.keyboard.press('Escape');
+      await waitFor(() => !document.querySelector('[role="dialog"][aria-label="Choose procedure usage"]'));
+      await activate('main.mbs');
     }
     await setTheme('dark');
     assert.ok(readdirSync(shots).includes('language-light.png'));
