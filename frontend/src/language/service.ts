@@ -92,15 +92,20 @@ export class LanguageService {
     return uriText(this.ctx.rules.modelUri(id, name));
   }
 
-  /** The open marrowBASIC documents, each with the text its model holds now. */
-  openSources(): Source[] {
+  /**
+   * The open marrowBASIC documents. The model being edited gives its text as it is now; the
+   * others give the store's copy, which is theirs already, without building every big text
+   * again on each key.
+   */
+  openSources(live: Model | null = null): Source[] {
     const { rules } = this.ctx;
+    const liveUri = live?.uri.toString();
     return this.documents.list
       .filter((doc) => isMarrowBasic(rules, doc))
       .map((doc) => {
         const modelPath = this.modelUri(doc.id, doc.name);
-        const model = monaco.editor.getModel(monaco.Uri.parse(modelPath));
-        const source: Source = { id: doc.id, name: doc.name, content: model ? model.getValue() : doc.content, modelPath };
+        const content = live && modelPath === liveUri ? live.getValue() : doc.content;
+        const source: Source = { id: doc.id, name: doc.name, content, modelPath };
         if (doc.path) source.path = doc.path;
         if (doc.relativePath) source.relativePath = doc.relativePath;
         return source;
@@ -147,7 +152,7 @@ export class LanguageService {
     position: monaco.IPosition,
     wants: { project?: boolean; api?: boolean; reuse?: boolean },
   ): Promise<LanguageRequest | null> {
-    const open = this.openSources();
+    const open = this.openSources(model);
     const uri = model.uri.toString();
     const current = open.find((s) => s.modelPath === uri);
     if (!current) return null;
