@@ -136,6 +136,27 @@ describe('marrowBASIC in the editor', () => {
     assert.equal(await activeName(), 'main.mbs');
   });
 
+  test('a 5 MB text with 100,000-character lines and half a surrogate pair keeps the editor and the analysis answering', async () => {
+    await page.evaluate(() => {
+      const long = `x = "${'a'.repeat(100000)}`;
+      const block = Array.from({ length: 2500 }, (_, i) => `PROC P${i}\n  PRINT "\uD83D ${'b'.repeat(1900)}"\nENDPROC`).join('\n');
+      const editor = window.studio.editor.instance;
+      editor.getModel().setValue(`${long}\n/* open\n${block}\n*/\n${long}\n\n`);
+      const last = editor.getModel().getLineCount();
+      editor.setPosition({ lineNumber: last, column: 1 });
+      editor.focus();
+    });
+    assert.ok((await page.evaluate(() => window.studio.editor.instance.getModel().getValueLength())) > 5_000_000);
+    await page.keyboard.type('PROC Last');
+    await page.keyboard.press('Escape');
+    // Only the procedure after the block comment is one; the 2,500 inside it are blanked.
+    await waitFor(() => {
+      const options = [...(document.querySelector('select[aria-label="Go to procedure"]')?.options ?? [])].map((o) => o.textContent);
+      return options.length === 2 && options[1] === 'Last';
+    });
+    await show("' small again\n", 1, 1);
+  });
+
   test('the casing formatter is one edit, undone in one step', async () => {
     const before = 'print$ x: rem hi\nREM keep me\ny = $ff + "Quoted" \' Comment\n';
     await show(before, 1, 1);
