@@ -114,6 +114,26 @@ describe('marrowBASIC in the editor', () => {
     assert.deepEqual(await cursor(), { lineNumber: 3, column: 1 });
   });
 
+  test('a Ctrl-press on a name goes to its definition in the other file', async () => {
+    await activate('main.mbs');
+    await show('@INCLUDE "lib/gfx.mbi"\nPROC Main\n  DrawShip(1, 2)\nENDPROC\n', 1, 1);
+    await activate('gfx.mbi');
+    await page.evaluate(() => window.studio.editor.instance.setPosition({ lineNumber: 1, column: 1 }));
+    await activate('main.mbs');
+    const point = await page.evaluate(() => {
+      const editor = window.studio.editor.instance;
+      const at = editor.getScrolledVisiblePosition({ lineNumber: 3, column: 6 });
+      const box = editor.getDomNode().getBoundingClientRect();
+      return { x: box.left + at.left + 2, y: box.top + at.top + at.height / 2 };
+    });
+    await page.keyboard.down('Control');
+    await page.mouse.click(point.x, point.y);
+    await page.keyboard.up('Control');
+    await waitFor(() => window.studio.editor.instance.getModel().uri.toString().endsWith('gfx.mbi'));
+    await waitFor(() => window.studio.editor.instance.getPosition().lineNumber === 3);
+    assert.equal(await activeName(), 'gfx.mbi');
+  });
+
   test('F12 on a procedure declaration lists its calls in the chooser', async () => {
     await activate('main.mbs');
     await show('@INCLUDE "lib/gfx.mbi"\nPROC Main\n  DrawShip(1, 2)\nENDPROC\nPROC Other\n  DrawShip(3, 4)\nENDPROC\n', 1, 1);
