@@ -98,6 +98,7 @@ bench: build
 	cd e2e && node bench/project-open.mjs
 	cd e2e && node bench/startup.mjs
 	cd e2e && node bench/sprite-wasm.mjs
+	cd e2e && node bench/language-wasm.mjs
 
 # libFuzzer targets for the importers (clang, ASan, UBSan); FUZZ_SECONDS per target. Not part of test.
 FUZZ := build/fuzz

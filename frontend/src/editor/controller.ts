@@ -4,6 +4,9 @@ import type { OperationContext } from './context';
 import { EMPTY_EDITOR, type SourceDocument } from './document';
 import type { Documents } from './documents';
 import { monaco } from './monaco';
+import { followSchemes, registerLanguages } from '../language/register';
+import { SCHEME_NAMES } from '../language/schemes';
+import { installLanguage } from '../language/service';
 
 type Editor = monaco.editor.IStandaloneCodeEditor;
 type Model = monaco.editor.ITextModel;
@@ -21,43 +24,8 @@ const WHEEL_STEP_MS = 70;
 const LARGE_TEXT = 512 * 1024;
 const LARGE_SYNC_MS = 400;
 
-/** The editor's surfaces take the studio's own colours (the theme variables of theme.css). */
-function defineThemes(): void {
-  const read = (name: string, fallback: string) =>
-    getComputedStyle(document.documentElement).getPropertyValue(name).trim() || fallback;
-  const base = { rules: [], inherit: true };
-  const colours = (bg: string, raised: string, text: string, muted: string, accent: string, border: string) => ({
-    'editor.background': bg,
-    'editor.foreground': text,
-    'editorLineNumber.foreground': muted,
-    'editorLineNumber.activeForeground': text,
-    'editor.lineHighlightBackground': raised,
-    'editor.lineHighlightBorder': raised,
-    'editorCursor.foreground': accent,
-    'editorWidget.background': raised,
-    'editorWidget.border': border,
-    'editorGutter.background': bg,
-    'scrollbarSlider.background': `${muted}40`,
-    'scrollbarSlider.hoverBackground': `${muted}66`,
-    'scrollbarSlider.activeBackground': `${muted}88`,
-  });
-  const wasLight = document.documentElement.getAttribute('data-theme') === 'light';
-  document.documentElement.removeAttribute('data-theme');
-  const dark = colours(read('--bg', '#151511'), read('--bg-raised', '#1d1d18'), read('--text', '#e6e3d8'), read('--text-muted', '#9d998b'), read('--accent', '#e0a84a'), read('--border', '#2e2e27'));
-  document.documentElement.setAttribute('data-theme', 'light');
-  const light = colours(read('--bg', '#eceae3'), read('--bg-raised', '#f6f5f0'), read('--text', '#23221c'), read('--text-muted', '#6b675a'), read('--accent', '#a8661a'), read('--border', '#cfcbbf'));
-  if (!wasLight) document.documentElement.removeAttribute('data-theme');
-  monaco.editor.defineTheme('marrow-dark', { base: 'vs-dark', ...base, colors: dark });
-  monaco.editor.defineTheme('marrow-light', { base: 'vs', ...base, colors: light });
-}
-
-let themesDefined = false;
 function editorTheme(theme: 'light' | 'dark'): string {
-  if (!themesDefined) {
-    defineThemes();
-    themesDefined = true;
-  }
-  return theme === 'light' ? 'marrow-light' : 'marrow-dark';
+  return SCHEME_NAMES[theme];
 }
 
 /**
@@ -90,6 +58,8 @@ export class EditorController {
   mount(element: HTMLElement): () => void {
     const { store, rules } = this.ctx;
     const size = store.get().codeSize;
+    registerLanguages();
+    const stopSchemes = followSchemes(store);
     this.editor = monaco.editor.create(element, {
       automaticLayout: true,
       definitionLinkOpensInPeek: false,
@@ -115,8 +85,11 @@ export class EditorController {
     this.sync(store.get());
     this.unsubscribe = store.subscribe(() => this.sync(store.get()));
     const stopWheel = this.installZoom(element);
+    const stopLanguage = installLanguage(this.editor, element, this.ctx, this.documents);
     return () => {
       stopWheel();
+      stopLanguage();
+      stopSchemes();
       this.unsubscribe?.();
       this.editor?.dispose();
       this.editor = null;

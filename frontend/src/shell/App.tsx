@@ -2,6 +2,8 @@ import { useEffect, useState, type ReactNode } from 'react';
 import { EditorArea } from '../editor/EditorArea';
 import { SwitchGuardDialog } from '../editor/SwitchGuardDialog';
 import { TabStrip } from '../editor/TabStrip';
+import { ProcedurePicker } from '../language/ProcedurePicker';
+import { formatActiveDocument } from '../language/service';
 import { NewProjectDialog } from '../project/NewProjectDialog';
 import { installShortcuts } from './commands';
 import { useStudio } from './context';
@@ -49,7 +51,7 @@ export function App() {
   return (
     <div className="studio">
       <MenuBar menus={menus} trailing={<ThemeSwitch />} />
-      {sourceMode && <HeaderRow buildControls={<TargetMenu />} picker={null} onFormat={() => undefined} />}
+      {sourceMode && <HeaderRow buildControls={<TargetMenu />} picker={<ProcedurePicker />} onFormat={(mode) => void formatActiveDocument(mode)} />}
       <div className="workspace" style={{ gridTemplateColumns: `${sidebarWidth}px minmax(39px, 1fr)` }}>
         <Explorer />
         <Divider
