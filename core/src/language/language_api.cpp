@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "marrow/core/api.hpp"
+#include "marrow/core/language/words.hpp"
 #include "marrow/core/language/format.hpp"
 #include "marrow/core/language/services.hpp"
 #include "marrow/core/language/workspace.hpp"
@@ -286,7 +287,22 @@ Json chooserPlacementCall(const Args& a) {
   return out;
 }
 
+Json wordList(std::span<const std::string_view> words) {
+  Json out = Json::array();
+  for (std::string_view w : words) out.push_back(std::string(w));
+  return out;
+}
+
 constexpr std::array kCalls{
+    ApiCall{"languageWords",
+            [](const Args&) {
+              return Json{{"keywords", wordList(keywords())},
+                          {"control", wordList(controlKeywords())},
+                          {"ends", wordList(endKeywords())},
+                          {"options", wordList(optionNames())},
+                          {"builtins", wordList(builtIns())},
+                          {"directives", wordList(directives())}};
+            }},
     ApiCall{"languageAnalyse", analyseCall},
     ApiCall{"languageBlank",
             [](const Args& a) { return Json(blankBlockCommentsUtf16(a.string("text"))); }},

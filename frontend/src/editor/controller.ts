@@ -58,7 +58,7 @@ export class EditorController {
   mount(element: HTMLElement): () => void {
     const { store, rules } = this.ctx;
     const size = store.get().codeSize;
-    registerLanguages();
+    registerLanguages(this.ctx.core);
     const stopSchemes = followSchemes(store);
     this.editor = monaco.editor.create(element, {
       automaticLayout: true,

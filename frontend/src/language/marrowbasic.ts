@@ -1,29 +1,22 @@
+import type { Core } from '../core';
 import type { monaco } from '../editor/monaco';
 
 type LanguageConfiguration = monaco.languages.LanguageConfiguration;
 type MonarchLanguage = monaco.languages.IMonarchLanguage;
 
-// The word lists are matched case-insensitively; completion offers them in this order.
-export const KEYWORDS = [
-  'AND', 'AS', 'ASM', 'CALL', 'CASE', 'CONST', 'CONTINUE', 'DATA', 'DIM', 'DO', 'ELIF', 'ELSE', 'END', 'EXIT',
-  'FALSE', 'FOR', 'FUNCTION', 'GET', 'GOSUB', 'GOTO', 'IF', 'INCLUDE', 'LET', 'LOOP', 'MOD', 'NEXT', 'NOT', 'ON',
-  'OR', 'PROC', 'READ', 'REM', 'REPEAT', 'RESTORE', 'RETURN', 'RUN', 'SELECT', 'STEP', 'SWAP', 'THEN', 'TO',
-  'TRUE', 'UNTIL', 'WHILE', 'XOR',
-];
-export const CONTROL_KEYWORDS = [
-  'CASE', 'CONTINUE', 'DO', 'ELIF', 'ELSE', 'EXIT', 'FOR', 'GOSUB', 'GOTO', 'IF', 'LOOP', 'NEXT', 'REPEAT',
-  'RETURN', 'SELECT', 'STEP', 'THEN', 'TO', 'UNTIL', 'WHILE',
-];
-export const END_KEYWORDS = ['END', 'ENDASM', 'ENDFUNCTION', 'ENDIF', 'ENDPROC', 'ENDSELECT', 'ENDWHILE'];
-export const OPTION_NAMES = ['OUTPUT_TYPE', 'SYSTEM', 'TARGET'];
-export const BUILTINS = [
-  'ADDR', 'ASC', 'ATN', 'BAND', 'BIN', 'BNOT', 'BOR', 'BXOR', 'CHR', 'CLS', 'COS', 'DEC', 'DEG', 'DELAY', 'DIG',
-  'DPEEK', 'DPOKE', 'ERR', 'HEX', 'INC', 'INKEY', 'INPUT', 'INSTR', 'INT', 'LEFT', 'LEN', 'LOG', 'LOWER', 'LTRIM',
-  'MAX', 'MEMCOMPARE', 'MEMFILL', 'MEMMOVE', 'MID', 'MIN', 'NIBBLE', 'OCT', 'PEEK', 'POKE', 'POSITION', 'POW',
-  'PRINT', 'RAD', 'RAND', 'RAND_SEED', 'REPLICATE', 'RIGHT', 'RND', 'RTRIM', 'BEEP', 'SGN', 'SHL', 'SHR', 'SIN',
-  'SOUND', 'SPACE', 'SPRITE', 'STR', 'TILE', 'TRIM', 'UPPER', 'VAL',
-];
-export const DIRECTIVES = ['@BANK', '@ENDBANK', '@INCLUDE', '@OPTION', '@REQUIRES', '@REWRITE', '@REWRITE_EXPR'];
+/** The word lists, matched case-insensitively; completion offers them in this order. Core keeps them. */
+export interface LanguageWords {
+  keywords: string[];
+  control: string[];
+  ends: string[];
+  options: string[];
+  builtins: string[];
+  directives: string[];
+}
+
+export function languageWords(core: Core): LanguageWords {
+  return core.call<LanguageWords>('languageWords');
+}
 
 export const MARROWBASIC_EXTENSIONS = ['.mbs', '.mbi', '.bas'];
 export const MARROWBASIC_ALIASES = ['marrowBASIC', 'MarrowBASIC'];
@@ -53,16 +46,17 @@ export const marrowBasicConfiguration: LanguageConfiguration = {
 const NAME = /[a-z_$][\w$]*/.source;
 
 /** The colouring state machine: rules are tried in order and the first match wins. */
-export const marrowBasicTokens: MonarchLanguage = {
+export function marrowBasicTokens(words: LanguageWords): MonarchLanguage {
+  return {
   defaultToken: '',
   ignoreCase: true,
   tokenPostfix: '.mbs',
-  keywords: KEYWORDS,
-  control: CONTROL_KEYWORDS,
-  ends: END_KEYWORDS,
-  options: OPTION_NAMES,
-  builtins: BUILTINS,
-  directives: DIRECTIVES,
+  keywords: words.keywords,
+  control: words.control,
+  ends: words.ends,
+  options: words.options,
+  builtins: words.builtins,
+  directives: words.directives,
   tokenizer: {
     root: [
       [/\s+/, 'white'],
@@ -124,3 +118,4 @@ export const marrowBasicTokens: MonarchLanguage = {
     ],
   },
 };
+}

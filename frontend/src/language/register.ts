@@ -2,18 +2,19 @@ import type { Theme } from '../shell/theme';
 import type { StudioState } from '../shell/state';
 import type { Store } from '../shell/store';
 import { monaco } from '../editor/monaco';
-import { marrowBasicConfiguration, marrowBasicTokens } from './marrowbasic';
+import type { Core } from '../core';
+import { languageWords, marrowBasicConfiguration, marrowBasicTokens } from './marrowbasic';
 import { readWindowColours, SCHEME_NAMES, schemeData } from './schemes';
 import { vasmConfiguration, vasmTokens } from './vasm';
 
 let languagesReady = false;
 
 /** The tokenizers and configurations of both languages, set once. */
-export function registerLanguages(): void {
+export function registerLanguages(core: Core): void {
   if (languagesReady) return;
   languagesReady = true;
   monaco.languages.setLanguageConfiguration('marrowbasic', marrowBasicConfiguration);
-  monaco.languages.setMonarchTokensProvider('marrowbasic', marrowBasicTokens);
+  monaco.languages.setMonarchTokensProvider('marrowbasic', marrowBasicTokens(languageWords(core)));
   monaco.languages.setLanguageConfiguration('vasm', vasmConfiguration);
   monaco.languages.setMonarchTokensProvider('vasm', vasmTokens);
 }

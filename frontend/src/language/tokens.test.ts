@@ -1,18 +1,13 @@
 import { describe, expect, it } from 'vitest';
-import {
-  BUILTINS,
-  CONTROL_KEYWORDS,
-  DIRECTIVES,
-  END_KEYWORDS,
-  KEYWORDS,
-  marrowBasicConfiguration,
-  marrowBasicTokens,
-  OPTION_NAMES,
-} from './marrowbasic';
+import { loadCore } from '../core';
+import { languageWords, marrowBasicConfiguration, marrowBasicTokens } from './marrowbasic';
 import { tokenizeLines, type Run } from './monarchDriver';
 import { VASM_DIRECTIVES, VASM_MNEMONICS, VASM_REGISTERS, vasmTokens } from './vasm';
 
-const basic = (...lines: string[]) => tokenizeLines(marrowBasicTokens, lines);
+const words = languageWords(await loadCore());
+const { keywords: KEYWORDS, control: CONTROL_KEYWORDS, ends: END_KEYWORDS, options: OPTION_NAMES, builtins: BUILTINS, directives: DIRECTIVES } = words;
+const tokens = marrowBasicTokens(words);
+const basic = (...lines: string[]) => tokenizeLines(tokens, lines);
 const asm = (...lines: string[]) => tokenizeLines(vasmTokens, lines);
 /** The runs without white space, for readable expectations. */
 const visible = (runs: Run[]) => runs.filter(([, type]) => !type.startsWith('white'));
