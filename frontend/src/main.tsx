@@ -9,6 +9,7 @@ import { EditorController } from './editor/controller';
 import { keepUnsavedEdits, offerKeptEdits } from './editor/recovery';
 import type { Studio } from './shell/context';
 import { applyTheme, readStoredTheme } from './shell/theme';
+import { applyAppearance } from './settings/appearance';
 import './shell/theme.css';
 import './shell/app.css';
 
@@ -27,6 +28,7 @@ async function start() {
   const operations = createOperations(platform, core, theme);
   const studio: Studio = { ...operations, editor: new EditorController(operations.ctx, operations.documents) };
   window.studio = studio;
+  applyAppearance(studio.store, platform, studio.prefs.rules);
 
   createRoot(document.getElementById('root')!).render(
     <StrictMode>
@@ -37,6 +39,7 @@ async function start() {
   );
 
   studio.watchers.start();
+  await studio.prefs.start();
   await studio.project.restoreLastProject();
   await offerKeptEdits(platform, studio.documents);
   keepUnsavedEdits(studio.store);

@@ -1,5 +1,6 @@
 import { useEffect, useRef, useState } from 'react';
 import { useStudio } from '../shell/context';
+import { HelpViewer } from '../help/HelpViewer';
 import { StartCard } from '../shell/StartCard';
 import { useStore } from '../shell/store';
 import { TabStrip } from './TabStrip';
@@ -19,6 +20,7 @@ export function EditorArea() {
       <div className="editor-body">
         <EditorPane />
         {!hasDocuments && <StartCard />}
+        <HelpViewer />
       </div>
     </section>
   );

@@ -1,7 +1,11 @@
 import { useEffect } from 'react';
 import { EditorArea, openFind } from '../editor/EditorArea';
 import { SwitchGuardDialog } from '../editor/SwitchGuardDialog';
+import { AboutDialog } from '../help/AboutDialog';
+import { FirstRunWizard } from '../help/FirstRunWizard';
+import { GUIDES } from '../help/guides';
 import { NewProjectDialog } from '../project/NewProjectDialog';
+import { SettingsDialog } from '../settings/SettingsDialog';
 import { installShortcuts, MOD, openFileCommand } from './commands';
 import { useStudio } from './context';
 import { MenuBar, type MenuSpec } from './Menu';
@@ -54,6 +58,18 @@ export function App() {
       ],
     },
     {
+      label: 'Tools',
+      items: [{ label: 'Settings…', shortcut: `${MOD},`, action: () => studio.prefs.openSettings() }],
+    },
+    {
+      label: 'Help',
+      items: [
+        ...GUIDES.map((g) => ({ label: g.name, action: () => studio.help.openGuide(g.name) })),
+        { label: 'Marrow Basic Help', action: () => void studio.help.openLanguageHelp() },
+        { label: 'About Marrow Studio', action: () => store.set({ aboutOpen: true }) },
+      ],
+    },
+    {
       label: 'Target',
       items: targets.map((t) => ({ label: core.targetLabel(t), action: () => void project.setActiveTarget(t) })),
     },
@@ -69,6 +85,9 @@ export function App() {
       <StatusBar />
       <NewProjectDialog />
       <SwitchGuardDialog />
+      <SettingsDialog />
+      <FirstRunWizard />
+      <AboutDialog />
     </div>
   );
 }

@@ -4,8 +4,10 @@ import type { Rules } from '../core/rules';
 import type { EditorController } from '../editor/controller';
 import type { Documents } from '../editor/documents';
 import type { Watchers } from '../editor/watchers';
+import type { HelpPages } from '../help/help';
 import type { Platform } from '../platform';
 import type { ProjectModel } from '../project/model';
+import type { Preferences } from '../settings/preferences';
 import type { DialogFolders } from './dialogFolders';
 import type { Reporter } from './log';
 import type { Store } from './store';
@@ -23,6 +25,10 @@ export interface Studio {
   editor: EditorController;
   watchers: Watchers;
   dialogs: DialogFolders;
+  /** Settings, first-run setup, toolchain check and emulator scan. */
+  prefs: Preferences;
+  /** The help viewer's pages: guides, the language help, links and Back. */
+  help: HelpPages;
   /** The Projects folder of the settings, else the back end's default. */
   projectsFolder(): Promise<string | null>;
 }

@@ -3,9 +3,11 @@ import { rules as makeRules } from '../core/rules';
 import type { OperationContext } from '../editor/context';
 import { Documents } from '../editor/documents';
 import { Watchers } from '../editor/watchers';
+import { HelpPages } from '../help/help';
 import type { Platform } from '../platform';
 import { ProjectFiles } from '../project/backend';
 import { ProjectModel } from '../project/model';
+import { Preferences } from '../settings/preferences';
 import { DialogFolders } from './dialogFolders';
 import { createReporter } from './log';
 import { createStudioStore } from './state';
@@ -56,10 +58,12 @@ export function createOperations(platform: Platform, core: Core, theme: Theme) {
     report,
     projectsFolder: projectsFolderOf(files),
   };
+  const prefs = new Preferences(ctx);
+  const help = new HelpPages(ctx);
   const documents = new Documents(ctx);
   store.set({ codeSize: documents.storedCodeSize() });
   const project = new ProjectModel(ctx, documents);
   const watchers = new Watchers(ctx, documents, project);
   if (platform.identity) store.set({ identity: platform.identity });
-  return { ctx, platform, core, rules, store, report, documents, project, watchers, projectsFolder: ctx.projectsFolder, dialogs: ctx.dialogs };
+  return { ctx, platform, core, rules, store, report, documents, project, watchers, projectsFolder: ctx.projectsFolder, dialogs: ctx.dialogs, prefs, help };
 }
