@@ -2,7 +2,7 @@
 import assert from 'node:assert/strict';
 import { chmodSync, copyFileSync, mkdirSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
-import { after, before, describe, test } from 'node:test';
+import { after, before, beforeEach, describe, test } from 'node:test';
 import { launchStudio, makeHome, repoRoot } from '../lib/studio.mjs';
 import { tempFolder } from '../lib/temp.mjs';
 import { startXvfb } from '../lib/xvfb.mjs';
@@ -42,6 +42,13 @@ const frame = () => state(() => new Promise((r) => requestAnimationFrame(() => r
 before(async () => {
   xvfb = await startXvfb();
   writeFileSync(script, '');
+});
+// A test that failed half-way leaves no dialog over the window for the next one.
+beforeEach(async () => {
+  await page?.evaluate(() => {
+    window.studio.prefs.cancelSettings();
+    window.studio.store.set({ aboutOpen: false });
+  });
 });
 after(async () => {
   await studio?.close();
@@ -161,8 +168,9 @@ describe('settings', () => {
     await click('button', 'Browse for VASM folder');
     await waitFor((p) => document.querySelector('input[placeholder="Auto-detect"][aria-describedby$="assemblerPath-help"]')?.value === p, join(tools, 'vasm'));
 
+    await page.evaluate(() => window.studio.store.set({ toolCheck: [] }));
     await click('button', 'Check installation');
-    await waitFor(() => window.studio.store.get().toolCheck.length === 4 && window.studio.prefs.searches.checks === 2);
+    await waitFor(() => window.studio.store.get().toolCheck.length === 4);
     const entries = await state(() => Object.fromEntries(window.studio.store.get().toolCheck.map((e) => [e.id, e])));
     assert.equal(entries.compiler.status, 'ready', JSON.stringify(entries.compiler));
     assert.equal(entries.compiler.version, 'marrowBASIC 1.6.0');
@@ -252,6 +260,12 @@ describe('how it looks', () => {
         await byRole('dialog', 'Settings');
         await frame();
         await page.screenshot({ path: join(shots, `settings-appearance-${theme}-${tag}.png`) });
+        await page.evaluate(() => {
+          const pane = document.querySelector('[role="dialog"] [role="region"]');
+          pane.scrollTop = pane.scrollHeight;
+        });
+        await frame();
+        await page.screenshot({ path: join(shots, `settings-colour-${theme}-${tag}.png`) });
         await click('button', 'Toolchain');
         await frame();
         await page.screenshot({ path: join(shots, `settings-toolchain-${theme}-${tag}.png`) });

@@ -141,6 +141,19 @@ describe('the toolchain check', () => {
     expect(s.log().at(-1)).toBe('error: Toolchain check failed: missing field `projectsRoot`');
   });
 
+  it('adopts found paths into the record as it is when the answer comes, not as it was checked', async () => {
+    const disk = new FakeDesktop();
+    const answer = deferred<ToolCheckEntry[]>();
+    disk.handlers.check_tools = () => answer.promise;
+    const s = await studioOn(disk.platform);
+    const checking = s.prefs.runToolCheck(s.store.get().settings);
+    s.prefs.store({ ...s.store.get().settings, uiScale: 1.3, emulatorSelections: { c64: '/emu/x64sc' } });
+    answer.resolve([entry('compiler', 'ready', '/found/marrowbasic'), entry('nasm', 'ready', '')]);
+    await checking;
+    expect(s.store.get().settings).toMatchObject({ uiScale: 1.3, emulatorSelections: { c64: '/emu/x64sc' }, compilerPath: '/found/marrowbasic', nasmPath: '' });
+    expect(stored()).toEqual(s.store.get().settings);
+  });
+
   it('drops an answer that arrives after a newer check started', async () => {
     const disk = new FakeDesktop();
     const slow = deferred<ToolCheckEntry[]>();

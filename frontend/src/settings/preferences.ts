@@ -178,9 +178,16 @@ export class Preferences {
     if (seq !== this.checkSeq) return null;
     store.set({ toolCheck: entries });
     const adopted = this.adoptFound(settings, entries);
-    // The checked record becomes the current one; the Target menu's emulator choices are
-    // written the moment they are made, so the newest of those stand.
-    if (adopted) this.store({ ...adopted, emulatorSelections: store.get().settings.emulatorSelections });
+    // Only the adopted paths go into the current record: the check may answer after the
+    // record changed (a save, the Target menu's choices), and a stale copy must not undo that.
+    if (adopted) {
+      const current = store.get().settings;
+      const patch: Partial<StudioSettings> = {};
+      for (const key of ['compilerPath', 'assemblerPath', 'nasmPath'] as const) {
+        if (adopted[key] !== settings[key]) patch[key] = adopted[key];
+      }
+      this.store({ ...current, ...patch });
+    }
     this.reportCheck(entries);
     return adopted;
   }
