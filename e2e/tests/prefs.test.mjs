@@ -230,7 +230,7 @@ describe('help', () => {
 });
 
 describe('how it looks', () => {
-  test('screenshots of the settings (both sections), the wizard and a help page, in both themes at 100% and 130%', async () => {
+  test('screenshots of the settings (both sections), the wizard, About and a help page, in both themes at 100% and 130%', async () => {
     const shots = join(repoRoot, 'build/screenshots');
     mkdirSync(shots, { recursive: true });
     const setTheme = (theme) =>
@@ -275,6 +275,12 @@ describe('how it looks', () => {
         await byRole('dialog', 'Welcome to Marrow Studio');
         await frame();
         await page.screenshot({ path: join(shots, `wizard-${theme}-${tag}.png`) });
+        await closeDialogs();
+
+        await page.evaluate(() => window.studio.store.set({ aboutOpen: true }));
+        await byRole('dialog', 'Marrow Studio');
+        await frame();
+        await page.screenshot({ path: join(shots, `about-${theme}-${tag}.png`) });
         await closeDialogs();
       }
     }

@@ -41,46 +41,48 @@ export function AboutDialog() {
   const close = () => store.set({ aboutOpen: false });
   return (
     <Modal eyebrow="About" title="Marrow Studio" closeLabel="Close about" onCancel={close} className="about">
-      <p className="modal-text">An editor, a set of workshops and a build front end for marrowBASIC.</p>
-      <p className="about-version">{versionLine(version, __BUILD_DATE__, __BUILD_COMMIT__)}</p>
+      <div className="dialog-scroll">
+        <p className="modal-text">An editor, a set of workshops and a build front end for marrowBASIC.</p>
+        <p className="about-version">{versionLine(version, __BUILD_DATE__, __BUILD_COMMIT__)}</p>
 
-      <h3 className="about-heading">Built on the work of others</h3>
-      <p className="about-text">Marrow Studio ships none of the tools below. Thanks are due to the people who make them.</p>
-      <ul className="about-tools">
-        {TOOLS.map((t) => (
-          <li key={t.name}>
-            <span className="about-tool-name">{t.name}</span>
-            <span className="about-tool-role">{t.role}</span>
-            <ExternalLink url={t.url} />
-          </li>
-        ))}
-      </ul>
-
-      <h3 className="about-heading">Emulators it can drive</h3>
-      <p className="about-text">
-        Emulators are yours to install and choose. These are the ones the studio knows how to launch, and the targets each is used for. MAME
-        loads the built program itself, but ships no ROMs and says which set is missing when one is. Retro Virtual Machine starts on the right
-        machine but takes no program on its command line, so Run asks you to drop the built file on its window. ares and BizHawk are
-        multi-system and are handed the built file, though BizHawk needs the Mono runtime on Linux.
-      </p>
-      <table className="about-emulators">
-        <thead>
-          <tr>
-            <th scope="col">Emulators</th>
-            <th scope="col">Targets</th>
-          </tr>
-        </thead>
-        <tbody>
-          {EMULATORS.map(([names, targets]) => (
-            <tr key={names}>
-              <td>{names}</td>
-              <td>{targets}</td>
-            </tr>
+        <h3 className="about-heading">Built on the work of others</h3>
+        <p className="about-text">Marrow Studio ships none of the tools below. Thanks are due to the people who make them.</p>
+        <ul className="about-tools">
+          {TOOLS.map((t) => (
+            <li key={t.name}>
+              <span className="about-tool-name">{t.name}</span>
+              <span className="about-tool-role">{t.role}</span>
+              <ExternalLink url={t.url} />
+            </li>
           ))}
-        </tbody>
-      </table>
+        </ul>
 
-      <p className="about-credit">The interface is built with React, the Monaco editor and Qt, each under its own licence.</p>
+        <h3 className="about-heading">Emulators it can drive</h3>
+        <p className="about-text">
+          Emulators are yours to install and choose. These are the ones the studio knows how to launch, and the targets each is used for. MAME
+          loads the built program itself, but ships no ROMs and says which set is missing when one is. Retro Virtual Machine starts on the right
+          machine but takes no program on its command line, so Run asks you to drop the built file on its window. ares and BizHawk are
+          multi-system and are handed the built file, though BizHawk needs the Mono runtime on Linux.
+        </p>
+        <table className="about-emulators">
+          <thead>
+            <tr>
+              <th scope="col">Emulators</th>
+              <th scope="col">Targets</th>
+            </tr>
+          </thead>
+          <tbody>
+            {EMULATORS.map(([names, targets]) => (
+              <tr key={names}>
+                <td>{names}</td>
+                <td>{targets}</td>
+              </tr>
+            ))}
+          </tbody>
+        </table>
+
+        <p className="about-credit">The interface is built with React, the Monaco editor and Qt, each under its own licence.</p>
+      </div>
       <div className="modal-buttons">
         <button type="button" className="button primary" data-autofocus onClick={close}>
           Close

@@ -53,24 +53,26 @@ function WizardSteps() {
   if (step === 1) {
     return (
       <Modal eyebrow="First run · step 1 of 2" title="Welcome to Marrow Studio" closeLabel="Close first-run setup" onCancel={close} className="wizard">
-        <p className="modal-text">
-          Marrow Studio is the editor, the workshops and the build front end. It drives the tools you install yourself, and it searches for
-          nothing until you ask it to.
-        </p>
-        <ol className="wizard-tools">
-          {TOOLS.map((tool) => (
-            <li key={tool.name}>
-              <div className="wizard-tool-name">{tool.name}</div>
-              <div className="wizard-tool-text">{tool.text}</div>
-              <ExternalLink url={tool.url} />
-            </li>
-          ))}
-        </ol>
-        <p className="wizard-note">
-          Installing later is a normal way to start: the editor, the workshops and every demo project work without any of them. When the tools
-          are in place, open <strong>Tools → Settings → Toolchain</strong>, point the studio at them and choose{' '}
-          <strong>Check installation</strong>.
-        </p>
+        <div className="dialog-scroll">
+          <p className="modal-text">
+            Marrow Studio is the editor, the workshops and the build front end. It drives the tools you install yourself, and it searches for
+            nothing until you ask it to.
+          </p>
+          <ol className="wizard-tools">
+            {TOOLS.map((tool) => (
+              <li key={tool.name}>
+                <div className="wizard-tool-name">{tool.name}</div>
+                <div className="wizard-tool-text">{tool.text}</div>
+                <ExternalLink url={tool.url} />
+              </li>
+            ))}
+          </ol>
+          <p className="wizard-note">
+            Installing later is a normal way to start: the editor, the workshops and every demo project work without any of them. When the tools
+            are in place, open <strong>Tools → Settings → Toolchain</strong>, point the studio at them and choose{' '}
+            <strong>Check installation</strong>.
+          </p>
+        </div>
         <div className="modal-buttons">
           <button
             type="button"
