@@ -8,6 +8,7 @@ import { createOperations } from '../shell/studio';
 import { FakeDesktop } from '../testing/fakeDesktop';
 import { versionLine } from './AboutDialog';
 import { GUIDES } from './guides';
+import { HelpTab } from './HelpTab';
 import { HelpViewer } from './HelpViewer';
 
 (globalThis as { IS_REACT_ACT_ENVIRONMENT?: boolean }).IS_REACT_ACT_ENVIRONMENT = true;
@@ -138,6 +139,9 @@ describe('the help viewer', () => {
     act(() =>
       root.render(
         <StudioContext.Provider value={studio}>
+          <div role="tablist">
+            <HelpTab />
+          </div>
           <HelpViewer />
         </StudioContext.Provider>,
       ),
@@ -159,5 +163,17 @@ describe('the help viewer', () => {
     expect(back.title).toBe('Back in help');
     act(() => back.click());
     expect(host.querySelector('h1')!.textContent).toBe('Guide');
+
+    // The help tab names the page shown; leaving help keeps the pages, its × closes them.
+    const tab = host.querySelector<HTMLButtonElement>('[role="tab"]')!;
+    expect([tab.textContent, tab.getAttribute('aria-selected')]).toEqual(['?first.md', 'true']);
+    act(() => s.store.set({ helpShown: false }));
+    expect(host.querySelector('[role="region"]')).toBeNull();
+    expect(host.querySelector('[role="tab"]')!.getAttribute('aria-selected')).toBe('false');
+    act(() => host.querySelector<HTMLButtonElement>('[role="tab"]')!.click());
+    expect(host.querySelector('h1')!.textContent).toBe('Guide');
+    act(() => host.querySelector<HTMLButtonElement>('button[aria-label="Close Marrow Basic Help"]')!.click());
+    expect(host.querySelector('[role="tab"]')).toBeNull();
+    expect(s.store.get()).toMatchObject({ helpPages: [], helpIndex: -1, helpShown: false });
   });
 });

@@ -92,6 +92,12 @@ export class HelpPages {
     }
   }
 
+  /** Closes help: every page goes, and the editor shows the active document again. */
+  close(): void {
+    this.pendingAnchor = null;
+    this.ctx.store.set({ helpPages: [], helpIndex: -1, helpShown: false });
+  }
+
   /** Back one page, while there is one. */
   back(): void {
     const { helpIndex } = this.ctx.store.get();

@@ -246,14 +246,15 @@ describe('start-up and the first-run decisions', () => {
     expect(s.store.get().settings.projectsRoot).toBe(disk.root);
     expect(stored().projectsRoot).toBe(disk.root);
     expect(commands(disk)).toEqual(['default_projects_root']);
-    // Changing the emulator folders while unanswered does not search either.
+    // Changing the emulator folders or the target while unanswered does not search either.
     s.prefs.store({ ...s.store.get().settings, emulatorPaths: ['/emu'] });
+    s.store.set({ activeTarget: 'nes' });
     await settle();
     expect(commands(disk)).not.toContain('scan_emulators');
     s.prefs.stop();
   });
 
-  it('a ready setup checks and scans at start, and scans again when the emulator folders change', async () => {
+  it('a ready setup checks and scans at start, and scans again when the emulator folders or the target change', async () => {
     localStorage.setItem('marrowstudio.setup', 'ready');
     localStorage.setItem('marrowstudio.tools', JSON.stringify({ projectsRoot: '/p' }));
     const disk = toolsDisk();
@@ -270,6 +271,9 @@ describe('start-up and the first-run decisions', () => {
     const scans = disk.calls.filter((c) => c.command === 'scan_emulators');
     expect(scans).toHaveLength(2);
     expect(scans[1].args.settings).toMatchObject({ emulatorPaths: ['/emu'] });
+    s.store.set({ activeTarget: 'nes' });
+    await settle();
+    expect(commands(disk).filter((c) => c === 'scan_emulators')).toHaveLength(3);
     s.prefs.stop();
   });
 

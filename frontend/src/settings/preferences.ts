@@ -82,7 +82,8 @@ export class Preferences {
   /**
    * The start-up steps of the settings: the wizard while the setup is unanswered, the Projects
    * folder from the back end when empty, then the check and the scan when the setup is ready.
-   * The scan runs again whenever the emulator folders change while the setup is ready.
+   * The scan runs again whenever the emulator folders or the active target change while the
+   * setup is ready.
    */
   async start(): Promise<void> {
     const { store } = this.ctx;
@@ -111,11 +112,14 @@ export class Preferences {
     if (this.watchingFolders) return;
     const { store } = this.ctx;
     let folders = JSON.stringify(store.get().settings.emulatorPaths);
+    let target = store.get().activeTarget;
     this.watchingFolders = store.subscribe(() => {
-      const next = JSON.stringify(store.get().settings.emulatorPaths);
-      if (next === folders) return;
-      folders = next;
-      if (store.get().setupState === 'ready') void this.runEmulatorScan(store.get().settings);
+      const state = store.get();
+      const nextFolders = JSON.stringify(state.settings.emulatorPaths);
+      if (nextFolders === folders && state.activeTarget === target) return;
+      folders = nextFolders;
+      target = state.activeTarget;
+      if (state.setupState === 'ready') void this.runEmulatorScan(state.settings);
     });
   }
 
