@@ -1,6 +1,7 @@
 #include "bridge.hpp"
 
 #include <QColor>
+#include <QDesktopServices>
 #include <QDir>
 #include <QFileDialog>
 #include <QInputDialog>
@@ -11,6 +12,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QTimer>
+#include <QUrl>
 #include <QWebEnginePage>
 #include <QWidget>
 #include <mutex>
@@ -200,6 +202,21 @@ void Bridge::setThemeColour(const QString& colour) {
   palette.setColor(QPalette::Window, c);
   window_->setPalette(palette);
   page_->setBackgroundColor(c);
+}
+
+void Bridge::openExternal(const QString& url) {
+  const QUrl parsed(url.trimmed(), QUrl::StrictMode);
+  if (!parsed.isValid()) return;
+  const QString scheme = parsed.scheme().toLower();
+  if (scheme != QLatin1String("http") && scheme != QLatin1String("https") && scheme != QLatin1String("mailto")) return;
+  if (dialogScript_) return;
+  QDesktopServices::openUrl(parsed);
+}
+
+void Bridge::setZoomFactor(double factor) {
+  // The settings keep the scale between 0.85 and 1.6; anything else is not a scale.
+  if (!(factor >= 0.5 && factor <= 2.0)) return;
+  page_->setZoomFactor(factor);
 }
 
 }  // namespace marrow::shell

@@ -32,6 +32,12 @@ class Bridge : public QObject {
   Q_INVOKABLE void invoke(const QString& callId, const QString& command, const QString& argsJson);
   // The colour behind the page and of the window itself, following the theme.
   Q_INVOKABLE void setThemeColour(const QString& colour);
+  // Opens an http, https or mailto address with the system's handler; anything else is refused,
+  // so a page cannot make the shell open local files or run programs. Automated runs (a dialog
+  // script is set) open nothing.
+  Q_INVOKABLE void openExternal(const QString& url);
+  // The page's zoom: the interface scale, one factor for everything in the window.
+  Q_INVOKABLE void setZoomFactor(double factor);
   // Shows a native dialog, modal over the window, after this call has returned; answers
   // through dialogSettled(callId, ...) exactly once. Dialogs come one at a time, in call order.
   Q_INVOKABLE void showDialog(const QString& callId, const QString& kind, const QString& optionsJson);

@@ -43,9 +43,11 @@ function freePort() {
 
 /**
  * Launches the studio. `home` defaults to a new empty folder; pass the same one again to see
- * what a restart remembers.
+ * what a restart remembers. A first start opens the first-run wizard over the window; unless
+ * `firstRun` is set, it is answered with "Not now" (nothing is searched for) so tests about
+ * other things start at the bare window.
  */
-export async function launchStudio({ display, home = makeHome(), env = {} }) {
+export async function launchStudio({ display, home = makeHome(), env = {}, firstRun = false }) {
   const port = await freePort();
   const proc = spawn(studioExecutable, [], {
     env: { ...isolatedEnv(home, display), QTWEBENGINE_REMOTE_DEBUGGING: `127.0.0.1:${port}`, ...env },
@@ -77,6 +79,11 @@ export async function launchStudio({ display, home = makeHome(), env = {} }) {
   }
   if (!page) throw new Error(`the studio opened no page:\n${log}`);
   await page.waitForFunction(() => document.querySelector('.status-bar') && window.marrow, { timeout: 30000 });
+  if (!firstRun) {
+    await page.evaluate(() => {
+      if (window.studio?.store.get().wizardOpen) window.studio.prefs.wizardClose();
+    });
+  }
 
   return {
     page,

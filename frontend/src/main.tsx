@@ -9,6 +9,7 @@ import { EditorController } from './editor/controller';
 import { keepUnsavedEdits, offerKeptEdits } from './editor/recovery';
 import type { Studio } from './shell/context';
 import { applyTheme, readStoredTheme } from './shell/theme';
+import { applyAppearance } from './settings/appearance';
 import './shell/theme.css';
 import './shell/app.css';
 import './shell/layout.css';
@@ -28,6 +29,7 @@ async function start() {
   const operations = createOperations(platform, core, theme);
   const studio: Studio = { ...operations, editor: new EditorController(operations.ctx, operations.documents) };
   window.studio = studio;
+  applyAppearance(studio.store, platform, studio.prefs.rules);
 
   createRoot(document.getElementById('root')!).render(
     <StrictMode>
@@ -38,6 +40,7 @@ async function start() {
   );
 
   studio.watchers.start();
+  await studio.prefs.start();
   await studio.project.restoreLastProject();
   markStartupReady(studio);
   await offerKeptEdits(platform, studio.documents);

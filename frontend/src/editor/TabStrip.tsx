@@ -1,5 +1,6 @@
 import { useCallback, useEffect, useLayoutEffect, useRef, useState, type KeyboardEvent } from 'react';
 import { useStudio } from '../shell/context';
+import { HelpTab } from '../help/HelpTab';
 import { useStore } from '../shell/store';
 import { isDirty } from './document';
 
@@ -75,6 +76,7 @@ export function TabStrip() {
               </div>
             );
           })}
+          <HelpTab />
         </div>
         <TabScrollbar strip={stripRef} count={docs.length} />
       </div>

@@ -1,4 +1,4 @@
-import { PREVIEW_UNAVAILABLE, type Platform } from './types';
+import { isExternalUrl, PREVIEW_UNAVAILABLE, type Platform } from './types';
 
 /**
  * The browser preview: no back end, so commands are declined and callers fall back. There are
@@ -15,6 +15,13 @@ export function createBrowserPlatform(): Platform {
     },
     setThemeColour(colour: string) {
       document.querySelector('meta[name="theme-color"]')?.setAttribute('content', colour);
+    },
+    openExternal(url: string) {
+      if (isExternalUrl(url)) window.open(url, '_blank', 'noopener,noreferrer');
+    },
+    setZoom(factor: number) {
+      // Without the shell's page zoom, the nearest one factor for the whole page is CSS zoom.
+      document.documentElement.style.setProperty('zoom', factor === 1 ? '' : String(factor));
     },
     openFile: () => Promise.resolve(null),
     openFolder: () => Promise.resolve(null),

@@ -6,11 +6,14 @@ function fakeShell(identity = '{"name":"MarrowStudio","version":"0.4.0","descrip
   const calls: { callId: string; command: string; args: unknown }[] = [];
   let handler: (callId: string, ok: boolean, payload: string) => void = () => {};
   const dialogs: { callId: string; kind: string; options: unknown }[] = [];
+  const opened: string[] = [];
   let dialogHandler: (callId: string, answerJson: string) => void = () => {};
   const shell: ShellObject = {
     identity,
     invoke: (callId, command, argsJson) => calls.push({ callId, command, args: JSON.parse(argsJson) }),
     setThemeColour: () => {},
+    openExternal: (url) => opened.push(url),
+    setZoomFactor: () => {},
     settled: { connect: (h) => (handler = h) },
     showDialog: (callId, kind, optionsJson) => dialogs.push({ callId, kind, options: JSON.parse(optionsJson) }),
     dialogSettled: { connect: (h) => (dialogHandler = h) },
@@ -18,6 +21,7 @@ function fakeShell(identity = '{"name":"MarrowStudio","version":"0.4.0","descrip
   return {
     shell,
     calls,
+    opened,
     dialogs,
     settle: (callId: string, ok: boolean, payload: string) => handler(callId, ok, payload),
     answer: (callId: string, answerJson: string) => dialogHandler(callId, answerJson),
@@ -80,5 +84,14 @@ describe('desktop platform', () => {
     await expect(no).resolves.toBe(false);
     await expect(name).resolves.toBe('New name');
     await expect(cancelled).resolves.toBeNull();
+  });
+
+  it('hands only http, https and mailto addresses to the system browser', () => {
+    const { shell, opened } = fakeShell();
+    const platform = createDesktopPlatform(shell);
+    for (const url of ['https://example.org/a', ' HTTP://x.y', 'mailto:me@example.org', 'file:///etc/passwd', 'javascript:alert(1)', 'ftp://x', '../ref/print.md']) {
+      platform.openExternal(url);
+    }
+    expect(opened).toEqual(['https://example.org/a', 'HTTP://x.y', 'mailto:me@example.org']);
   });
 });

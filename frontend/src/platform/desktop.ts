@@ -1,4 +1,4 @@
-import type { AppIdentity, Platform } from './types';
+import { isExternalUrl, type AppIdentity, type Platform } from './types';
 
 /** The native dialogs the shell shows, by the name it knows them by. */
 export type DialogKind = 'openFile' | 'openFolder' | 'saveFile' | 'message' | 'ask' | 'prompt';
@@ -8,6 +8,10 @@ export interface ShellObject {
   identity: string;
   invoke(callId: string, command: string, argsJson: string): void;
   setThemeColour(colour: string): void;
+  /** Opens an http, https or mailto address in the system browser; the shell refuses others. */
+  openExternal(url: string): void;
+  /** The page's zoom factor. */
+  setZoomFactor(factor: number): void;
   settled: { connect(handler: (callId: string, ok: boolean, payloadJson: string) => void): void };
   /** Shows a native dialog; its answer comes back through dialogSettled(callId, answerJson). */
   showDialog(callId: string, kind: DialogKind, optionsJson: string): void;
@@ -83,6 +87,12 @@ export function createDesktopPlatform(shell: ShellObject): Platform {
     },
     setThemeColour(colour: string) {
       shell.setThemeColour(colour);
+    },
+    openExternal(url: string) {
+      if (isExternalUrl(url)) shell.openExternal(url.trim());
+    },
+    setZoom(factor: number) {
+      shell.setZoomFactor(factor);
     },
     async openFile(options) {
       const answer = await dialog('openFile', options);

@@ -62,6 +62,13 @@ export interface Platform {
   invoke<T = unknown>(command: string, args?: Record<string, unknown>): Promise<T>;
   /** The colour of the window around the page, following the theme. */
   setThemeColour(colour: string): void;
+  /**
+   * Opens an http, https or mailto address in the system browser (or mail program); any other
+   * address is refused. The browser preview opens a new window without opener or referrer.
+   */
+  openExternal(url: string): void;
+  /** Scales the whole page by one factor, as the interface scale asks. */
+  setZoom(factor: number): void;
 
   // Native dialogs. Each answers null for Cancel (or when the platform has no such dialog).
   /** The chosen files; an array even for one. */
@@ -77,3 +84,8 @@ export interface Platform {
 }
 
 export const PREVIEW_UNAVAILABLE = 'This needs the installed desktop application.';
+
+/** The addresses the studio hands to the system browser: http, https and mailto only. */
+export function isExternalUrl(url: string): boolean {
+  return /^(https?|mailto):/i.test(url.trim());
+}

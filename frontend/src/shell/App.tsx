@@ -4,7 +4,11 @@ import { SwitchGuardDialog } from '../editor/SwitchGuardDialog';
 import { TabStrip } from '../editor/TabStrip';
 import { ProcedurePicker } from '../language/ProcedurePicker';
 import { formatActiveDocument } from '../language/service';
+import { AboutDialog } from '../help/AboutDialog';
+import { FirstRunWizard } from '../help/FirstRunWizard';
+import { HelpViewer } from '../help/HelpViewer';
 import { NewProjectDialog } from '../project/NewProjectDialog';
+import { SettingsDialog } from '../settings/SettingsDialog';
 import { installShortcuts } from './commands';
 import { useStudio } from './context';
 import { Divider } from './Divider';
@@ -68,7 +72,7 @@ export function App() {
           ) : (
             <>
               <TabStrip />
-              <EditorArea />
+              <EditorArea help={<HelpViewer />} />
               <section
                 className="bottom-panel"
                 aria-label="Bottom panel"
@@ -91,9 +95,12 @@ export function App() {
           )}
         </main>
       </div>
-      <StatusBar actions={{ findTools: () => undefined, cancelScan: () => undefined }} />
+      <StatusBar actions={{ findTools: () => void studio.prefs.findTools(), cancelScan: () => void studio.prefs.cancelEmulatorScan() }} />
       <NewProjectDialog />
       <SwitchGuardDialog />
+      <SettingsDialog />
+      <FirstRunWizard />
+      <AboutDialog />
     </div>
   );
 }

@@ -5,8 +5,10 @@ import type { EditorController } from '../editor/controller';
 import type { OperationContext } from '../editor/context';
 import type { Documents } from '../editor/documents';
 import type { Watchers } from '../editor/watchers';
+import type { HelpPages } from '../help/help';
 import type { Platform } from '../platform';
 import type { ProjectModel } from '../project/model';
+import type { Preferences } from '../settings/preferences';
 import type { DialogFolders } from './dialogFolders';
 import type { Reporter } from './log';
 import type { Store } from './store';
@@ -28,6 +30,10 @@ export interface Studio {
   dialogs: DialogFolders;
   /** What every workshop is handed: includes, asset saves and opening or closing a workshop. */
   workshops: WorkshopOperations;
+  /** Settings, first-run setup, toolchain check and emulator scan. */
+  prefs: Preferences;
+  /** The help viewer's pages: guides, the language help, links and Back. */
+  help: HelpPages;
   /** The Projects folder of the settings, else the back end's default. */
   projectsFolder(): Promise<string | null>;
 }

@@ -1,5 +1,6 @@
 import { openFind } from '../editor/EditorArea';
 import { openFileCommand } from './commands';
+import { GUIDES } from '../help/guides';
 import { useStudio } from './context';
 import type { MenuEntry, MenuSpec } from './Menu';
 import { useStore } from './store';
@@ -126,13 +127,9 @@ export function useMenus(): MenuSpec[] {
     {
       label: 'Help',
       items: [
-        { label: 'Marrow Studio Guide', disabled: true },
-        { label: 'Tilemap Editor Guide', disabled: true },
-        { label: 'Charset/Tile Editor Guide', disabled: true },
-        { label: 'Music Workshop Guide', disabled: true },
-        { label: 'SID Music Guide', disabled: true },
-        { label: 'Marrow Basic Help', disabled: true },
-        { label: 'About Marrow Studio', disabled: true },
+        ...GUIDES.map((g) => ({ label: g.name, action: () => studio.help.openGuide(g.name) })),
+        { label: 'Marrow Basic Help', action: () => void studio.help.openLanguageHelp() },
+        { label: 'About Marrow Studio', action: () => store.set({ aboutOpen: true }) },
       ],
     },
   ];

@@ -3,10 +3,12 @@ import { rules as makeRules } from '../core/rules';
 import type { OperationContext } from '../editor/context';
 import { Documents } from '../editor/documents';
 import { Watchers } from '../editor/watchers';
+import { HelpPages } from '../help/help';
 import type { Platform } from '../platform';
 import { ProjectFiles } from '../project/backend';
 import { ProjectModel } from '../project/model';
 import { WorkshopOperations } from '../workshops/common/operations';
+import { Preferences } from '../settings/preferences';
 import { DialogFolders } from './dialogFolders';
 import { createReporter } from './log';
 import { createStudioStore } from './state';
@@ -57,6 +59,8 @@ export function createOperations(platform: Platform, core: Core, theme: Theme) {
     report,
     projectsFolder: projectsFolderOf(files),
   };
+  const prefs = new Preferences(ctx);
+  const help = new HelpPages(ctx);
   const documents = new Documents(ctx);
   store.set({ codeSize: documents.storedCodeSize() });
   const project = new ProjectModel(ctx, documents);
@@ -71,5 +75,5 @@ export function createOperations(platform: Platform, core: Core, theme: Theme) {
     target = s.activeTarget;
     if (s.workshop?.machine) store.set({ workshop: { ...s.workshop, machine: null } });
   });
-  return { ctx, platform, core, rules, store, report, documents, project, watchers, workshops, projectsFolder: ctx.projectsFolder, dialogs: ctx.dialogs };
+  return { ctx, platform, core, rules, store, report, documents, project, watchers, workshops, projectsFolder: ctx.projectsFolder, dialogs: ctx.dialogs, prefs, help };
 }

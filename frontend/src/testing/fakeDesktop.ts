@@ -12,6 +12,10 @@ export class FakeDesktop {
   readonly answers: unknown[] = [];
   readonly shown: { kind: string; options: unknown }[] = [];
   readonly calls: { command: string; args: Record<string, unknown> }[] = [];
+  readonly opened: string[] = [];
+  /** Answers for further commands, by name: a value, or a thrown error string. */
+  readonly handlers: Record<string, (args: Record<string, unknown>) => unknown> = {};
+  zoom = 1;
   private clock = 1;
   root = '/home/u/Documents/Programming';
 
@@ -46,6 +50,7 @@ export class FakeDesktop {
       this.calls.push({ command, args });
       await Promise.resolve();
       const path = args.path as string;
+      if (this.handlers[command]) return (await this.handlers[command](args)) as T;
       switch (command) {
         case 'default_projects_root':
           return this.root as T;
@@ -71,6 +76,12 @@ export class FakeDesktop {
       }
     },
     setThemeColour: () => {},
+    openExternal: (url: string) => {
+      this.opened.push(url);
+    },
+    setZoom: (factor: number) => {
+      this.zoom = factor;
+    },
     openFile: async (o) => {
       const a = await this.dialog('openFile', o);
       return typeof a === 'string' ? [a] : (a as string[] | null);
