@@ -1,4 +1,6 @@
 import { useEffect } from 'react';
+import { BottomPanel } from '../build/BottomPanel';
+import { BuildControls } from '../build/BuildControls';
 import { EditorArea, openFind } from '../editor/EditorArea';
 import { SwitchGuardDialog } from '../editor/SwitchGuardDialog';
 import { NewProjectDialog } from '../project/NewProjectDialog';
@@ -17,6 +19,7 @@ export function App() {
   const desktop = useStore(store, (s) => s.platformKind === 'desktop');
   const targets = useStore(store, (s) => s.project.manifest.targets ?? [s.project.manifest.target]);
   const activeId = useStore(store, (s) => s.activeDocumentId);
+  const building = useStore(store, (s) => s.phase === 'building');
 
   useEffect(() => installShortcuts(studio), [studio]);
 
@@ -54,6 +57,13 @@ export function App() {
       ],
     },
     {
+      label: 'Run',
+      items: [
+        { label: 'Build', shortcut: `${MOD}B`, action: () => void studio.build.builder.build(), disabled: building },
+        { label: 'Build and run', shortcut: `${MOD}R`, action: () => void studio.build.builder.buildAndRun(), disabled: building },
+      ],
+    },
+    {
       label: 'Target',
       items: targets.map((t) => ({ label: core.targetLabel(t), action: () => void project.setActiveTarget(t) })),
     },
@@ -64,7 +74,11 @@ export function App() {
       <MenuBar menus={menus} />
       <main className="workspace" aria-label="Workspace">
         <ProjectPanel />
-        <EditorArea />
+        <div className="editor-column">
+          <BuildControls />
+          <EditorArea />
+          <BottomPanel search={{ content: null, badge: null }} />
+        </div>
       </main>
       <StatusBar />
       <NewProjectDialog />

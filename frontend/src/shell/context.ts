@@ -1,4 +1,5 @@
 import { createContext, useContext } from 'react';
+import type { BuildArea } from '../build/area';
 import type { Core } from '../core';
 import type { Rules } from '../core/rules';
 import type { EditorController } from '../editor/controller';
@@ -22,6 +23,8 @@ export interface Studio {
   project: ProjectModel;
   editor: EditorController;
   watchers: Watchers;
+  /** Build, check and run. */
+  build: BuildArea;
   dialogs: DialogFolders;
   /** The Projects folder of the settings, else the back end's default. */
   projectsFolder(): Promise<string | null>;

@@ -1,3 +1,4 @@
+import { createBuildArea } from '../build/area';
 import type { Core } from '../core';
 import { rules as makeRules } from '../core/rules';
 import type { OperationContext } from '../editor/context';
@@ -60,6 +61,7 @@ export function createOperations(platform: Platform, core: Core, theme: Theme) {
   store.set({ codeSize: documents.storedCodeSize() });
   const project = new ProjectModel(ctx, documents);
   const watchers = new Watchers(ctx, documents, project);
+  const build = createBuildArea(ctx, documents, project);
   if (platform.identity) store.set({ identity: platform.identity });
-  return { ctx, platform, core, rules, store, report, documents, project, watchers, projectsFolder: ctx.projectsFolder, dialogs: ctx.dialogs };
+  return { ctx, platform, core, rules, store, report, documents, project, watchers, build, projectsFolder: ctx.projectsFolder, dialogs: ctx.dialogs };
 }

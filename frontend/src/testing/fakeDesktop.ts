@@ -12,6 +12,8 @@ export class FakeDesktop {
   readonly answers: unknown[] = [];
   readonly shown: { kind: string; options: unknown }[] = [];
   readonly calls: { command: string; args: Record<string, unknown> }[] = [];
+  /** Answers for commands the disk does not know (builds, checks, launches): throw to fail. */
+  readonly handlers = new Map<string, (args: Record<string, unknown>) => unknown>();
   private clock = 1;
   root = '/home/u/Documents/Programming';
 
@@ -66,8 +68,11 @@ export class FakeDesktop {
           return this.listing(args.projectPath as string).map((s) => s.path) as T;
         case 'list_project_file_states':
           return this.listing(args.projectPath as string) as T;
-        default:
+        default: {
+          const handler = this.handlers.get(command);
+          if (handler) return (await handler(args)) as T;
           throw `Unknown command ${command}`;
+        }
       }
     },
     setThemeColour: () => {},
