@@ -109,6 +109,12 @@ export function BottomPanel({ search }: { search: { content: ReactNode; badge: n
     tabRefs.current[next]?.focus();
   };
 
+  const badgeName = (t: BottomTab): string | null => {
+    if (t === 'problems' && problemCount > 0) return `${problemCount} ${problemCount === 1 ? 'problem' : 'problems'}`;
+    if (t === 'search' && search.badge !== null) return String(search.badge);
+    if (t === 'output' && outputError) return 'with errors';
+    return null;
+  };
   const badge = (t: BottomTab) => {
     if (t === 'problems' && problemCount > 0) {
       return (
@@ -147,6 +153,8 @@ export function BottomPanel({ search }: { search: { content: ReactNode; badge: n
               aria-controls={expanded ? 'bottom-panel-content' : undefined}
               tabIndex={tab === t ? 0 : -1}
               className="bottom-tab"
+              // Named outright: the badge's name would otherwise run into the label without a space.
+              aria-label={badgeName(t) ? `${TAB_LABEL[t]} ${badgeName(t)}` : TAB_LABEL[t]}
               onClick={() => choose(t)}
             >
               {TAB_LABEL[t]}

@@ -212,6 +212,7 @@ export function BuildControls() {
         title="Configure compiler parameters"
         aria-expanded={open}
         aria-haspopup="dialog"
+        aria-label={badge > 0 ? `Options ${badge} compiler options enabled` : 'Options'}
         onClick={() => setOpen((o) => !o)}
       >
         <span aria-hidden="true">⚙</span> Options

@@ -14,10 +14,10 @@ export function desktopBuildBackend(platform: Platform, files: ProjectFiles): Bu
   return {
     // A build writes its products into the project: counted as the studio's own writes so the
     // project watcher does not report them as changes from outside.
-    build: (request) => files.own<BuildResult>('build_source', request),
-    check: (request) => platform.invoke<CheckResult>('check_source', request),
+    build: (request) => files.own<BuildResult>('build_source', { request }),
+    check: (request) => platform.invoke<CheckResult>('check_source', { request }),
     run: async (request) => {
-      const note = await platform.invoke<unknown>('run_artifact', request);
+      const note = await platform.invoke<unknown>('run_artifact', { request });
       return typeof note === 'string' ? note : null;
     },
   };

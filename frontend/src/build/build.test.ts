@@ -46,7 +46,8 @@ async function studioOn(disk: FakeDesktop, main = 'src/main.mbs', target = 'c64'
   await ops.project.openProject(MANIFEST);
   ops.store.set({ output: [] });
   const log = () => ops.store.get().output.map((e) => `${e.kind}: ${e.text}`);
-  const commands = (name: string) => disk.calls.filter((c) => c.command === name).map((c) => c.args);
+  // The build, check and run commands take their record under `request`.
+  const commands = (name: string) => disk.calls.filter((c) => c.command === name).map((c) => c.args.request as Record<string, unknown>);
   return { ...ops, log, commands };
 }
 
