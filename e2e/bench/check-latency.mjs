@@ -57,7 +57,23 @@ try {
   );
   await page.waitForFunction(() => window.studio.store.get().documents.length > 0, { timeout: 20000 });
 
+  // The app's own check_source calls are timed too, to split the latency into its parts.
+  await page.evaluate(() => {
+    const platform = window.studio.platform;
+    const invoke = platform.invoke.bind(platform);
+    window.__checks = [];
+    platform.invoke = async (command, args) => {
+      if (command !== 'check_source') return invoke(command, args);
+      const start = performance.now();
+      try {
+        return await invoke(command, args);
+      } finally {
+        window.__checks.push({ start, end: performance.now() });
+      }
+    };
+  });
   const latencies = [];
+  const parts = [];
   for (let round = 0; round < ROUNDS; round++) {
     answer(round);
     latencies.push(
@@ -75,10 +91,26 @@ try {
         ed.trigger('keyboard', 'type', { text: 'c' });
         const t0 = performance.now();
         const want = `round ${round}`;
-        while (![...document.querySelectorAll('button.problem-row')].some((b) => b.title.endsWith(want))) await frame();
-        return performance.now() - t0;
+        // The row's arrival in the document, seen as it happens rather than at the next frame.
+        const shown = () => [...document.querySelectorAll('button.problem-row')].some((b) => b.title.endsWith(want));
+        await new Promise((resolve) => {
+          if (shown()) return resolve();
+          const watch = new MutationObserver(() => {
+            if (!shown()) return;
+            watch.disconnect();
+            resolve();
+          });
+          watch.observe(document.body, { childList: true, subtree: true, attributes: true, attributeFilter: ['title'] });
+        });
+        const t1 = performance.now();
+        const c = window.__checks.at(-1);
+        return { total: t1 - t0, toCall: c.start - t0, call: c.end - c.start, toScreen: t1 - c.end };
       }, round),
     );
+  }
+  for (const r of latencies.splice(0)) {
+    latencies.push(r.total);
+    parts.push(r);
   }
 
   // The command's own time for the same request, called straight from the page.
@@ -91,7 +123,7 @@ try {
     const times = [];
     for (let i = 0; i < rounds; i++) {
       const t0 = performance.now();
-      await window.marrow.invoke('check_source', request);
+      await window.marrow.invoke('check_source', { request });
       times.push(performance.now() - t0);
     }
     return times;
@@ -104,6 +136,9 @@ try {
   console.log(`  median ${fmt(latency)}, min ${fmt(Math.min(...latencies))}, max ${fmt(Math.max(...latencies))}`);
   console.log(`  check_source alone: median ${fmt(check)}, min ${fmt(Math.min(...own))}, max ${fmt(Math.max(...own))}`);
   console.log(`  650 ms + check_source = ${fmt(WAIT_MS + check)}; budget 650 ms + 1.3 x check_source = ${fmt(budget)}`);
+  console.log(
+    `  parts (medians): keystroke to the call ${fmt(median(parts.map((p) => p.toCall)))}, the call in the app ${fmt(median(parts.map((p) => p.call)))}, answer to screen ${fmt(median(parts.map((p) => p.toScreen)))}`,
+  );
   console.log(`  above the wait: ${fmt(latency - WAIT_MS)} = ${((latency - WAIT_MS) / check).toFixed(2)} x check_source (${latency <= budget ? 'within' : 'OVER'} budget)`);
 } finally {
   await studio?.close();

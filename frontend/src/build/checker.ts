@@ -92,8 +92,8 @@ export class Checker {
   changed(): void {
     this.generation++;
     this.compilerDocs = new Map();
-    this.markers?.setCompiler(this.compilerDocs);
     this.publish();
+    this.markers?.setCompiler(this.compilerDocs);
     if (this.timer) clearTimeout(this.timer);
     const generation = this.generation;
     this.timer = setTimeout(() => {
@@ -127,9 +127,10 @@ export class Checker {
       if (doc.id === state.activeDocumentId) activeLive = list;
     }
     for (const id of this.live.keys()) if (!open.has(id)) this.live.delete(id);
-    this.markers?.setLive(state.activeDocumentId, activeLive);
     const merged = this.rules.mergeProblems(live, this.compiler);
+    // The list first: redrawing the editor's squiggles must not hold it back.
     store.set({ problems: merged.length ? this.rules.sortProblems(merged) : [] });
+    this.markers?.setLive(state.activeDocumentId, activeLive);
   }
 
   /** The source the compiler checks: the startup file, else the active document itself. */
@@ -206,7 +207,7 @@ export class Checker {
       if (id) byDoc.set(id, [...(byDoc.get(id) ?? []), d]);
     }
     this.compilerDocs = byDoc;
-    this.markers?.setCompiler(byDoc);
     this.publish();
+    this.markers?.setCompiler(byDoc);
   }
 }

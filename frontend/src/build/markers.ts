@@ -30,24 +30,34 @@ export function monacoMarkerSink(rules: Rules, store: Store<StudioState>): Marke
   let live: Diagnostic[] = [];
   let compiler = new Map<string, Diagnostic[]>();
 
-  const idOf = (model: monaco.editor.ITextModel): string | null => {
-    const uri = model.uri.toString();
-    for (const doc of store.get().documents) {
-      if (monaco.Uri.parse(rules.modelUri(doc.id, doc.name)).toString() === uri) return doc.id;
-    }
-    return null;
+  // Setting markers makes the editor redraw: a model whose markers are the same is left alone.
+  const applied = new Map<string, string>();
+  const set = (model: monaco.editor.ITextModel, owner: string, markers: monaco.editor.IMarkerData[]) => {
+    const key = `${owner} ${model.uri.toString()}`;
+    const text = JSON.stringify(markers);
+    if (applied.get(key) === text) return;
+    applied.set(key, text);
+    monaco.editor.setModelMarkers(model, owner, markers);
+  };
+  const ids = () => {
+    const map = new Map<string, string>();
+    for (const doc of store.get().documents) map.set(monaco.Uri.parse(rules.modelUri(doc.id, doc.name)).toString(), doc.id);
+    return map;
   };
   const applyTo = (model: monaco.editor.ITextModel, id: string | null) => {
-    monaco.editor.setModelMarkers(model, LIVE_OWNER, id !== null && id === liveId ? live.map((d) => toMarker(d, false)) : []);
-    monaco.editor.setModelMarkers(model, COMPILER_OWNER, (id !== null ? compiler.get(id) ?? [] : []).map((d) => toMarker(d, true)));
+    set(model, LIVE_OWNER, id !== null && id === liveId ? live.map((d) => toMarker(d, false)) : []);
+    set(model, COMPILER_OWNER, (id !== null ? compiler.get(id) ?? [] : []).map((d) => toMarker(d, true)));
   };
   const applyAll = () => {
-    for (const model of monaco.editor.getModels()) applyTo(model, idOf(model));
+    const known = ids();
+    for (const model of monaco.editor.getModels()) applyTo(model, known.get(model.uri.toString()) ?? null);
   };
   const created = monaco.editor.onDidCreateModel((model) => {
+    applied.delete(`${LIVE_OWNER} ${model.uri.toString()}`);
+    applied.delete(`${COMPILER_OWNER} ${model.uri.toString()}`);
     // The controller creates and fills the model first; its id is known once the store names it.
     setTimeout(() => {
-      if (!model.isDisposed()) applyTo(model, idOf(model));
+      if (!model.isDisposed()) applyTo(model, ids().get(model.uri.toString()) ?? null);
     }, 0);
   });
   return {
