@@ -328,6 +328,21 @@ describe('the automatic check', () => {
     expect(s.commands('check_source')).toHaveLength(2);
     s.stop();
   });
+
+  it('forgets the compiler’s problems when another project opens', async () => {
+    disk.handlers.set('check_source', () => ({ success: false, stdout: '', stderr: `${P}/src/main.mbs:1:1: error: old`, temporarySourcePath: '' }));
+    const s = await checking();
+    s.type('A');
+    await vi.advanceTimersByTimeAsync(650);
+    await s.build.checker.settled;
+    expect(s.store.get().problems.map((p) => p.message)).toEqual(['old']);
+    disk.write('/w/Other/Other.marrow', manifest('src/main.mbs'));
+    disk.write('/w/Other/src/main.mbs', 'PROC MAIN\nENDPROC\n');
+    s.store.set({ documents: [], activeDocumentId: null });
+    await s.project.openProject('/w/Other/Other.marrow');
+    expect(s.store.get().problems).toEqual([]);
+    s.stop();
+  });
 });
 
 describe('problems and the browser preview', () => {

@@ -22,6 +22,7 @@ interface Watched {
   activeContent: string | null;
   documentIds: string;
   allSaved: boolean;
+  manifestPath: string | null;
   manifestText: string;
   files: string[];
   settings: unknown;
@@ -35,6 +36,7 @@ function watched(s: StudioState): Watched {
     activeContent: active?.content ?? null,
     documentIds: s.documents.map((d) => d.id).join('\n'),
     allSaved: s.documents.every((d) => !isDirty(d)),
+    manifestPath: s.project.manifestPath,
     manifestText: s.project.manifestText,
     files: s.project.files,
     settings: s.settings,
@@ -78,6 +80,8 @@ export class Checker {
     const unsubscribe = store.subscribe(() => {
       const now = watched(store.get());
       if (this.last && sameWatched(this.last, now)) return;
+      // Another project's problems say nothing about this one.
+      if (this.last && this.last.manifestPath !== now.manifestPath) this.compiler = [];
       this.last = now;
       this.changed();
     });
