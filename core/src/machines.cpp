@@ -107,3 +107,46 @@ std::string labelWithLevel(std::string_view target, std::span<const std::string>
 }
 
 }  // namespace marrow::core
+
+namespace marrow::core {
+
+std::string_view adapterText(std::string_view target) {
+  struct Row {
+    std::initializer_list<std::string_view> families;
+    std::string_view text;
+  };
+  static const Row kRows[] = {
+      {{"amiga"}, "WinUAE, FS-UAE or Amiberry adapter"},
+      {{"amstradcpc"}, "MAME or Retro Virtual Machine adapter"},
+      {{"apple2"}, "Apple II emulator adapter (LinApple / AppleWin / microM8)"},
+      {{"aquarius", "astrocade", "pacman", "zx81"}, "MAME adapter"},
+      {{"atari2600"}, "Stella, ares or BizHawk adapter"},
+      {{"atari5200", "atari800"}, "Atari800 adapter"},
+      {{"atari7800"}, "A7800 (macOS/Linux) or EMU7800 (Windows) adapter"},
+      {{"atarist"}, "Hatari adapter"},
+      {{"c128"}, "VICE x128 adapter"},
+      {{"c64"}, "VICE x64sc adapter"},
+      {{"coco"}, "MAME or XRoar adapter"},
+      {{"colecoadam", "nabu", "sorcerer", "tandy100", "trs80"}, "Z80 emulator adapter"},
+      {{"colecovision", "msx", "sms"}, "MAME, Retro Virtual Machine, ares or BizHawk adapter"},
+      {{"dos16", "pcjr", "tandy1000"}, "DOSBox adapter"},
+      {{"gameboy", "gamegear"}, "MAME, ares or BizHawk adapter"},
+      {{"h120"}, "Z-DOS emulator adapter"},
+      {{"linux64"}, "Native Linux adapter"},
+      {{"nes"}, "Mesen, FCEUX, ares or BizHawk adapter"},
+      {{"plus4"}, "VICE xplus4 adapter"},
+      {{"snes"}, "ares or BizHawk adapter"},
+      {{"vic20"}, "VICE xvic adapter"},
+      {{"win64"}, "Native Windows adapter"},
+      {{"zxspectrum"}, "MAME or Retro Virtual Machine adapter"},
+  };
+  const std::string family = targetFamily(target);
+  for (const Row& row : kRows) {
+    for (std::string_view f : row.families) {
+      if (f == family) return row.text;
+    }
+  }
+  return "Emulator adapter";
+}
+
+}  // namespace marrow::core

@@ -36,6 +36,8 @@ constexpr std::array kCalls{
             }},
     ApiCall{"targetFamily",
             [](const Args& args) { return Json(targetFamily(args.string("target"))); }},
+    ApiCall{"adapterText",
+            [](const Args& args) { return Json(adapterText(args.string("target"))); }},
     ApiCall{"targetLabel",
             [](const Args& args) { return Json(targetLabel(args.string("target"))); }},
     ApiCall{"targetLevel",

@@ -12,6 +12,7 @@ import type { Studio } from './shell/context';
 import { applyTheme, readStoredTheme } from './shell/theme';
 import './shell/theme.css';
 import './shell/app.css';
+import './shell/layout.css';
 
 declare global {
   interface Window {

@@ -75,3 +75,10 @@ TEST(CoreApi, CallsAnswerEnvelopes) {
   EXPECT_EQ(list[30]["id"], "snes");
   EXPECT_EQ(list[30]["levelLabel"], "Super Nintendo \u2014 newly working");
 }
+
+TEST(Machines, AdapterTextFollowsTheFamily) {
+  EXPECT_EQ(adapterText("c64.demo"), "VICE x64sc adapter");
+  EXPECT_EQ(adapterText("ZX81"), "MAME adapter");
+  EXPECT_EQ(adapterText("tandy1000"), "DOSBox adapter");
+  EXPECT_EQ(adapterText("foo"), "Emulator adapter");
+}

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "marrow/core/api.hpp"
+#include "marrow/core/project/explorer_tree.hpp"
 #include "marrow/core/project/manifest.hpp"
 #include "marrow/core/project/project_paths.hpp"
 #include "marrow/core/project/project_rules.hpp"
@@ -175,6 +176,14 @@ constexpr std::array kCalls{
     ApiCall{"atari7800WriteTable",
             [](const Args& a) {
               return updateJson(writeAtari7800Table(a.string("text"), tableOf(a)));
+            }},
+    ApiCall{"explorerTree",
+            [](const Args& a) {
+              Json rows = Json::array();
+              for (const auto& r : explorerTree(a.strings("paths"), a.string("manifestFile"))) {
+                rows.push_back({{"folder", r.folder}, {"path", r.path}, {"name", r.name}, {"depth", r.depth}});
+              }
+              return rows;
             }},
     ApiCall{"openProjectReport",
             [](const Args& a) {

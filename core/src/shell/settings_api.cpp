@@ -7,6 +7,7 @@
 #include "marrow/core/api.hpp"
 #include "marrow/core/shell/accent_palette.hpp"
 #include "marrow/core/shell/settings.hpp"
+#include "marrow/core/shell/workshop_menu.hpp"
 
 namespace marrow::core {
 namespace {
@@ -73,6 +74,31 @@ constexpr std::array kCalls{
                   toHex(fromHsv(clampedHsv(numberOf(a, "h"), numberOf(a, "s"), numberOf(a, "v")))));
             }},
     ApiCall{"pickerHsv", pickerHsv},
+    ApiCall{"toolsMenu",
+            [](const Args& a) {
+              const ToolsMenu menu = toolsMenu(a.string("activeTarget"), a.strings("targets"),
+                                               a.optionalBoolean("amigaEditors").value_or(false));
+              Json entries = Json::array();
+              for (const auto& e : menu.entries) {
+                Json options = Json::array();
+                for (const auto& o : e.options) {
+                  options.push_back({{"family", o.family},
+                                     {"workshop", o.workshop},
+                                     {"machineLabel", o.machineLabel},
+                                     {"variant", o.variant},
+                                     {"machine", o.machine}});
+                }
+                entries.push_back({{"kind", e.kind},
+                                   {"label", e.label},
+                                   {"tooltip", e.tooltip},
+                                   {"itemLabel", e.itemLabel},
+                                   {"options", options}});
+              }
+              return Json{{"entries", entries},
+                          {"musicDisabled", menu.musicDisabled},
+                          {"amigaNote", menu.amigaNote},
+                          {"greyedNote", menu.greyedNote}};
+            }},
 };
 
 }  // namespace

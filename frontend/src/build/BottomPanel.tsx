@@ -137,7 +137,7 @@ export function BottomPanel({ search }: { search: { content: ReactNode; badge: n
   };
 
   return (
-    <section className="bottom-panel" data-expanded={expanded} aria-label="Problems, search and output">
+    <section className="bottom-tabbed" data-expanded={expanded} aria-label="Problems, search and output">
       <div className="bottom-bar">
         <div className="bottom-tabs" role="tablist" aria-label="Problems, search and output tabs" onKeyDown={onTabKey}>
           {TABS.map((t) => (

@@ -204,7 +204,7 @@ export function BuildControls() {
   const button = useRef<HTMLButtonElement>(null);
 
   return (
-    <div className="build-controls" role="group" aria-label="Build">
+    <div className="build-buttons" role="group" aria-label="Build">
       <button
         ref={button}
         type="button"

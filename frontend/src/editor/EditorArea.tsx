@@ -1,24 +1,25 @@
-import { useEffect, useRef, useState } from 'react';
+import { useEffect, useRef, useState, type ReactNode } from 'react';
 import { useStudio } from '../shell/context';
-import { StartCard } from '../shell/StartCard';
+import { EmptyEditor } from '../shell/StartCard';
 import { useStore } from '../shell/store';
-import { TabStrip } from './TabStrip';
 
-/** The tab strip, the Edit toolbar, the changed-on-disk banner, the find bar and the editor. */
-export function EditorArea() {
+/** The changed-on-disk banner, the find bar and the editor, or what stands in for it. */
+export function EditorArea({ help }: { help?: ReactNode }) {
   const { store } = useStudio();
   const hasDocuments = useStore(store, (s) => s.documents.length > 0);
+  const helpShown = useStore(store, (s) => s.helpShown);
   return (
     <section className="editor-area" aria-label="Editor">
-      <div className="editor-header">
-        <TabStrip />
-        <EditToolbar />
-      </div>
       <ChangedBanner />
       <FindBar />
       <div className="editor-body">
         <EditorPane />
-        {!hasDocuments && <StartCard />}
+        {helpShown && help && <div className="editor-cover">{help}</div>}
+        {!hasDocuments && !helpShown && (
+          <div className="editor-cover">
+            <EmptyEditor />
+          </div>
+        )}
       </div>
     </section>
   );
@@ -29,33 +30,6 @@ function EditorPane() {
   const ref = useRef<HTMLDivElement>(null);
   useEffect(() => (ref.current ? editor.mount(ref.current) : undefined), [editor]);
   return <div className="editor-pane" ref={ref} />;
-}
-
-function EditToolbar() {
-  const { store, editor } = useStudio();
-  const enabled = useStore(store, (s) => s.activeDocumentId !== null && !s.helpShown);
-  const buttons: { label: string; icon: string; run(): void }[] = [
-    { label: 'Undo', icon: 'M6 5 3 8l3 3M3 8h7a3 3 0 0 1 0 6H8', run: () => editor.undo() },
-    { label: 'Redo', icon: 'm10 5 3 3-3 3m3-3H6a3 3 0 0 0 0 6h2', run: () => editor.redo() },
-    { label: 'Toggle line comment', icon: 'M7 3 6 7M3 10h10M3 13h7', run: () => editor.toolbar('lineComment') },
-    { label: 'Toggle block comment', icon: 'M6 3 3 8l3 5m4-10 3 5-3 5', run: () => editor.toolbar('blockComment') },
-    { label: 'Indent selection', icon: 'M3 5l3 3-3 3m5-7h5M8 8h5m-5 4h5', run: () => editor.toolbar('indent') },
-    { label: 'Outdent selection', icon: 'M6 5 3 8l3 3m3-7h4M9 8h4m-4 4h4', run: () => editor.toolbar('outdent') },
-    { label: 'Duplicate line', icon: 'M5 5h8v8H5zM3 11V3h8', run: () => editor.toolbar('duplicateLines') },
-    { label: 'Delete line', icon: 'M3 8h10M5 4.5l6 7m0-7-6 7', run: () => editor.toolbar('deleteLines') },
-    { label: 'Find', icon: 'M7 11.5a4.5 4.5 0 1 0 0-9 4.5 4.5 0 0 0 0 9ZM10.3 10.3 14 14', run: () => openFind(store, editor) },
-  ];
-  return (
-    <div className="edit-toolbar" role="toolbar" aria-label="Edit">
-      {buttons.map((b) => (
-        <button key={b.label} type="button" className="tool-button" title={b.label} aria-label={b.label} disabled={!enabled} onClick={b.run}>
-          <svg viewBox="0 0 16 16" aria-hidden="true">
-            <path d={b.icon} />
-          </svg>
-        </button>
-      ))}
-    </div>
-  );
 }
 
 /** Opens the find bar, starting from a one-line selection when there is one. */

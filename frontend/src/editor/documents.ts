@@ -220,6 +220,15 @@ export class Documents {
   }
 
   /** Removes documents; the one at the old active position (or the last) becomes active. */
+  /** Drops a document whose file is gone, without asking; the first remaining one takes over. */
+  forget(id: string): void {
+    this.ctx.store.set((s) => {
+      const documents = s.documents.filter((d) => d.id !== id);
+      const activeDocumentId = s.activeDocumentId === id ? (documents[0]?.id ?? null) : s.activeDocumentId;
+      return { documents, activeDocumentId };
+    });
+  }
+
   private remove(ids: Set<string>): void {
     this.ctx.store.set((s) => {
       const oldIndex = s.documents.findIndex((d) => d.id === s.activeDocumentId);

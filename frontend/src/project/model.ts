@@ -433,6 +433,20 @@ export class ProjectModel {
     }
   }
 
+  /** Takes a path out of a manifest asset list and writes the manifest; false when that failed. */
+  async removeAssetPath(list: AssetListName, relativePath: string): Promise<boolean> {
+    const current = this.manifest.assets[list] ?? [];
+    if (!current.includes(relativePath)) return true;
+    this.edit([{ path: ['assets', list], value: current.filter((p) => p !== relativePath) }, ...this.folderIfAbsent()]);
+    try {
+      await this.writeManifest();
+      return true;
+    } catch (error) {
+      this.ctx.report('error', `Could not update the project manifest: ${reason(error)}`);
+      return false;
+    }
+  }
+
   /** The project's Atari 7800 colour table, or the default. */
   atari7800Table(): number[][] {
     return this.ctx.rules.atari7800ReadTable(this.state.manifestText) ?? this.ctx.rules.atari7800DefaultTable();

@@ -1,86 +1,98 @@
-import { useEffect } from 'react';
+import { useEffect, useState, type ReactNode } from 'react';
 import { BottomPanel } from '../build/BottomPanel';
 import { BuildControls } from '../build/BuildControls';
-import { EditorArea, openFind } from '../editor/EditorArea';
+import { EditorArea } from '../editor/EditorArea';
 import { SwitchGuardDialog } from '../editor/SwitchGuardDialog';
+import { TabStrip } from '../editor/TabStrip';
 import { NewProjectDialog } from '../project/NewProjectDialog';
-import { installShortcuts, MOD, openFileCommand } from './commands';
+import { installShortcuts } from './commands';
 import { useStudio } from './context';
-import { MenuBar, type MenuSpec } from './Menu';
-import { ProjectPanel } from './ProjectPanel';
+import { Divider } from './Divider';
+import { Explorer } from './explorer/Explorer';
+import { HeaderRow } from './HeaderRow';
+import { MenuBar } from './Menu';
+import { useMenus } from './menus';
+import { SearchPanel, useSearchBadge } from './search/SearchPanel';
 import { StatusBar } from './StatusBar';
 import { useStore } from './store';
+import { TargetMenu } from './target/TargetMenu';
+import { ThemeSwitch } from './ThemeSwitch';
+import { WorkshopHost } from './workshops';
 
-/** The main window: menus, the project beside the editor, and the status bar. */
+export const SIDEBAR = { initial: 228, min: 176, max: 420 };
+export const BOTTOM = { initial: 190, min: 90, max: 420, collapsed: 41 };
+
+const SOURCE_FILE = /\.(mbs|mbi|bas)$/i;
+
+/** Source-editor mode: no help page shown, no workshop open, and a source file active. */
+function useSourceEditorMode(): boolean {
+  const { store } = useStudio();
+  return useStore(
+    store,
+    (s) => !s.helpShown && s.workshop === null && SOURCE_FILE.test(s.documents.find((d) => d.id === s.activeDocumentId)?.name ?? ''),
+  );
+}
+
+/** The main window: menu bar, header row, Explorer beside the main column, status bar. */
 export function App() {
   const studio = useStudio();
-  const { store, project, documents, editor, core } = studio;
-  const recent = useStore(store, (s) => s.project.recent);
-  const desktop = useStore(store, (s) => s.platformKind === 'desktop');
-  const targets = useStore(store, (s) => s.project.manifest.targets ?? [s.project.manifest.target]);
-  const activeId = useStore(store, (s) => s.activeDocumentId);
-  const building = useStore(store, (s) => s.phase === 'building');
+  const { store } = studio;
+  const menus = useMenus();
+  const sourceMode = useSourceEditorMode();
+  const workshop = useStore(store, (s) => s.workshop);
+  const bottomExpanded = useStore(store, (s) => s.bottomExpanded);
+  const [sidebarWidth, setSidebarWidth] = useState(SIDEBAR.initial);
+  const [bottomHeight, setBottomHeight] = useState(BOTTOM.initial);
 
   useEffect(() => installShortcuts(studio), [studio]);
 
-  const menus: MenuSpec[] = [
-    {
-      label: 'Project',
-      items: [
-        { label: 'New…', action: () => store.set({ newProjectOpen: true }) },
-        { label: 'Open…', action: () => void project.openProjectDialog() },
-        { label: 'Save', action: () => void project.saveProject() },
-        { label: 'Rename project…', action: () => void project.renameProject() },
-        {
-          label: 'Recent projects',
-          items: desktop && recent.length
-            ? recent.map((r) => ({ label: r.name, action: () => void project.openRecent(r.path) }))
-            : [{ label: 'No recent projects', disabled: true }],
-        },
-      ],
-    },
-    {
-      label: 'File',
-      items: [
-        { label: 'New file', shortcut: `${MOD}N`, action: () => void documents.newFile() },
-        { label: 'Open file…', shortcut: `${MOD}O`, action: () => void openFileCommand(studio) },
-        { label: 'Save', shortcut: `${MOD}S`, action: () => void documents.saveActiveDocument(), disabled: !activeId },
-        { label: 'Close tab', shortcut: `${MOD}W`, action: () => activeId && void documents.closeDocument(activeId), disabled: !activeId },
-      ],
-    },
-    {
-      label: 'Edit',
-      items: [
-        { label: 'Undo', shortcut: `${MOD}Z`, action: () => editor.undo() },
-        { label: 'Redo', shortcut: `⇧${MOD}Z`, action: () => editor.redo() },
-        { label: 'Find', shortcut: `${MOD}F`, action: () => openFind(store, editor), separatorBefore: true },
-      ],
-    },
-    {
-      label: 'Run',
-      items: [
-        { label: 'Build', shortcut: `${MOD}B`, action: () => void studio.build.builder.build(), disabled: building },
-        { label: 'Build and run', shortcut: `${MOD}R`, action: () => void studio.build.builder.buildAndRun(), disabled: building },
-      ],
-    },
-    {
-      label: 'Target',
-      items: targets.map((t) => ({ label: core.targetLabel(t), action: () => void project.setActiveTarget(t) })),
-    },
-  ];
+  const searchBadge = useSearchBadge();
+  const bottomPanel: ReactNode = <BottomPanel search={{ content: <SearchPanel />, badge: searchBadge }} />;
 
   return (
     <div className="studio">
-      <MenuBar menus={menus} />
-      <main className="workspace" aria-label="Workspace">
-        <ProjectPanel />
-        <div className="editor-column">
-          <BuildControls />
-          <EditorArea />
-          <BottomPanel search={{ content: null, badge: null }} />
-        </div>
-      </main>
-      <StatusBar />
+      <MenuBar menus={menus} trailing={<ThemeSwitch />} />
+      {sourceMode && <HeaderRow buildControls={<><TargetMenu /><BuildControls /></>} picker={null} onFormat={() => undefined} />}
+      <div className="workspace" style={{ gridTemplateColumns: `${sidebarWidth}px minmax(39px, 1fr)` }}>
+        <Explorer />
+        <Divider
+          label="Resize project panel"
+          orientation="vertical"
+          value={sidebarWidth}
+          min={SIDEBAR.min}
+          max={SIDEBAR.max}
+          onChange={setSidebarWidth}
+        />
+        <main className="main-column" aria-label="Workspace">
+          {workshop ? (
+            <WorkshopHost workshop={workshop} />
+          ) : (
+            <>
+              <TabStrip />
+              <EditorArea />
+              <section
+                className="bottom-panel"
+                aria-label="Bottom panel"
+                style={{ height: bottomExpanded ? bottomHeight : BOTTOM.collapsed }}
+              >
+                <Divider
+                  label="Resize bottom panel"
+                  orientation="horizontal"
+                  value={bottomHeight}
+                  min={BOTTOM.min}
+                  max={BOTTOM.max}
+                  onChange={(h) => {
+                    setBottomHeight(h);
+                    store.set({ bottomExpanded: true });
+                  }}
+                />
+                {bottomPanel}
+              </section>
+            </>
+          )}
+        </main>
+      </div>
+      <StatusBar actions={{ findTools: () => undefined, cancelScan: () => undefined }} />
       <NewProjectDialog />
       <SwitchGuardDialog />
     </div>

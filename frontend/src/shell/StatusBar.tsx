@@ -9,13 +9,21 @@ const PHASE_TEXT: Record<Phase, string> = {
   error: 'Needs attention',
 };
 
-export function StatusBar() {
+/** What the status bar's scan buttons do; the settings area provides them. */
+export interface ScanActions {
+  findTools(): void;
+  cancelScan(): void;
+}
+
+export function StatusBar({ actions }: { actions: ScanActions }) {
   const { core, store, documents } = useStudio();
   const codeSize = useStore(store, (s) => s.codeSize);
   const phase = useStore(store, (s) => s.phase);
   const activeTarget = useStore(store, (s) => s.activeTarget);
   const platformKind = useStore(store, (s) => s.platformKind);
   const version = useStore(store, (s) => s.identity?.version ?? null);
+  const scanning = useStore(store, (s) => s.scanning);
+  const desktop = platformKind === 'desktop';
 
   return (
     <footer className="status-bar" aria-label="Status bar">
@@ -23,15 +31,29 @@ export function StatusBar() {
         <span className="phase-light" aria-hidden="true" />
         <span>{PHASE_TEXT[phase]}</span>
       </span>
+      {scanning ? (
+        <span className="status-item status-scan">
+          <span>Searching for emulators…</span>
+          <button type="button" className="status-button" title="Stop searching. Nothing configured is lost." onClick={() => actions.cancelScan()}>
+            Cancel
+          </button>
+        </span>
+      ) : (
+        desktop && (
+          <button type="button" className="status-item status-button" title="Search the usual folders for emulators and compilers again" onClick={() => actions.findTools()}>
+            Find tools
+          </button>
+        )
+      )}
       <span className="status-spacer" />
       <button
         type="button"
         className="status-item status-button"
-        title="Reset code size"
-        aria-label={`Code size ${codeSize} pixels: reset`}
+        title={`Editor text is ${codeSize}px. Hold Ctrl or ⌘ and scroll over the editor to zoom. Click to reset.`}
+        aria-label={`Editor text size ${codeSize} pixels. Click to reset.`}
         onClick={() => documents.setCodeSize(14)}
       >
-        {`${codeSize} px`}
+        {`Code ${codeSize}px`}
       </button>
       <span className="status-item" data-testid="status-target">
         {core.targetLabel(activeTarget)}

@@ -3,6 +3,7 @@ import type { BuildArea } from '../build/area';
 import type { Core } from '../core';
 import type { Rules } from '../core/rules';
 import type { EditorController } from '../editor/controller';
+import type { OperationContext } from '../editor/context';
 import type { Documents } from '../editor/documents';
 import type { Watchers } from '../editor/watchers';
 import type { Platform } from '../platform';
@@ -14,6 +15,7 @@ import type { StudioState } from './state';
 
 /** What every area of the window is handed: the platform seam, core, the store and the operations. */
 export interface Studio {
+  ctx: OperationContext;
   platform: Platform;
   core: Core;
   rules: Rules;

@@ -95,6 +95,27 @@ export interface OpenWorkshop {
   machine: string | null;
 }
 
+export interface SearchMatch {
+  line: number;
+  column: number;
+  length: number;
+  text: string;
+  count: number;
+}
+
+export interface SearchResult {
+  files: { path: string; matches: SearchMatch[] }[];
+  total: number;
+  truncated: boolean;
+}
+
+export interface SearchState {
+  query: string;
+  result: SearchResult | null;
+  pending: boolean;
+  sequence: number;
+}
+
 export interface RevealRequest {
   documentId: string;
   line: number;
@@ -136,6 +157,9 @@ export interface StudioState {
   bottomTab: BottomTab;
   bottomExpanded: boolean;
   workshop: OpenWorkshop | null;
+  startCardDismissed: boolean;
+  /** The Search tab's state; the popover keeps its own text. */
+  search: SearchState;
   /** Project-relative text files not open here whose size or time changed between two polls. */
   diskChanged: string[];
   codeSize: number;
@@ -190,6 +214,8 @@ export function createStudioStore(
     bottomTab: 'output',
     bottomExpanded: true,
     workshop: null,
+    startCardDismissed: false,
+    search: { query: '', result: null, pending: false, sequence: 0 },
     diskChanged: [],
     codeSize: 14,
     find: { open: false, text: '', index: 0 },

@@ -42,4 +42,7 @@ LevelInfo targetLevel(std::string_view target, std::span<const std::string> veri
 // target, "{label} — newly working" for a new one, the label alone otherwise.
 std::string labelWithLevel(std::string_view target, std::span<const std::string> verifiedFamilies);
 
+// The Explorer's target card: which emulators Run hands the target's programs to.
+std::string_view adapterText(std::string_view target);
+
 }  // namespace marrow::core
