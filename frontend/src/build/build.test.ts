@@ -195,6 +195,15 @@ describe('Build and run', () => {
     expect(s.log().slice(-2)).toEqual([`success: Launched ${P}/build/c64/main.prg for Commodore 64.`, 'info: VICE started.']);
   });
 
+  it('forgets the last artifact when the documents or the active one change', async () => {
+    disk.handlers.set('build_source', () => ok());
+    const s = await studioOn(disk);
+    await s.build.builder.build();
+    expect(s.store.get().lastArtifact).toBe(`${P}/build/c64/main.prg`);
+    s.store.set((st) => ({ documents: [...st.documents, doc(`${P}/notes.txt`, '')] }));
+    expect(s.store.get().lastArtifact).toBeNull();
+  });
+
   it('stops without an artifact, and after a failed build, and says when the launch fails', async () => {
     disk.handlers.set('build_source', () => ok({ artifactPath: null }));
     const s = await studioOn(disk);
