@@ -175,6 +175,28 @@ describe('build, check and run in the desktop app', () => {
     assert.ok(log.includes('info: A build is already running. Wait for it to finish, then build again.'));
   });
 
+  test('a compiler that prints 10 MB of garbage fails the build with one catch-all problem', async () => {
+    const line = 'x\u0001\u0007 garbage \ufffd without a place ';
+    compilerDoes({ exitCode: 2, stdout: 'begin\n', stderr: `${line.repeat(Math.ceil((10 * 1024 * 1024) / line.length))}\nend` });
+    await page.evaluate(() => window.studio.store.set({ output: [] }));
+    await page.evaluate(() => window.studio.build.builder.build());
+    const state = await page.evaluate(() => {
+      const s = window.studio.store.get();
+      return { phase: s.phase, problems: s.problems.map((p) => `${p.lineNumber}:${p.startColumn} ${p.message}`), sizes: s.output.map((e) => [e.kind, e.text.length]) };
+    });
+    assert.equal(state.phase, 'error');
+    assert.ok(state.problems.includes('1:1 The compiler rejected this source. See Output for the complete compiler message.'), state.problems.join('\n'));
+    const stderr = state.sizes.find(([kind, size]) => kind === 'error' && size > 10 * 1024 * 1024);
+    assert.ok(stderr, JSON.stringify(state.sizes));
+    // The first failed build opened Problems; on Output the log shows both ends of the text.
+    assert.equal(await page.evaluate(() => window.studio.store.get().bottomTab), 'problems');
+    await (await byRole('tab', 'Output with errors')).click();
+    await waitFor(() => {
+      const text = document.querySelector('[role="log"]')?.textContent ?? '';
+      return /characters not shown/.test(text) && text.includes('without a place \nend');
+    });
+  });
+
   test('Stella from the distribution starts on the private display', async (t) => {
     if (!existsSync('/usr/bin/stella')) {
       t.skip('Stella is not installed (scripts/install-deps installs it): the real emulator case is skipped.');

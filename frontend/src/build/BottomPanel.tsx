@@ -17,6 +17,17 @@ export function problemLocation(d: Diagnostic): string {
   return d.fileName ? `${d.fileName}:${d.lineNumber}:${d.startColumn}` : `${d.lineNumber}:${d.startColumn}`;
 }
 
+/**
+ * A chatty compiler can print megabytes in one entry; laying that out would stall the window.
+ * The log keeps the whole text; the panel shows its beginning and its end.
+ */
+const SHOWN_EACH_END = 40_000;
+export function shownOutputText(text: string): string {
+  if (text.length <= 2 * SHOWN_EACH_END) return text;
+  const hidden = text.length - 2 * SHOWN_EACH_END;
+  return `${text.slice(0, SHOWN_EACH_END)}\n… ${hidden.toLocaleString('en-US')} characters not shown …\n${text.slice(-SHOWN_EACH_END)}`;
+}
+
 function OutputPanel() {
   const { store } = useStudio();
   const output = useStore(store, (s) => s.output);
@@ -33,7 +44,7 @@ function OutputPanel() {
           <span className="output-symbol" aria-hidden="true">
             {SYMBOL[e.kind]}
           </span>
-          <pre className="output-text">{e.text}</pre>
+          <pre className="output-text">{shownOutputText(e.text)}</pre>
         </div>
       ))}
       <div ref={end} />

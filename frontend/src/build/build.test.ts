@@ -5,6 +5,7 @@ import type { SourceDocument } from '../editor/document';
 import { createOperations } from '../shell/studio';
 import { FakeDesktop } from '../testing/fakeDesktop';
 import { previewBuildBackend } from './backend';
+import { shownOutputText } from './BottomPanel';
 
 const P = '/w/Game';
 const MANIFEST = `${P}/Game.marrow`;
@@ -394,5 +395,17 @@ describe('problems and the browser preview', () => {
     } finally {
       vi.useRealTimers();
     }
+  });
+});
+
+describe('the Output panel', () => {
+  it('shows a huge entry by its two ends, and a normal one whole', () => {
+    const big = `${'a'.repeat(50_000)}${'b'.repeat(1_000_000)}${'c'.repeat(50_000)}`;
+    const shown = shownOutputText(big);
+    expect(shown.length).toBeLessThan(81_000);
+    expect(shown.startsWith('a'.repeat(40_000))).toBe(true);
+    expect(shown.endsWith('c'.repeat(40_000))).toBe(true);
+    expect(shown).toContain('\n… 1,020,000 characters not shown …\n');
+    expect(shownOutputText('line 1\nline 2')).toBe('line 1\nline 2');
   });
 });
