@@ -96,6 +96,7 @@ bench: build
 	cd e2e && node bench/channel-roundtrip.mjs
 	cd e2e && node bench/core-load.mjs
 	cd e2e && node bench/project-open.mjs
+	cd e2e && node bench/startup.mjs
 	cd e2e && node bench/check-latency.mjs
 
 # libFuzzer targets for the importers (clang, ASan, UBSan); FUZZ_SECONDS per target. Not part of test.

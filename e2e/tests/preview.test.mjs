@@ -21,7 +21,7 @@ test('the browser preview shows its mode, the default target and no shell versio
   await page.goto(server.url, { waitUntil: 'load' });
   await page.waitForSelector('.status-bar');
   const status = await page.$eval('.status-bar', (el) => el.innerText.split('\n').map((s) => s.trim()));
-  assert.deepEqual(status, ['Ready', '14 px', 'Commodore 64', 'UTF-8', 'Browser preview']);
+  assert.deepEqual(status, ['Ready', 'Code 14px', 'Commodore 64', 'UTF-8', 'Browser preview']);
   assert.equal(await page.evaluate(() => window.marrow), undefined);
   assert.deepEqual(errors, []);
   await page.close();

@@ -40,8 +40,8 @@ async function clickText(scope, text) {
 }
 async function chooseMenu(menu, item) {
   await clickText('[role="menubar"] button[aria-haspopup="menu"]', menu);
-  await page.waitForSelector('[role="menubar"] [role="menu"]');
-  await clickText('[role="menu"] [role="menuitem"]', item);
+  await page.waitForSelector(`[role="menu"][aria-label="${menu}"]`);
+  await clickText(`[role="menu"][aria-label="${menu}"] [role="menuitem"]`, item);
 }
 
 before(async () => {
@@ -59,7 +59,7 @@ after(async () => {
 
 describe('projects and documents in the desktop app', () => {
   test('New Project writes every file of the project, byte for byte', async () => {
-    await chooseMenu('Project', 'New…');
+    await chooseMenu('Project', 'New');
     await page.waitForSelector('[role="dialog"][aria-labelledby]');
     const title = await page.$eval('[role="dialog"] h2', (h) => h.textContent);
     assert.equal(title, 'New Project');
@@ -169,7 +169,7 @@ describe('projects and documents in the desktop app', () => {
       const { documents, store } = window.studio;
       for (const d of store.get().documents) documents.update(d.id, { content: `${d.content}' edited\n` });
     });
-    await chooseMenu('Project', 'New…');
+    await chooseMenu('Project', 'New');
     await page.waitForSelector('[role="dialog"] button[type="submit"]');
     const name = await page.$('[role="dialog"] input');
     await name.click({ clickCount: 3 });
@@ -192,7 +192,7 @@ describe('projects and documents in the desktop app', () => {
     const moved = join(tempFolder('marrow-e2e-moved-'), 'Star Chase');
     renameSync(join(work, 'Star Chase'), moved);
     answer(join(moved, 'Star Chase.marrow'));
-    await chooseMenu('Project', 'Open…');
+    await chooseMenu('Project', 'Open');
     await waitFor(() => window.studio.store.get().output.some((e) => e.text === 'Opened project Star Chase'));
     assert.equal(await state(() => window.studio.store.get().project.manifestPath), join(moved, 'Star Chase.marrow'));
     const docs = await state(() => window.studio.store.get().documents.map((d) => d.relativePath));
@@ -221,7 +221,7 @@ describe('editing in the desktop app', () => {
     await page.click('.edit-toolbar button[aria-label="Undo"]');
     assert.equal(await page.evaluate(() => window.studio.editor.instance.getModel().getValue()), 'AB ab\nsecond line\n');
 
-    await page.click('.edit-toolbar button[aria-label="Find"]');
+    await page.click('.edit-toolbar button[aria-label="Find in file"]');
     await page.waitForSelector('.find-bar input[aria-label="Find in file"]');
     await page.type('.find-bar input', 'ab');
     await waitFor(() => document.querySelector('.find-count')?.textContent === '1 of 2');

@@ -42,8 +42,26 @@ async function start() {
   studio.build.checker.markers = monacoMarkerSink(studio.rules, studio.store);
   studio.build.checker.start();
   await studio.project.restoreLastProject();
+  markStartupReady(studio);
   await offerKeptEdits(platform, studio.documents);
   keepUnsavedEdits(studio.store);
+}
+
+/**
+ * Marks the moment the restored source is on screen and the editor takes typing, for the
+ * start-up benchmark (performance entry "marrow.startup.ready").
+ */
+function markStartupReady(studio: Studio): void {
+  const shown = () => {
+    const active = studio.store.get().activeDocumentId;
+    const lines = document.querySelector('.monaco-editor .view-lines');
+    return active === null || (lines !== null && lines.textContent !== '' && studio.editor.instance?.getModel() != null);
+  };
+  const check = () => {
+    if (shown()) performance.mark('marrow.startup.ready');
+    else requestAnimationFrame(check);
+  };
+  requestAnimationFrame(check);
 }
 
 start().catch((error: unknown) => {

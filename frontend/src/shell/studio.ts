@@ -63,5 +63,13 @@ export function createOperations(platform: Platform, core: Core, theme: Theme) {
   const watchers = new Watchers(ctx, documents, project);
   const build = createBuildArea(ctx, documents, project);
   if (platform.identity) store.set({ identity: platform.identity });
+  // A workshop's machine chosen in the Tools menu holds only until the active target changes.
+  let target = store.get().activeTarget;
+  store.subscribe(() => {
+    const s = store.get();
+    if (s.activeTarget === target) return;
+    target = s.activeTarget;
+    if (s.workshop?.machine) store.set({ workshop: { ...s.workshop, machine: null } });
+  });
   return { ctx, platform, core, rules, store, report, documents, project, watchers, build, projectsFolder: ctx.projectsFolder, dialogs: ctx.dialogs };
 }
