@@ -60,6 +60,8 @@ export class Checker {
   private compilerDocs = new Map<string, Diagnostic[]>();
   private readonly live = new Map<string, { content: string; path: string | null; diagnostics: Diagnostic[] }>();
   private timer: ReturnType<typeof setTimeout> | null = null;
+  private liveMarkers: { id: string | null; diagnostics: Diagnostic[] } = { id: null, diagnostics: [] };
+  private markersDue = false;
   private last: Watched | null = null;
   /** Resolves when the newest scheduled check has settled; for tests and the benchmark. */
   settled: Promise<void> = Promise.resolve();
@@ -97,7 +99,6 @@ export class Checker {
     this.generation++;
     this.compilerDocs = new Map();
     this.publish();
-    this.markers?.setCompiler(this.compilerDocs);
     if (this.timer) clearTimeout(this.timer);
     const generation = this.generation;
     this.timer = setTimeout(() => {
@@ -132,9 +133,24 @@ export class Checker {
     }
     for (const id of this.live.keys()) if (!open.has(id)) this.live.delete(id);
     const merged = this.rules.mergeProblems(live, this.compiler);
-    // The list first: redrawing the editor's squiggles must not hold it back.
     store.set({ problems: merged.length ? this.rules.sortProblems(merged) : [] });
-    this.markers?.setLive(state.activeDocumentId, activeLive);
+    this.liveMarkers = { id: state.activeDocumentId, diagnostics: activeLive };
+    this.showMarkers();
+  }
+
+  /**
+   * The squiggles follow the list a moment later: the list reaches the screen in the render
+   * that the store change scheduled, and redrawing the editor must not run before it. Several
+   * changes in one turn make one update, with the newest markers.
+   */
+  private showMarkers(): void {
+    if (this.markersDue || !this.markers) return;
+    this.markersDue = true;
+    queueMicrotask(() => {
+      this.markersDue = false;
+      this.markers?.setLive(this.liveMarkers.id, this.liveMarkers.diagnostics);
+      this.markers?.setCompiler(this.compilerDocs);
+    });
   }
 
   /** The source the compiler checks: the startup file, else the active document itself. */
@@ -212,6 +228,5 @@ export class Checker {
     }
     this.compilerDocs = byDoc;
     this.publish();
-    this.markers?.setCompiler(byDoc);
   }
 }
