@@ -72,7 +72,7 @@ test('without the back end, project operations say where they are available and 
     'info: Created untitled.mbs. Save it to choose its location.',
     'success: Saved in browser preview memory.',
   ]);
-  const tabs = await page.$$eval('[role="tab"]', (t) => t.map((e) => e.getAttribute('aria-selected')));
+  const tabs = await page.$$eval('[role="tablist"][aria-label="Open files"] [role="tab"]', (t) => t.map((e) => e.getAttribute('aria-selected')));
   assert.deepEqual(tabs, ['true']);
   await page.close();
 });

@@ -6,6 +6,7 @@ import { App } from './shell/App';
 import { StudioContext } from './shell/context';
 import { createOperations } from './shell/studio';
 import { EditorController } from './editor/controller';
+import { monacoMarkerSink } from './build/markers';
 import { keepUnsavedEdits, offerKeptEdits } from './editor/recovery';
 import type { Studio } from './shell/context';
 import { applyTheme, readStoredTheme } from './shell/theme';
@@ -41,6 +42,8 @@ async function start() {
 
   studio.watchers.start();
   await studio.prefs.start();
+  studio.build.checker.markers = monacoMarkerSink(studio.rules, studio.store);
+  studio.build.checker.start();
   await studio.project.restoreLastProject();
   markStartupReady(studio);
   await offerKeptEdits(platform, studio.documents);

@@ -54,10 +54,10 @@ describe('help pages', () => {
     disk.write('/opt/marrowbasic/docs/help/index.md', '# Index\n\n[PRINT](../ref/print.md#syntax) and [INPUT](../ref/input.md)\n');
     disk.write('/opt/marrowbasic/docs/ref/print.md', '# PRINT\n\n## Syntax\n');
     disk.write('/opt/marrowbasic/docs/ref/input.md', '# INPUT\n');
-    disk.handlers.open_marrow_basic_help = (args) => {
+    disk.handlers.set('open_marrow_basic_help', (args) => {
       expect(args).toEqual({ compilerPath: '/opt/marrowbasic/marrowbasic' });
       return '/opt/marrowbasic/docs/help/index.md';
-    };
+    });
     localStorage.setItem('marrowstudio.tools', JSON.stringify({ compilerPath: '/opt/marrowbasic/marrowbasic' }));
     const s = await studioOn(disk.platform);
     await s.help.openLanguageHelp();
@@ -97,9 +97,9 @@ describe('help pages', () => {
   });
 
   it('reports why the language help could not open', async () => {
-    disk.handlers.open_marrow_basic_help = () => {
+    disk.handlers.set('open_marrow_basic_help', () => {
       throw 'The marrowBASIC installation has no help document.';
-    };
+    });
     const s = await studioOn(disk.platform);
     await s.help.openLanguageHelp();
     expect(s.log()).toEqual(['error: Could not open Marrow Basic Help: The marrowBASIC installation has no help document.']);

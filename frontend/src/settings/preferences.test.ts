@@ -72,7 +72,7 @@ describe('the settings record', () => {
   it('previews the working copy, Cancel drops it and Save stores the whole record and checks it', async () => {
     localStorage.setItem('marrowstudio.tools', JSON.stringify({ uiScale: 1.15, compilerPath: '/old/marrowbasic', futureField: 7 }));
     const disk = new FakeDesktop();
-    disk.handlers.check_tools = () => [entry('compiler', 'ready', '/old/marrowbasic')];
+    disk.handlers.set('check_tools', () => [entry('compiler', 'ready', '/old/marrowbasic')]);
     const s = await studioOn(disk.platform);
     s.prefs.openSettings();
     const draft = { ...s.store.get().settings, uiScale: 1.3, highlightColor: '#5b9cf5' };
@@ -105,7 +105,7 @@ describe('the toolchain check', () => {
     const answers = [
       [entry('compiler', 'ready', '/opt/marrowbasic-1.6/marrowbasic'), entry('assembler', 'ready', '/tools/vasm/vasm6502_oldstyle'), entry('nasm', 'ready', '/usr/bin/nasm'), entry('emulator', 'ready', null)],
     ];
-    disk.handlers.check_tools = () => answers[0];
+    disk.handlers.set('check_tools', () => answers[0]);
     const s = await studioOn(disk.platform);
     const adopted = await s.prefs.runToolCheck(s.store.get().settings);
     expect(adopted).toMatchObject({ compilerPath: '/opt/marrowbasic-1.6/marrowbasic', assemblerPath: '/tools/vasm', nasmPath: '/usr/bin/nasm' });
@@ -123,20 +123,20 @@ describe('the toolchain check', () => {
 
   it('reports every entry that is not ready on its own line, and a failed call as an error', async () => {
     const disk = new FakeDesktop();
-    disk.handlers.check_tools = () => [
+    disk.handlers.set('check_tools', () => [
       entry('compiler', 'missing', null, 'marrowbasic was not found.'),
       entry('assembler', 'ready', null),
       entry('nasm', 'warning', null, 'NASM is only needed for x86.'),
       entry('emulator', 'ready', null),
-    ];
+    ]);
     const s = await studioOn(disk.platform);
     await s.prefs.runToolCheck(s.store.get().settings);
     expect(s.log()).toEqual(['info: marrowBASIC: marrowbasic was not found.\nNASM: NASM is only needed for x86.']);
     expect(localStorage.getItem('marrowstudio.tools')).toBeNull();
 
-    disk.handlers.check_tools = () => {
+    disk.handlers.set('check_tools', () => {
       throw 'missing field `projectsRoot`';
-    };
+    });
     await s.prefs.runToolCheck(s.store.get().settings);
     expect(s.log().at(-1)).toBe('error: Toolchain check failed: missing field `projectsRoot`');
   });
@@ -144,7 +144,7 @@ describe('the toolchain check', () => {
   it('adopts found paths into the record as it is when the answer comes, not as it was checked', async () => {
     const disk = new FakeDesktop();
     const answer = deferred<ToolCheckEntry[]>();
-    disk.handlers.check_tools = () => answer.promise;
+    disk.handlers.set('check_tools', () => answer.promise);
     const s = await studioOn(disk.platform);
     const checking = s.prefs.runToolCheck(s.store.get().settings);
     s.prefs.store({ ...s.store.get().settings, uiScale: 1.3, emulatorSelections: { c64: '/emu/x64sc' } });
@@ -158,7 +158,7 @@ describe('the toolchain check', () => {
     const disk = new FakeDesktop();
     const slow = deferred<ToolCheckEntry[]>();
     const answers = [slow.promise, Promise.resolve([entry('compiler', 'ready', '/new/marrowbasic')])];
-    disk.handlers.check_tools = () => answers.shift();
+    disk.handlers.set('check_tools', () => answers.shift());
     const s = await studioOn(disk.platform);
     const first = s.prefs.runToolCheck(s.store.get().settings);
     await s.prefs.runToolCheck(s.store.get().settings);
@@ -194,7 +194,7 @@ describe('the emulator scan', () => {
     const slow = deferred<unknown>();
     const fast = deferred<unknown>();
     const answers = [slow.promise, fast.promise];
-    disk.handlers.scan_emulators = () => answers.shift();
+    disk.handlers.set('scan_emulators', () => answers.shift());
     const s = await studioOn(disk.platform);
     const first = s.prefs.runEmulatorScan(s.store.get().settings);
     const second = s.prefs.runEmulatorScan(s.store.get().settings);
@@ -207,16 +207,16 @@ describe('the emulator scan', () => {
     expect(s.store.get().emulators).toEqual({ c64: [vice] });
     expect(s.log()).toEqual([]);
 
-    disk.handlers.scan_emulators = () => ({ scans: [], cancelled: true });
+    disk.handlers.set('scan_emulators', () => ({ scans: [], cancelled: true }));
     await s.prefs.runEmulatorScan(s.store.get().settings);
     expect(s.log()).toEqual([
       'info: Emulator search cancelled. Add the folders yourself in Tools → Settings → Toolchain, or search again with Find tools in the status bar.',
     ]);
 
     s.store.set({ emulators: { c64: [vice] } });
-    disk.handlers.scan_emulators = () => {
+    disk.handlers.set('scan_emulators', () => {
       throw '/emu: Permission denied (os error 13)';
-    };
+    });
     await s.prefs.runEmulatorScan(s.store.get().settings);
     expect(s.store.get()).toMatchObject({ scanning: false, emulators: {} });
     expect(s.log().at(-1)).toBe('error: Emulator discovery failed: /emu: Permission denied (os error 13)');
@@ -231,8 +231,8 @@ describe('start-up and the first-run decisions', () => {
 
   function toolsDisk() {
     const disk = new FakeDesktop();
-    disk.handlers.check_tools = () => [entry('compiler', 'ready', null)];
-    disk.handlers.scan_emulators = () => ({ scans: [], cancelled: false });
+    disk.handlers.set('check_tools', () => [entry('compiler', 'ready', null)]);
+    disk.handlers.set('scan_emulators', () => ({ scans: [], cancelled: false }));
     return disk;
   }
   const settle = () => new Promise((r) => setTimeout(r, 0));

@@ -1,4 +1,6 @@
 import { useEffect, useState, type ReactNode } from 'react';
+import { BottomPanel } from '../build/BottomPanel';
+import { BuildControls } from '../build/BuildControls';
 import { EditorArea } from '../editor/EditorArea';
 import { SwitchGuardDialog } from '../editor/SwitchGuardDialog';
 import { TabStrip } from '../editor/TabStrip';
@@ -16,7 +18,7 @@ import { Explorer } from './explorer/Explorer';
 import { HeaderRow } from './HeaderRow';
 import { MenuBar } from './Menu';
 import { useMenus } from './menus';
-import { SearchPanel } from './search/SearchPanel';
+import { SearchPanel, useSearchBadge } from './search/SearchPanel';
 import { StatusBar } from './StatusBar';
 import { useStore } from './store';
 import { TargetMenu } from './target/TargetMenu';
@@ -50,12 +52,24 @@ export function App() {
 
   useEffect(() => installShortcuts(studio), [studio]);
 
-  const bottomPanel: ReactNode = <SearchPanel />;
+  const searchBadge = useSearchBadge();
+  const bottomPanel: ReactNode = <BottomPanel search={{ content: <SearchPanel />, badge: searchBadge }} />;
 
   return (
     <div className="studio">
       <MenuBar menus={menus} trailing={<ThemeSwitch />} />
-      {sourceMode && <HeaderRow buildControls={<TargetMenu />} picker={<ProcedurePicker />} onFormat={(mode) => void formatActiveDocument(mode)} />}
+      {sourceMode && (
+        <HeaderRow
+          buildControls={
+            <>
+              <TargetMenu />
+              <BuildControls />
+            </>
+          }
+          picker={<ProcedurePicker />}
+          onFormat={(mode) => void formatActiveDocument(mode)}
+        />
+      )}
       <div className="workspace" style={{ gridTemplateColumns: `${sidebarWidth}px minmax(39px, 1fr)` }}>
         <Explorer />
         <Divider

@@ -43,6 +43,8 @@ export function installShortcuts(studio: Studio): () => void {
     else if (key === 'w' && !e.shiftKey) run(() => store.get().activeDocumentId && documents.closeDocument(store.get().activeDocumentId!));
     else if (key === 'f' && !e.shiftKey) run(() => openFind(store, editor));
     else if (key === ',') run(() => store.set({ settingsOpen: true }));
+    else if (key === 'b' && !e.shiftKey) run(() => studio.build.builder.build());
+    else if (key === 'r' && !e.shiftKey) run(() => studio.build.builder.buildAndRun());
     else if (key === '=' || key === '+') run(() => documents.setCodeSize(store.get().codeSize + 1));
     else if (key === '-') run(() => documents.setCodeSize(store.get().codeSize - 1));
     else if (key === '0') run(() => documents.setCodeSize(14));

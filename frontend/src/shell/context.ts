@@ -1,4 +1,5 @@
 import { createContext, useContext } from 'react';
+import type { BuildArea } from '../build/area';
 import type { Core } from '../core';
 import type { Rules } from '../core/rules';
 import type { EditorController } from '../editor/controller';
@@ -27,6 +28,8 @@ export interface Studio {
   project: ProjectModel;
   editor: EditorController;
   watchers: Watchers;
+  /** Build, check and run. */
+  build: BuildArea;
   dialogs: DialogFolders;
   /** What every workshop is handed: includes, asset saves and opening or closing a workshop. */
   workshops: WorkshopOperations;

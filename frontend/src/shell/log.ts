@@ -13,7 +13,8 @@ export function createReporter(store: Store<StudioState>): Reporter {
     store.set((s) => {
       const entry = { id: nextId++, kind, text, time: Date.now() };
       const output = s.output.length >= MAX_ENTRIES ? [...s.output.slice(1 - MAX_ENTRIES), entry] : [...s.output, entry];
-      return { output };
+      // Every new entry opens the panel that shows it.
+      return { output, bottomExpanded: true };
     });
   };
 }

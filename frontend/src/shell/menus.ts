@@ -31,6 +31,7 @@ export function useMenus(): MenuSpec[] {
   const targets = useStore(store, (s) => s.project.manifest.targets ?? [s.project.manifest.target]);
   const amigaEditors = useStore(store, (s) => s.settings.amigaEditors);
   const activeId = useStore(store, (s) => s.activeDocumentId);
+  const building = useStore(store, (s) => s.phase === 'building');
 
   const tools = core.call<ToolsMenuAnswer>('toolsMenu', { activeTarget, targets, amigaEditors });
   const amigaActive = core.targetFamily(activeTarget) === 'amiga';
@@ -96,8 +97,8 @@ export function useMenus(): MenuSpec[] {
     {
       label: 'Run',
       items: [
-        { label: 'Build', shortcut: '⌘B', disabled: true },
-        { label: 'Build and run', shortcut: '⌘R', disabled: true },
+        { label: 'Build', shortcut: '⌘B', action: () => void studio.build.builder.build(), disabled: building },
+        { label: 'Build and run', shortcut: '⌘R', action: () => void studio.build.builder.buildAndRun(), disabled: building },
       ],
     },
     {

@@ -1,3 +1,4 @@
+import type { CompilerBuildOptions, Diagnostic } from '../core/buildRules';
 import type { Manifest, RecentProject } from '../core/rules';
 import type { SourceDocument } from '../editor/document';
 import type { AppIdentity, PlatformKind } from '../platform';
@@ -170,6 +171,10 @@ export interface StudioState {
   switchGuard: SwitchGuardState | null;
   /** The product of the last build, forgotten when the user moves to another document. */
   lastArtifact: string | null;
+  /** The Problems list: live-check and compiler diagnostics merged, sorted. */
+  problems: Diagnostic[];
+  /** The compiler options the Options popover edits (stored under their key on every change). */
+  compilerOptions: CompilerBuildOptions;
 }
 
 export function createStudioStore(
@@ -220,6 +225,16 @@ export function createStudioStore(
     newProjectOpen: false,
     switchGuard: null,
     lastArtifact: null,
+    problems: [],
+    compilerOptions: {
+      optimize: 'default',
+      arrayBase: '0',
+      region: '',
+      debug: false,
+      showWarnings: false,
+      timings: false,
+      sizeReport: false,
+    },
     ...initial,
   });
 }

@@ -1,3 +1,4 @@
+import { createBuildArea } from '../build/area';
 import type { Core } from '../core';
 import { rules as makeRules } from '../core/rules';
 import type { OperationContext } from '../editor/context';
@@ -66,6 +67,7 @@ export function createOperations(platform: Platform, core: Core, theme: Theme) {
   const project = new ProjectModel(ctx, documents);
   const watchers = new Watchers(ctx, documents, project);
   const workshops = new WorkshopOperations(ctx, documents, project);
+  const build = createBuildArea(ctx, documents, project);
   if (platform.identity) store.set({ identity: platform.identity });
   // A workshop's machine chosen in the Tools menu holds only until the active target changes.
   let target = store.get().activeTarget;
@@ -75,5 +77,5 @@ export function createOperations(platform: Platform, core: Core, theme: Theme) {
     target = s.activeTarget;
     if (s.workshop?.machine) store.set({ workshop: { ...s.workshop, machine: null } });
   });
-  return { ctx, platform, core, rules, store, report, documents, project, watchers, workshops, projectsFolder: ctx.projectsFolder, dialogs: ctx.dialogs, prefs, help };
+  return { ctx, platform, core, rules, store, report, documents, project, watchers, workshops, build, projectsFolder: ctx.projectsFolder, dialogs: ctx.dialogs, prefs, help };
 }

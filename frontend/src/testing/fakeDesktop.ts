@@ -13,8 +13,8 @@ export class FakeDesktop {
   readonly shown: { kind: string; options: unknown }[] = [];
   readonly calls: { command: string; args: Record<string, unknown> }[] = [];
   readonly opened: string[] = [];
-  /** Answers for further commands, by name: a value, or a thrown error string. */
-  readonly handlers: Record<string, (args: Record<string, unknown>) => unknown> = {};
+  /** Answers for commands by name, before the disk's own: a value, or throw to fail. */
+  readonly handlers = new Map<string, (args: Record<string, unknown>) => unknown>();
   zoom = 1;
   private clock = 1;
   root = '/home/u/Documents/Programming';
@@ -50,7 +50,8 @@ export class FakeDesktop {
       this.calls.push({ command, args });
       await Promise.resolve();
       const path = args.path as string;
-      if (this.handlers[command]) return (await this.handlers[command](args)) as T;
+      const handler = this.handlers.get(command);
+      if (handler) return (await handler(args)) as T;
       switch (command) {
         case 'default_projects_root':
           return this.root as T;

@@ -177,7 +177,7 @@ describe('workshop operations', () => {
   it('opens and closes the workshop through the store', async () => {
     const { ops } = t;
     ops.workshops.openWorkshop('c64Sprite', 'c64', { path: '/p/sprites/a.c64sprite.json', text: '{}' });
-    expect(ops.store.get().workshop).toEqual({ kind: 'c64Sprite', machine: 'c64' });
+    expect(ops.store.get().workshop).toMatchObject({ kind: 'c64Sprite', machine: 'c64' });
     expect(ops.workshops.pendingAsset?.path).toBe('/p/sprites/a.c64sprite.json');
     ops.workshops.closeWorkshop();
     expect(ops.store.get().workshop).toBeNull();

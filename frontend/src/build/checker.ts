@@ -1,0 +1,232 @@
+import type { BuildRules, Diagnostic } from '../core/buildRules';
+import type { OperationContext } from '../editor/context';
+import { isDirty, type SourceDocument } from '../editor/document';
+import type { ProjectModel } from '../project/model';
+import type { StudioState } from '../shell/state';
+import type { BuildBackend } from './backend';
+
+/** The wait after the last edit before the compiler is asked. */
+export const CHECK_DELAY_MS = 650;
+
+/** Where the squiggles go: the editor's models, or nothing in tests without one. */
+export interface MarkerSink {
+  /** The live check's markers, on the active document's model only. */
+  setLive(documentId: string | null, diagnostics: Diagnostic[]): void;
+  /** The compiler's markers by document; every other model loses its compiler markers. */
+  setCompiler(byDocument: Map<string, Diagnostic[]>): void;
+}
+
+/** What a change is judged by: any difference restarts the check. */
+interface Watched {
+  activeId: string | null;
+  activeContent: string | null;
+  documentIds: string;
+  allSaved: boolean;
+  manifestPath: string | null;
+  manifestText: string;
+  files: string[];
+  settings: unknown;
+  target: string;
+}
+
+function watched(s: StudioState): Watched {
+  const active = s.documents.find((d) => d.id === s.activeDocumentId) ?? null;
+  return {
+    activeId: active?.id ?? null,
+    activeContent: active?.content ?? null,
+    documentIds: s.documents.map((d) => d.id).join('\n'),
+    allSaved: s.documents.every((d) => !isDirty(d)),
+    manifestPath: s.project.manifestPath,
+    manifestText: s.project.manifestText,
+    files: s.project.files,
+    settings: s.settings,
+    target: s.activeTarget,
+  };
+}
+
+const sameWatched = (a: Watched, b: Watched) =>
+  (Object.keys(a) as (keyof Watched)[]).every((k) => Object.is(a[k], b[k]));
+
+/**
+ * The automatic check: the live DIM check on every change, and the compiler's check 650 ms after
+ * the last one. Every change bumps the generation, so an answer to an older request is dropped
+ * and the Problems list never shows problems of a text that is no longer there.
+ */
+export class Checker {
+  generation = 0;
+  markers: MarkerSink | null = null;
+  private compiler: Diagnostic[] = [];
+  /** The compiler diagnostics' document for the source under check, whatever path they carry. */
+  private compilerDocs = new Map<string, Diagnostic[]>();
+  private readonly live = new Map<string, { content: string; path: string | null; diagnostics: Diagnostic[] }>();
+  private timer: ReturnType<typeof setTimeout> | null = null;
+  private liveMarkers: { id: string | null; diagnostics: Diagnostic[] } = { id: null, diagnostics: [] };
+  private markersDue = false;
+  private last: Watched | null = null;
+  /** Resolves when the newest scheduled check has settled; for tests and the benchmark. */
+  settled: Promise<void> = Promise.resolve();
+
+  constructor(
+    private readonly ctx: OperationContext,
+    private readonly rules: BuildRules,
+    private readonly project: ProjectModel,
+    private readonly backend: BuildBackend,
+    private readonly delayMs = CHECK_DELAY_MS,
+  ) {}
+
+  /** Follows the store from now on; answers the function that stops it. */
+  start(): () => void {
+    const { store } = this.ctx;
+    this.last = watched(store.get());
+    this.changed();
+    const unsubscribe = store.subscribe(() => {
+      const now = watched(store.get());
+      if (this.last && sameWatched(this.last, now)) return;
+      // Another project's problems say nothing about this one.
+      if (this.last && this.last.manifestPath !== now.manifestPath) this.compiler = [];
+      this.last = now;
+      this.changed();
+    });
+    return () => {
+      unsubscribe();
+      if (this.timer) clearTimeout(this.timer);
+      this.timer = null;
+    };
+  }
+
+  /** A change of text, document, project or settings: live check now, compiler check later. */
+  changed(): void {
+    this.generation++;
+    this.compilerDocs = new Map();
+    this.publish();
+    if (this.timer) clearTimeout(this.timer);
+    const generation = this.generation;
+    this.timer = setTimeout(() => {
+      this.timer = null;
+      this.settled = this.check(generation);
+    }, this.delayMs);
+  }
+
+  private liveOf(doc: SourceDocument): Diagnostic[] {
+    const cached = this.live.get(doc.id);
+    if (cached && cached.content === doc.content && cached.path === doc.path) return cached.diagnostics;
+    const diagnostics = this.rules.liveProblems(this.rules.blank(doc.content), doc.path ?? undefined).map((d) =>
+      d.filePath ? d : { ...d, fileName: doc.name },
+    );
+    this.live.set(doc.id, { content: doc.content, path: doc.path, diagnostics });
+    return diagnostics;
+  }
+
+  /** Live markers on the active model, and the Problems list from both layers. */
+  private publish(): void {
+    const { store, rules } = this.ctx;
+    const state = store.get();
+    const live: Diagnostic[] = [];
+    const open = new Set<string>();
+    let activeLive: Diagnostic[] = [];
+    for (const doc of state.documents) {
+      if (!rules.isSourceFile(doc.path ?? doc.name)) continue;
+      open.add(doc.id);
+      const list = this.liveOf(doc);
+      live.push(...list);
+      if (doc.id === state.activeDocumentId) activeLive = list;
+    }
+    for (const id of this.live.keys()) if (!open.has(id)) this.live.delete(id);
+    const merged = this.rules.mergeProblems(live, this.compiler);
+    store.set({ problems: merged.length ? this.rules.sortProblems(merged) : [] });
+    this.liveMarkers = { id: state.activeDocumentId, diagnostics: activeLive };
+    this.showMarkers();
+  }
+
+  /**
+   * The squiggles follow the list a moment later: the list reaches the screen in the render
+   * that the store change scheduled, and redrawing the editor must not run before it. Several
+   * changes in one turn make one update, with the newest markers.
+   */
+  private showMarkers(): void {
+    if (this.markersDue || !this.markers) return;
+    this.markersDue = true;
+    queueMicrotask(() => {
+      this.markersDue = false;
+      this.markers?.setLive(this.liveMarkers.id, this.liveMarkers.diagnostics);
+      this.markers?.setCompiler(this.compilerDocs);
+    });
+  }
+
+  /** The source the compiler checks: the startup file, else the active document itself. */
+  private async sourceUnderCheck(): Promise<{ path: string; doc: SourceDocument | null } | null> {
+    const { store, rules } = this.ctx;
+    const startup = this.project.resolveStartupFile().absolutePath;
+    const state = store.get();
+    if (startup) {
+      const id = rules.documentId(startup);
+      return { path: startup, doc: state.documents.find((d) => d.id === id || d.path === startup) ?? null };
+    }
+    const active = state.documents.find((d) => d.id === state.activeDocumentId);
+    if (!active) return null;
+    if (active.path) return { path: active.path, doc: active };
+    const folder = await this.ctx.projectsFolder();
+    if (!folder) return null;
+    return { path: `${folder.replace(/[\\/]+$/, '')}${rules.pathSeparator(folder)}${active.name}`, doc: active };
+  }
+
+  private async check(generation: number): Promise<void> {
+    const { store, rules, files } = this.ctx;
+    const current = () => generation === this.generation;
+    if (store.get().settings.compilerPath.trim() === '') {
+      this.compiler = [];
+      this.publish();
+      return;
+    }
+    const source = await this.sourceUnderCheck();
+    if (!current() || !source || !rules.isSourceFile(source.path)) return;
+    let content: string;
+    if (source.doc) {
+      content = store.get().documents.find((d) => d.id === source.doc!.id)?.content ?? source.doc.content;
+    } else {
+      try {
+        content = await files.read(source.path);
+      } catch {
+        return;
+      }
+      if (!current()) return;
+    }
+    const state = store.get();
+    const request = this.rules.checkRequest(source.path, content, state.settings, state.activeTarget);
+    let result;
+    try {
+      result = await this.backend.check(request);
+    } catch {
+      // A check that cannot run keeps the problems of the last one that did.
+      return;
+    }
+    if (!current()) return;
+    this.apply(this.rules.checkProblems(result, source.path, result.temporarySourcePath), source.path, source.doc?.id ?? null);
+  }
+
+  /** A build's own diagnostics replace the last check's, and any check still running is dropped. */
+  adoptBuild(diagnostics: Diagnostic[], sourcePath: string): void {
+    this.generation++;
+    const id = this.ctx.rules.documentId(sourcePath);
+    const doc = this.ctx.store.get().documents.find((d) => d.id === id || d.path === sourcePath);
+    this.apply(diagnostics, sourcePath, doc?.id ?? null);
+  }
+
+  private apply(diagnostics: Diagnostic[], sourcePath: string, sourceDocId: string | null): void {
+    const { store, rules } = this.ctx;
+    this.compiler = diagnostics;
+    const byDoc = new Map<string, Diagnostic[]>();
+    const docs = store.get().documents;
+    for (const d of diagnostics) {
+      let id: string | null = null;
+      if (d.filePath === sourcePath && sourceDocId) id = sourceDocId;
+      else if (d.filePath) {
+        const wanted = rules.documentId(d.filePath);
+        id = docs.find((doc) => doc.id === wanted || doc.path === d.filePath)?.id ?? null;
+      }
+      if (id) byDoc.set(id, [...(byDoc.get(id) ?? []), d]);
+    }
+    this.compilerDocs = byDoc;
+    this.publish();
+  }
+}
