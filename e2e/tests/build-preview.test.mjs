@@ -18,6 +18,10 @@ test('Build and run in the preview reports the simulated command with the chosen
   const page = await browser.newPage();
   await page.goto(server.url, { waitUntil: 'load' });
   await page.waitForFunction(() => window.studio);
+  // The first-run wizard greets a fresh preview too; Escape puts the tools off.
+  await page.waitForFunction(() => window.studio.store.get().wizardOpen);
+  await page.keyboard.press('Escape');
+  await page.waitForFunction(() => !window.studio.store.get().wizardOpen);
   await page.evaluate(async () => {
     const { documents, build, store } = window.studio;
     await documents.newFile();

@@ -237,7 +237,7 @@ describe('how it looks', () => {
         (k) => [...document.querySelectorAll('.monaco-editor .view-line span span')].some((s) => s.textContent === 'PROC' && getComputedStyle(s).color === k),
         keyword,
       );
-      const cursor = theme === 'dark' ? 'rgb(224, 168, 74)' : 'rgb(168, 102, 26)';
+      const cursor = theme === 'dark' ? 'rgb(240, 180, 77)' : 'rgb(161, 107, 14)';
       assert.equal(await page.$eval('.monaco-editor .cursor', (c) => getComputedStyle(c).backgroundColor), cursor);
       await page.screenshot({ path: join(shots, `language-${theme}.png`) });
       // The chooser over the usages of a procedure declared in the other file.

@@ -182,7 +182,7 @@ describe('the C64 Sprite Workshop', () => {
     await chooseMenu('Tools', 'Sprite Editor');
     await page.waitForSelector('section[aria-label="C64 Sprite Workshop"]');
     await recordStatuses();
-    assert.deepEqual(await page.evaluate(() => window.studio.store.get().workshop), { kind: 'c64Sprite', machine: 'c64' });
+    assert.deepEqual(await page.evaluate(() => { const { kind, machine } = window.studio.store.get().workshop; return { kind, machine }; }), { kind: 'c64Sprite', machine: 'c64' });
     await stroke([[0, 0]]);
     await stroke([[0, 7]]);
     await stroke([[20, 21], [20, 22], [20, 23]]);

@@ -11,7 +11,7 @@ describe('editor colour schemes', () => {
 
   it('gives each token its colour per scheme and the cursor the highlight', () => {
     const dark = schemeData('dark', colours);
-    const light = schemeData('light', { ...colours, accent: '#a8661a' });
+    const light = schemeData('light', { ...colours, accent: '#a16b0e' });
     const rule = (data: typeof dark, token: string) => data.rules.find((r) => r.token === token);
     expect([dark.base, light.base, dark.inherit, light.inherit]).toEqual(['vs-dark', 'vs', true, true]);
     expect(rule(dark, 'comment')).toEqual({ token: 'comment', foreground: '718069', fontStyle: 'italic' });
@@ -33,7 +33,7 @@ describe('editor colour schemes', () => {
       'editor.lineHighlightBackground': '#F2F1EA',
       'editor.inactiveSelectionBackground': '#E4EAF1',
       'editorIndentGuide.background1': '#E4E2D8',
-      'editorCursor.foreground': '#a8661a',
+      'editorCursor.foreground': '#a16b0e',
     });
   });
 

@@ -97,8 +97,8 @@ export function schemeData(theme: SchemeTheme, window: WindowColours): Monaco.ed
 }
 
 const FALLBACK: Record<SchemeTheme, WindowColours> = {
-  dark: { accent: '#e0a84a', raised: '#1d1d18', border: '#2e2e27', muted: '#9d998b' },
-  light: { accent: '#a8661a', raised: '#f6f5f0', border: '#cfcbbf', muted: '#6b675a' },
+  dark: { accent: '#f0b44d', raised: '#1d1d18', border: '#2e2e27', muted: '#9d998b' },
+  light: { accent: '#a16b0e', raised: '#f6f5f0', border: '#cfcbbf', muted: '#6b675a' },
 };
 
 /** Monaco wants #rrggbb or #rrggbbaa; anything else the variables might hold falls back. */
@@ -117,7 +117,7 @@ export function readWindowColours(): Record<SchemeTheme, WindowColours> {
   const read = (theme: SchemeTheme): WindowColours => {
     const style = getComputedStyle(root);
     const get = (name: string, key: keyof WindowColours) => hexColour(style.getPropertyValue(name), FALLBACK[theme][key]);
-    return { accent: get('--accent', 'accent'), raised: get('--bg-raised', 'raised'), border: get('--border', 'border'), muted: get('--text-muted', 'muted') };
+    return { accent: get('--accent-main', 'accent'), raised: get('--bg-raised', 'raised'), border: get('--border', 'border'), muted: get('--text-muted', 'muted') };
   };
   const shown = root.getAttribute('data-theme');
   const current: SchemeTheme = shown === 'light' ? 'light' : 'dark';
