@@ -40,7 +40,7 @@ describe('editor colour schemes', () => {
   it('reads the highlight from the theme variables, leaving the shown theme as it was', () => {
     const root = document.documentElement;
     root.setAttribute('data-theme', 'light');
-    root.style.setProperty('--accent', 'rgb(18, 52, 86)');
+    root.style.setProperty('--accent-main', 'rgb(18, 52, 86)');
     root.style.setProperty('--border', 'not a colour');
     const read = readWindowColours();
     expect(read.light.accent).toBe('#123456');
@@ -48,7 +48,7 @@ describe('editor colour schemes', () => {
     expect(read.light.border).toBe('#cfcbbf');
     expect(root.getAttribute('data-theme')).toBe('light');
     root.removeAttribute('data-theme');
-    root.style.setProperty('--accent', '#abc');
+    root.style.setProperty('--accent-main', '#abc');
     expect(readWindowColours().dark.accent).toBe('#aabbcc');
     expect(root.hasAttribute('data-theme')).toBe(false);
   });
