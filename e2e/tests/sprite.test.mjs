@@ -277,17 +277,26 @@ describe('the C64 Sprite Workshop', () => {
     assert.deepEqual(data[1].slice(0, 3), [0xff, 0xf0, 0x00]);
     assert.ok(include.endsWith('\n') && !include.endsWith('\n\n'));
 
-    // Build with the compiler the settings name: the include sits beside the source.
-    const result = await page.evaluate(async (source) => {
-      const settings = JSON.parse(localStorage.getItem('marrowstudio.tools'));
-      const request = window.studio.core.call('buildRequest', { sourcePath: source, target: 'c64', settings, options: {} });
-      return window.marrow.invoke('build_source', { request }).then((value) => ({ ok: true, value }), (error) => ({ ok: false, error }));
+    // Back to code and Build, with the compiler the settings name: the include sits beside the source.
+    const artifact = await page.evaluate(async (source) => {
+      const { store, workshops, documents } = window.studio;
+      const stored = JSON.parse(localStorage.getItem('marrowstudio.tools'));
+      store.set({ settings: { ...store.get().settings, ...stored }, output: [] });
+      workshops.closeWorkshop();
+      await documents.openTextFiles([source]);
+      return null;
     }, join(folder, 'src/main.mbs'));
-    assert.equal(result.ok, true, JSON.stringify(result));
+    assert.equal(artifact, null);
+    const build = await page.waitForSelector('::-p-aria([name="Build"][role="button"])');
+    await build.click();
+    await waitFor(() => window.studio.store.get().output.some((e) => e.kind === 'success' && e.text.startsWith('Built ')));
     const seen = JSON.parse(readFileSync(record, 'utf8'));
     assert.equal(seen.sourceKinds['ship-sprites.mbi'], 'file');
-    assert.equal(result.value.success, true, JSON.stringify(result.value));
-    assert.equal(readFileSync(result.value.artifactPath, 'utf8'), 'PRG');
+    const built = await page.evaluate(() => window.studio.store.get().lastArtifact);
+    assert.equal(readFileSync(built, 'utf8'), 'PRG');
+    // Back into the workshop for the tests that follow.
+    await page.evaluate(() => window.studio.workshops.openWorkshop('c64Sprite', null));
+    await page.waitForSelector('section[aria-label="C64 Sprite Workshop"]');
   });
 
   test('New Sprite creates a blank sprite in the project; the shared-colour notice shows once', async () => {
