@@ -35,21 +35,21 @@ OutputStage::OutputStage(int model) : curve_(softClipCurve(model)) {
 }
 
 double OutputStage::process(double x) {
+  head_ = head_ == 0 ? kPhase - 1 : head_ - 1;
+  const double* in = in_.data() + head_;
   // Up by two: the zero-stuffed input (gain 2) through the half-band gives one phase from the
   // even taps and the other from the centre tap alone.
-  std::copy_backward(in_.begin(), in_.end() - 1, in_.end());
-  in_[0] = 2 * x;
+  in_[head_] = in_[head_ + kPhase] = 2 * x;
   double a = 0;
-  for (int k = 0; k < kPhase; ++k) a += even_[k] * in_[k];
-  const double b = centre_ * in_[7];
-  std::copy_backward(shapedA_.begin(), shapedA_.end() - 1, shapedA_.end());
-  std::copy_backward(shapedB_.begin(), shapedB_.end() - 1, shapedB_.end());
-  shapedA_[0] = shapeSample(curve_, a);
-  shapedB_[0] = shapeSample(curve_, b);
+  for (int k = 0; k < kPhase; ++k) a += even_[k] * in[k];
+  const double b = centre_ * in[7];
+  shapedA_[head_] = shapedA_[head_ + kPhase] = shapeSample(curve_, a);
+  shapedB_[head_] = shapedB_[head_ + kPhase] = shapeSample(curve_, b);
   // Down by two: the same filter, keeping every other output.
+  const double* shapedA = shapedA_.data() + head_;
   double y = 0;
-  for (int k = 0; k < kPhase; ++k) y += even_[k] * shapedA_[k];
-  return y + centre_ * shapedB_[8];
+  for (int k = 0; k < kPhase; ++k) y += even_[k] * shapedA[k];
+  return y + centre_ * shapedB_[head_ + 8];
 }
 
 }  // namespace marrow::core::sid

@@ -71,11 +71,10 @@ void PreviewRenderer::startRow(int row, double time) {
   }
 }
 
-double PreviewRenderer::voiceFrequency(int v, double time) {
+double PreviewRenderer::voiceFrequency(int v, double time, int tick) {
   Voice& voice = voices_[v];
   if (!voice.note || voice.patch < 0) return fallbackHz_;
   const Patch& p = tune_.instruments[voice.patch];
-  const int tick = static_cast<int>(std::floor((time - voice.noteStart) / timing_.tickSeconds + 1e-9));
   int offset = 0;
   if (voice.effect.command == 'A') {
     const int arp[3] = {0, voice.effect.x, voice.effect.y};
@@ -113,7 +112,11 @@ bool PreviewRenderer::renderSlice(std::size_t samples) {
       currentRow_ = row;
       startRow(row, time);
     }
-    for (int v = 0; v < 3; ++v) voices_[v].osc.advance(voiceFrequency(v, time), kPreviewRate);
+    std::array<int, 3> ticks{};
+    for (int v = 0; v < 3; ++v) {
+      ticks[v] = static_cast<int>(std::floor((time - voices_[v].noteStart) / timing_.tickSeconds + 1e-9));
+      voices_[v].osc.advance(voiceFrequency(v, time, ticks[v]), kPreviewRate);
+    }
     std::array<bool, 3> wrapped{};
     for (int v = 0; v < 3; ++v) wrapped[v] = voices_[v].osc.wrapped;
     for (int v = 0; v < 3; ++v) {
@@ -126,7 +129,7 @@ bool PreviewRenderer::renderSlice(std::size_t samples) {
       const Patch* p = voice.patch >= 0 ? &tune_.instruments[voice.patch] : nullptr;
       double wave = -1;
       if (p) {
-        const int tick = static_cast<int>(std::floor((time - voice.noteStart) / timing_.tickSeconds + 1e-9));
+        const int tick = ticks[v];
         while (voice.waveIndex < p->waveTable.size() && tick >= p->waveTable[voice.waveIndex].tick)
           voice.waveform = waveformBits(p->waveTable[voice.waveIndex++].waveform).value_or(0);
         const double motion = p->pulseModDepth ? std::sin(voice.pulsePhase) * p->pulseModDepth : 0.0;

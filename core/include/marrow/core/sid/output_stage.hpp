@@ -32,9 +32,13 @@ class OutputStage {
   static constexpr int kPhase = 16;  // the taps at even indices
   std::vector<float> curve_;
   std::array<double, kPhase> even_{};
-  std::array<double, kPhase> in_{};      // recent inputs, newest first
-  std::array<double, kPhase> shapedA_{};  // recent shaped even samples, newest first
-  std::array<double, kPhase> shapedB_{};  // recent shaped odd samples, newest first
+  // Histories kept twice over, so that the kPhase entries from head_ on are the most recent
+  // ones, newest first, without shifting anything: recent inputs, shaped even samples and
+  // shaped odd samples.
+  std::array<double, 2 * kPhase> in_{};
+  std::array<double, 2 * kPhase> shapedA_{};
+  std::array<double, 2 * kPhase> shapedB_{};
+  int head_ = 0;
   double centre_ = 0.5;
 };
 

@@ -59,7 +59,7 @@ class PreviewRenderer {
     double pitch = 0;
   };
   void startRow(int row, double time);
-  double voiceFrequency(int v, double time);
+  double voiceFrequency(int v, double time, int tick);  // tick: whole ticks since the note started
 
   Tune tune_;
   std::vector<Row> rows_;
