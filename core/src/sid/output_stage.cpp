@@ -32,24 +32,44 @@ OutputStage::OutputStage(int model) : curve_(softClipCurve(model)) {
   for (double& t : taps) t /= sum;
   for (int k = 0; k < kPhase; ++k) even_[k] = taps[2 * k];
   centre_ = taps[mid];
+  in_.assign(kPhase - 1, 0.0);
+  shapedA_.assign(kPhase - 1, 0.0);
+  shapedB_.assign(kPhase - 1, 0.0);
 }
 
 double OutputStage::process(double x) {
-  head_ = head_ == 0 ? kPhase - 1 : head_ - 1;
-  const double* in = in_.data() + head_;
+  double y;
+  processBlock(&x, &y, 1);
+  return y;
+}
+
+void OutputStage::processBlock(const double* x, double* y, std::size_t count) {
+  constexpr std::size_t kHistory = kPhase - 1;
+  if (!count) return;
+  in_.resize(kHistory + count);
+  shapedA_.resize(kHistory + count);
+  shapedB_.resize(kHistory + count);
   // Up by two: the zero-stuffed input (gain 2) through the half-band gives one phase from the
   // even taps and the other from the centre tap alone.
-  in_[head_] = in_[head_ + kPhase] = 2 * x;
-  double a = 0;
-  for (int k = 0; k < kPhase; ++k) a += even_[k] * in[k];
-  const double b = centre_ * in[7];
-  shapedA_[head_] = shapedA_[head_ + kPhase] = shapeSample(curve_, a);
-  shapedB_[head_] = shapedB_[head_ + kPhase] = shapeSample(curve_, b);
+  for (std::size_t i = 0; i < count; ++i) in_[kHistory + i] = 2 * x[i];
+  for (std::size_t i = 0; i < count; ++i) {
+    const double* newest = in_.data() + kHistory + i;
+    double a = 0;
+    for (int k = 0; k < kPhase; ++k) a += even_[k] * newest[-k];
+    shapedA_[kHistory + i] = shapeSample(curve_, a);
+    shapedB_[kHistory + i] = shapeSample(curve_, centre_ * newest[-7]);
+  }
   // Down by two: the same filter, keeping every other output.
-  const double* shapedA = shapedA_.data() + head_;
-  double y = 0;
-  for (int k = 0; k < kPhase; ++k) y += even_[k] * shapedA[k];
-  return y + centre_ * shapedB_[head_ + 8];
+  for (std::size_t i = 0; i < count; ++i) {
+    const double* newest = shapedA_.data() + kHistory + i;
+    double sum = 0;
+    for (int k = 0; k < kPhase; ++k) sum += even_[k] * newest[-k];
+    y[i] = sum + centre_ * shapedB_[kHistory + i - 8];
+  }
+  for (auto* h : {&in_, &shapedA_, &shapedB_}) {
+    std::copy(h->end() - kHistory, h->end(), h->begin());
+    h->resize(kHistory);
+  }
 }
 
 }  // namespace marrow::core::sid

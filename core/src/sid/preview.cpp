@@ -103,10 +103,23 @@ double PreviewRenderer::voiceFrequency(int v, double time, int tick) {
 }
 
 bool PreviewRenderer::renderSlice(std::size_t samples) {
-  const double dt = 1.0 / kPreviewRate;
   const std::size_t end = std::min(total_, out_.size() + samples);
+  // The mix is made a block at a time and the output stage then runs over the whole block.
+  constexpr std::size_t kBlock = 256;
+  std::array<double, kBlock> mixed, shaped;
   while (out_.size() < end) {
-    const double time = static_cast<double>(out_.size()) / kPreviewRate;
+    const std::size_t block = std::min(kBlock, end - out_.size());
+    for (std::size_t i = 0; i < block; ++i) mixed[i] = mixSample(out_.size() + i);
+    stage_.processBlock(mixed.data(), shaped.data(), block);
+    for (std::size_t i = 0; i < block; ++i) out_.push_back(static_cast<float>(shaped[i] * 0.8));
+  }
+  return done();
+}
+
+double PreviewRenderer::mixSample(std::size_t index) {
+  const double dt = 1.0 / kPreviewRate;
+  {
+    const double time = static_cast<double>(index) / kPreviewRate;
     const int row = std::min(static_cast<int>(rows_.size()) - 1, static_cast<int>(std::floor(time / timing_.rowSeconds + 1e-9)));
     if (row != currentRow_) {
       currentRow_ = row;
@@ -150,10 +163,8 @@ bool PreviewRenderer::renderSlice(std::size_t samples) {
       if (routed_[v] && filterOn_) filtered += s;
       else direct += s;
     }
-    double mix = direct + (filterOn_ ? biquad_.process(filtered) : 0);
-    out_.push_back(static_cast<float>(stage_.process(mix) * 0.8));
+    return direct + (filterOn_ ? biquad_.process(filtered) : 0);
   }
-  return done();
 }
 
 std::vector<float> renderPreview(const Tune& tune, const PreviewOptions& options) {

@@ -24,6 +24,9 @@ class OutputStage {
  public:
   explicit OutputStage(int model);
   double process(double x);  // one sample in, one out, at the outer rate
+  // A block of samples, the same as process() on each in turn; the samples' sums do not wait on
+  // one another, so a block runs several times faster than as many single calls.
+  void processBlock(const double* in, double* out, std::size_t count);
 
  private:
   // A 31-tap half-band low-pass: its centre tap is 1/2 and every other tap is zero, so the
@@ -32,13 +35,9 @@ class OutputStage {
   static constexpr int kPhase = 16;  // the taps at even indices
   std::vector<float> curve_;
   std::array<double, kPhase> even_{};
-  // Histories kept twice over, so that the kPhase entries from head_ on are the most recent
-  // ones, newest first, without shifting anything: recent inputs, shaped even samples and
-  // shaped odd samples.
-  std::array<double, 2 * kPhase> in_{};
-  std::array<double, 2 * kPhase> shapedA_{};
-  std::array<double, 2 * kPhase> shapedB_{};
-  int head_ = 0;
+  // Histories, oldest first: the last kPhase - 1 inputs (doubled), shaped even samples and
+  // shaped odd samples, followed while a block runs by the block's own.
+  std::vector<double> in_, shapedA_, shapedB_;
   double centre_ = 0.5;
 };
 
