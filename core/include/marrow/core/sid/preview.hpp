@@ -59,8 +59,8 @@ class PreviewRenderer {
     double pitch = 0;
   };
   void startRow(int row, double time);
-  double voiceFrequency(int v, double time, int tick);
-  double mixSample(std::size_t index);  // the voices mixed and filtered, before the output stage  // tick: whole ticks since the note started
+  double voiceFrequency(int v, double time, int tick);  // tick: whole ticks since the note started
+  double mixSample(std::size_t index);  // the voices mixed and filtered, before the output stage
 
   Tune tune_;
   std::vector<Row> rows_;
