@@ -217,7 +217,7 @@ ImportResult transcribe(const Capture& cap) {
       int delay = 0;
     } best;
     for (int delay : {firstChange - 1, firstChange}) {
-      if (delay < 0 || delay > 32 || static_cast<int>(cents.size()) - delay < 8) continue;
+      if (delay < 0 || static_cast<int>(cents.size()) - delay < 8) continue;
       double flat = 0;
       for (int i = 0; i < delay; ++i) flat += (cents[i] - centre) * (cents[i] - centre);
       for (int half = 1; half <= 30; ++half) {
@@ -260,7 +260,7 @@ ImportResult transcribe(const Capture& cap) {
     const double phase = std::atan2(best.b, best.a);
     note.vibDepth = depth;
     note.vibSpeed2 = static_cast<int>(std::lround(best.speed * 2));
-    note.vibDelay = best.delay;
+    note.vibDelay = std::min(32, best.delay);  // the longest delay a patch holds
     note.vibPhase = (static_cast<int>(std::lround(phase / (2 * std::numbers::pi) * 4)) % 4 + 4) % 4 * 64;
   };
   // Transcribes a chunk starting at frame f: an arpeggio (returns where it ends) or a held note,

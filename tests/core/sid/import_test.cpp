@@ -410,7 +410,11 @@ TEST(SidTranscription, VibratoDelayAndStartingPhaseAreMeasured) {
     int delay;
     double phase;  // of the swing's sine when it starts
     int expected;
-  } cases[] = {{10, 0, 0}, {4, std::numbers::pi / 2, 64}, {0, std::numbers::pi, 128}, {17, 3 * std::numbers::pi / 2, 192}};
+  } cases[] = {{10, 0, 0},
+               {4, std::numbers::pi / 2, 64},
+               {0, std::numbers::pi, 128},
+               {17, 3 * std::numbers::pi / 2, 192},
+               {45, std::numbers::pi / 2, 64}};  // longer than a patch's longest delay
   for (const auto& c : cases) {
     SCOPED_TRACE(c.delay);
     Capture cap;
@@ -431,7 +435,7 @@ TEST(SidTranscription, VibratoDelayAndStartingPhaseAreMeasured) {
     const Patch& p = r.tune.instruments[0];
     EXPECT_EQ(p.vibratoDepth, 80);
     EXPECT_DOUBLE_EQ(p.vibratoSpeed, 5);
-    EXPECT_EQ(p.vibratoDelay, c.delay);
+    EXPECT_EQ(p.vibratoDelay, std::min(32, c.delay));
     EXPECT_EQ(p.vibratoPhase, c.expected);
   }
 }
