@@ -171,7 +171,7 @@ std::vector<float> renderPreview(const Tune& tune, const PreviewOptions& options
   PreviewRenderer r(tune, options);
   while (!r.renderSlice()) {
   }
-  return r.samples();
+  return r.takeSamples();
 }
 
 std::vector<std::uint8_t> encodeWav(const std::vector<float>& samples, int sampleRate) {
