@@ -32,24 +32,44 @@ OutputStage::OutputStage(int model) : curve_(softClipCurve(model)) {
   for (double& t : taps) t /= sum;
   for (int k = 0; k < kPhase; ++k) even_[k] = taps[2 * k];
   centre_ = taps[mid];
+  in_.assign(kPhase - 1, 0.0);
+  shapedA_.assign(kPhase - 1, 0.0);
+  shapedB_.assign(kPhase - 1, 0.0);
 }
 
 double OutputStage::process(double x) {
+  double y;
+  processBlock(&x, &y, 1);
+  return y;
+}
+
+void OutputStage::processBlock(const double* x, double* y, std::size_t count) {
+  constexpr std::size_t kHistory = kPhase - 1;
+  if (!count) return;
+  in_.resize(kHistory + count);
+  shapedA_.resize(kHistory + count);
+  shapedB_.resize(kHistory + count);
   // Up by two: the zero-stuffed input (gain 2) through the half-band gives one phase from the
   // even taps and the other from the centre tap alone.
-  std::copy_backward(in_.begin(), in_.end() - 1, in_.end());
-  in_[0] = 2 * x;
-  double a = 0;
-  for (int k = 0; k < kPhase; ++k) a += even_[k] * in_[k];
-  const double b = centre_ * in_[7];
-  std::copy_backward(shapedA_.begin(), shapedA_.end() - 1, shapedA_.end());
-  std::copy_backward(shapedB_.begin(), shapedB_.end() - 1, shapedB_.end());
-  shapedA_[0] = shapeSample(curve_, a);
-  shapedB_[0] = shapeSample(curve_, b);
+  for (std::size_t i = 0; i < count; ++i) in_[kHistory + i] = 2 * x[i];
+  for (std::size_t i = 0; i < count; ++i) {
+    const double* newest = in_.data() + kHistory + i;
+    double a = 0;
+    for (int k = 0; k < kPhase; ++k) a += even_[k] * newest[-k];
+    shapedA_[kHistory + i] = shapeSample(curve_, a);
+    shapedB_[kHistory + i] = shapeSample(curve_, centre_ * newest[-7]);
+  }
   // Down by two: the same filter, keeping every other output.
-  double y = 0;
-  for (int k = 0; k < kPhase; ++k) y += even_[k] * shapedA_[k];
-  return y + centre_ * shapedB_[8];
+  for (std::size_t i = 0; i < count; ++i) {
+    const double* newest = shapedA_.data() + kHistory + i;
+    double sum = 0;
+    for (int k = 0; k < kPhase; ++k) sum += even_[k] * newest[-k];
+    y[i] = sum + centre_ * shapedB_[kHistory + i - 8];
+  }
+  for (auto* h : {&in_, &shapedA_, &shapedB_}) {
+    std::copy(h->end() - kHistory, h->end(), h->begin());
+    h->resize(kHistory);
+  }
 }
 
 }  // namespace marrow::core::sid

@@ -71,11 +71,10 @@ void PreviewRenderer::startRow(int row, double time) {
   }
 }
 
-double PreviewRenderer::voiceFrequency(int v, double time) {
+double PreviewRenderer::voiceFrequency(int v, double time, int tick) {
   Voice& voice = voices_[v];
   if (!voice.note || voice.patch < 0) return fallbackHz_;
   const Patch& p = tune_.instruments[voice.patch];
-  const int tick = static_cast<int>(std::floor((time - voice.noteStart) / timing_.tickSeconds + 1e-9));
   int offset = 0;
   if (voice.effect.command == 'A') {
     const int arp[3] = {0, voice.effect.x, voice.effect.y};
@@ -104,16 +103,33 @@ double PreviewRenderer::voiceFrequency(int v, double time) {
 }
 
 bool PreviewRenderer::renderSlice(std::size_t samples) {
-  const double dt = 1.0 / kPreviewRate;
   const std::size_t end = std::min(total_, out_.size() + samples);
+  // The mix is made a block at a time and the output stage then runs over the whole block.
+  constexpr std::size_t kBlock = 256;
+  std::array<double, kBlock> mixed, shaped;
   while (out_.size() < end) {
-    const double time = static_cast<double>(out_.size()) / kPreviewRate;
+    const std::size_t block = std::min(kBlock, end - out_.size());
+    for (std::size_t i = 0; i < block; ++i) mixed[i] = mixSample(out_.size() + i);
+    stage_.processBlock(mixed.data(), shaped.data(), block);
+    for (std::size_t i = 0; i < block; ++i) out_.push_back(static_cast<float>(shaped[i] * 0.8));
+  }
+  return done();
+}
+
+double PreviewRenderer::mixSample(std::size_t index) {
+  const double dt = 1.0 / kPreviewRate;
+  {
+    const double time = static_cast<double>(index) / kPreviewRate;
     const int row = std::min(static_cast<int>(rows_.size()) - 1, static_cast<int>(std::floor(time / timing_.rowSeconds + 1e-9)));
     if (row != currentRow_) {
       currentRow_ = row;
       startRow(row, time);
     }
-    for (int v = 0; v < 3; ++v) voices_[v].osc.advance(voiceFrequency(v, time), kPreviewRate);
+    std::array<int, 3> ticks{};
+    for (int v = 0; v < 3; ++v) {
+      ticks[v] = static_cast<int>(std::floor((time - voices_[v].noteStart) / timing_.tickSeconds + 1e-9));
+      voices_[v].osc.advance(voiceFrequency(v, time, ticks[v]), kPreviewRate);
+    }
     std::array<bool, 3> wrapped{};
     for (int v = 0; v < 3; ++v) wrapped[v] = voices_[v].osc.wrapped;
     for (int v = 0; v < 3; ++v) {
@@ -126,7 +142,7 @@ bool PreviewRenderer::renderSlice(std::size_t samples) {
       const Patch* p = voice.patch >= 0 ? &tune_.instruments[voice.patch] : nullptr;
       double wave = -1;
       if (p) {
-        const int tick = static_cast<int>(std::floor((time - voice.noteStart) / timing_.tickSeconds + 1e-9));
+        const int tick = ticks[v];
         while (voice.waveIndex < p->waveTable.size() && tick >= p->waveTable[voice.waveIndex].tick)
           voice.waveform = waveformBits(p->waveTable[voice.waveIndex++].waveform).value_or(0);
         const double motion = p->pulseModDepth ? std::sin(voice.pulsePhase) * p->pulseModDepth : 0.0;
@@ -147,17 +163,15 @@ bool PreviewRenderer::renderSlice(std::size_t samples) {
       if (routed_[v] && filterOn_) filtered += s;
       else direct += s;
     }
-    double mix = direct + (filterOn_ ? biquad_.process(filtered) : 0);
-    out_.push_back(static_cast<float>(stage_.process(mix) * 0.8));
+    return direct + (filterOn_ ? biquad_.process(filtered) : 0);
   }
-  return done();
 }
 
 std::vector<float> renderPreview(const Tune& tune, const PreviewOptions& options) {
   PreviewRenderer r(tune, options);
   while (!r.renderSlice()) {
   }
-  return r.samples();
+  return r.takeSamples();
 }
 
 std::vector<std::uint8_t> encodeWav(const std::vector<float>& samples, int sampleRate) {

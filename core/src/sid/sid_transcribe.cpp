@@ -43,6 +43,8 @@ struct Note {
   std::vector<int> arpeggio;  // offsets from the root when the note cycles through a chord
   int arpeggioRate = 1;
   bool swings = false;  // a vibrato-like swing: its pitch changes do not start notes
+  bool split = false;   // starts inside a gated stretch, not at a gate start
+  bool slide = false;   // split off by a held pitch change
   int vibDepth = 0, vibSpeed2 = 0, vibDelay = 0, vibPhase = 0;  // speed in half hertz
 };
 
@@ -57,8 +59,21 @@ struct PatchKey {
   bool operator<(const PatchKey& o) const { return tie() < o.tie(); }
 };
 
-int distance(const PatchKey& a, const PatchKey& b) {
+// What a patch gains from its first note beyond its key: the wave program and a pulse motion.
+struct PatchExtras {
+  std::vector<WaveStep> program;
+  bool pulseSet = false;
+  int pulseDepth = 0;
+  double pulseSpeed = 2;
+};
+
+int distance(const PatchKey& a, const PatchExtras& ax, const PatchKey& b, const PatchExtras& bx) {
   int d = 0;
+  d += std::abs(ax.pulseDepth - bx.pulseDepth) / 128;
+  if (ax.program != bx.program) {
+    const int steps = static_cast<int>(ax.program.size()) - static_cast<int>(bx.program.size());
+    d += 240 + 120 * std::abs(steps);
+  }
   if ((a.wave & 0xf0) != (b.wave & 0xf0)) d += 250 + 650;
   d += 4 * std::abs((a.ad >> 4) - (b.ad >> 4)) + 2 * std::abs((a.ad & 15) - (b.ad & 15));
   d += 2 * std::abs((a.sr >> 4) - (b.sr >> 4)) + std::abs((a.sr & 15) - (b.sr & 15));
@@ -88,39 +103,82 @@ ImportResult transcribe(const Capture& cap) {
   // 1. Onsets: gate starts and held pitch changes of at least 50 cents.
   std::vector<Note> notes;
   int slides = 0, chordNotes = 0, chordChanges = 0;
-  // A gated stretch whose pitch cycles through at most four values, each held the same 1-4
-  // frames, is one note whose patch arpeggiates: that is how the SID plays a chord on one voice.
+  // Fast cycling pitches in a gated stretch are one note whose patch arpeggiates: that is how the
+  // SID plays a chord on one voice. A chunk is either a cycle of at most four pitches, each held
+  // the same 1-4 frames, for at least two rounds (it ends where the cycle breaks, and the rest of
+  // the stretch is transcribed afresh), or a whole stretch that is one short run of 3-8 pitches
+  // within an octave. Returns the frame the chunk ends, or -1 when it is no arpeggio.
   auto detectArpeggio = [&](int v, int start, Note& note) {
     std::vector<std::pair<int, int>> runs;  // semitones from the first pitch, frames held
-    int root = 0;
-    for (int f = start; f < count && runs.size() <= 64; ++f) {
-      if (!(ctrlOf(frames[f], v) & 1) || (f > start && ((cap.gateStarts[f] >> v) & 1))) break;
+    std::vector<int> runRegs;               // each run's register
+    int root = 0, stretchEnd = count;
+    for (int f = start; f < count; ++f) {
+      if (!(ctrlOf(frames[f], v) & 1) || (f > start && ((cap.gateStarts[f] >> v) & 1))) {
+        stretchEnd = f;
+        break;
+      }
       const int reg = freqOf(frames[f], v);
-      if (reg < 200) break;
+      if (reg < 200) {
+        stretchEnd = f;
+        break;
+      }
       if (!root) root = reg;
       const int rel = static_cast<int>(std::lround(12 * std::log2(static_cast<double>(reg) / root)));
       if (!runs.empty() && runs.back().first == rel) ++runs.back().second;
-      else runs.push_back({rel, 1});
+      else if (runs.size() == 64) {
+        stretchEnd = f;
+        break;
+      } else {
+        runs.push_back({rel, 1});
+        runRegs.push_back(reg);
+      }
     }
-    if (runs.size() < 4 || runs[0].second > 4) return false;
+    if (runs.size() < 3 || runs[0].second > 4) return -1;
     const int hold = runs[0].second;
-    for (std::size_t period = 2; period <= 4 && period < runs.size(); ++period) {
-      bool cycles = true;
-      for (std::size_t i = 0; i + 1 < runs.size() && cycles; ++i)
-        cycles = runs[i].first == runs[i % period].first && runs[i].second == hold;
-      if (!cycles) continue;
-      std::vector<int> offsets;
-      for (std::size_t i = 0; i < period; ++i) offsets.push_back(runs[i].first);
-      auto [lo, hi] = std::minmax_element(offsets.begin(), offsets.end());
-      if (*hi - *lo > 24) return false;
-      note.reg = root;
-      note.arpeggio = offsets;
+    // The note is the chord's lowest pitch and the offsets keep the order the chunk plays them
+    // from its first frame, so a chunk that starts mid-cycle is the same chord.
+    auto accept = [&](std::vector<int> offsets, int changes, int end) {
+      const auto lowest = std::min_element(offsets.begin(), offsets.end());
+      note.reg = runRegs[static_cast<std::size_t>(lowest - offsets.begin())];
+      const int shift = *lowest;
+      for (int& o : offsets) o -= shift;
+      note.arpeggio = std::move(offsets);
       note.arpeggioRate = hold;
       ++chordNotes;
-      chordChanges += static_cast<int>(runs.size()) - 1;
-      return true;
+      chordChanges += changes;
+      return end;
+    };
+    std::size_t bestRuns = 0, bestPeriod = 0;
+    for (std::size_t period = 2; period <= 4; ++period) {
+      std::size_t k = 0;
+      for (std::size_t i = 0; i < runs.size(); ++i) {
+        if (runs[i].first != runs[i % period].first) break;
+        k = i + 1;
+        if (runs[i].second != hold) break;
+      }
+      if (k >= std::max<std::size_t>(4, 2 * period) && k > bestRuns) bestRuns = k, bestPeriod = period;
     }
-    return false;
+    if (bestPeriod) {
+      std::vector<int> offsets;
+      for (std::size_t i = 0; i < bestPeriod; ++i) offsets.push_back(runs[i].first);
+      auto [lo, hi] = std::minmax_element(offsets.begin(), offsets.end());
+      if (*hi - *lo > 24) return -1;
+      int end = start;
+      for (std::size_t i = 0; i < bestRuns; ++i) end += runs[i].second;
+      if (bestRuns == runs.size()) end = stretchEnd;
+      return accept(offsets, static_cast<int>(bestRuns) - 1, end);
+    }
+    // A short run: every step but the last held the same few frames, no pitch twice.
+    if (runs.size() > 8) return -1;
+    std::vector<int> offsets;
+    for (std::size_t i = 0; i < runs.size(); ++i) {
+      if (i + 1 < runs.size() && runs[i].second != hold) return -1;
+      if (std::find(offsets.begin(), offsets.end(), runs[i].first) != offsets.end()) return -1;
+      offsets.push_back(runs[i].first);
+    }
+    auto [lo, hi] = std::minmax_element(offsets.begin(), offsets.end());
+    if (*hi - *lo > 12) return -1;
+    return accept(offsets, static_cast<int>(runs.size()) - 1, stretchEnd);
   };
   // A held note whose pitch swings 20-120 cents with at least two reversals is one note; a
   // vibrato fitted by least squares is kept when it follows the pitch clearly better than
@@ -149,46 +207,81 @@ ImportResult transcribe(const Capture& cap) {
     note.swings = true;
     const double centre = (*hi + *lo) / 2;
     note.reg = static_cast<int>(std::lround(root * std::exp2(centre / 1200)));
-    double bestError = 1e300, bestA = 0, bestB = 0, bestSpeed = 0;
-    for (int half = 1; half <= 30; ++half) {
-      const double w = 2 * std::numbers::pi * half / 2.0 / cap.rate;
-      double ss = 0, cc = 0, sc = 0, sd = 0, cd = 0;
-      for (std::size_t i = 0; i < cents.size(); ++i) {
-        const double sn = std::sin(w * i), cs = std::cos(w * i), d = cents[i] - centre;
-        ss += sn * sn, cc += cs * cs, sc += sn * cs, sd += sn * d, cd += cs * d;
+    // The swing starts after a delay: the last frame still at the opening pitch (a sine that
+    // starts from the middle) or the first one off it (a swing that starts elsewhere), whichever
+    // fits. Before it the model holds the note; from it on, d(t) = A sin(wt) + B cos(wt).
+    int firstChange = 1;
+    while (firstChange < static_cast<int>(cents.size()) && cents[firstChange] == cents[0]) ++firstChange;
+    struct Fit {
+      double error = 1e300, a = 0, b = 0, speed = 0;
+      int delay = 0;
+    } best;
+    for (int delay : {firstChange - 1, firstChange}) {
+      if (delay < 0 || static_cast<int>(cents.size()) - delay < 8) continue;
+      double flat = 0;
+      for (int i = 0; i < delay; ++i) flat += (cents[i] - centre) * (cents[i] - centre);
+      for (int half = 1; half <= 30; ++half) {
+        const double w = 2 * std::numbers::pi * half / 2.0 / cap.rate;
+        double ss = 0, cc = 0, sc = 0, sd = 0, cd = 0;
+        for (std::size_t i = delay; i < cents.size(); ++i) {
+          const double t = static_cast<double>(i - delay);
+          const double sn = std::sin(w * t), cs = std::cos(w * t), d = cents[i] - centre;
+          ss += sn * sn, cc += cs * cs, sc += sn * cs, sd += sn * d, cd += cs * d;
+        }
+        const double det = ss * cc - sc * sc;
+        if (std::abs(det) < 1e-9) continue;
+        const double A = (sd * cc - cd * sc) / det, B = (cd * ss - sd * sc) / det;
+        double error = flat;
+        for (std::size_t i = delay; i < cents.size(); ++i) {
+          const double t = static_cast<double>(i - delay);
+          const double e = cents[i] - centre - A * std::sin(w * t) - B * std::cos(w * t);
+          error += e * e;
+        }
+        // A swing that starts from the middle fits both delays; the earlier one is its start, so
+        // the later must beat it by more than a cent a frame.
+        const double margin = delay == best.delay ? 0 : static_cast<double>(cents.size());
+        if (error < best.error - margin) best = {error, A, B, half / 2.0, delay};
       }
-      const double det = ss * cc - sc * sc;
-      if (std::abs(det) < 1e-9) continue;
-      const double A = (sd * cc - cd * sc) / det, B = (cd * ss - sd * sc) / det;
-      double error = 0;
-      for (std::size_t i = 0; i < cents.size(); ++i) {
-        const double e = cents[i] - centre - A * std::sin(w * i) - B * std::cos(w * i);
-        error += e * e;
-      }
-      if (error < bestError) bestError = error, bestA = A, bestB = B, bestSpeed = half / 2.0;
     }
-    const double amplitude = std::hypot(bestA, bestB);
+    if (best.speed == 0) return;
+    const double amplitude = std::hypot(best.a, best.b);
     const int depth = std::min(100, static_cast<int>(std::lround(amplitude / 10)) * 10);
     if (depth <= 0) return;
-    const double w = 2 * std::numbers::pi * bestSpeed / cap.rate;
+    const double w = 2 * std::numbers::pi * best.speed / cap.rate;
     int fitted = 0, held = 0;
     for (std::size_t i = 0; i < cents.size(); ++i) {
-      const double model = centre + bestA * std::sin(w * i) + bestB * std::cos(w * i);
+      const double t = static_cast<double>(i) - best.delay;
+      const double model = t < 0 ? centre : centre + best.a * std::sin(w * t) + best.b * std::cos(w * t);
       fitted += std::abs(cents[i] - model) <= 60;
       held += std::abs(cents[i] - centre) <= 60;
     }
     if (fitted < held * 1.05 || fitted <= held) return;
-    int delay = 0;
-    while (delay < static_cast<int>(cents.size()) && std::abs(cents[delay] - centre) < amplitude / 2) ++delay;
-    const double phase = std::atan2(bestB, bestA);  // d = R sin(wt + phase)
+    // d = R sin(wt + phase); the players start their sine table at a quarter turn.
+    const double phase = std::atan2(best.b, best.a);
     note.vibDepth = depth;
-    note.vibSpeed2 = static_cast<int>(std::lround(bestSpeed * 2));
-    note.vibDelay = std::min(32, delay);
+    note.vibSpeed2 = static_cast<int>(std::lround(best.speed * 2));
+    note.vibDelay = std::min(32, best.delay);  // the longest delay a patch holds
     note.vibPhase = (static_cast<int>(std::lround(phase / (2 * std::numbers::pi) * 4)) % 4 + 4) % 4 * 64;
   };
+  // Transcribes a chunk starting at frame f: an arpeggio (returns where it ends) or a held note,
+  // perhaps with a vibrato (it then runs to the end of its stretch).
+  auto startChunk = [&](int v, int f, Note& note) {
+    const int end = detectArpeggio(v, f, note);
+    if (end < 0) detectVibrato(v, f, note);
+    return end;
+  };
   for (int v = 0; v < 3; ++v) {
-    Note* open = nullptr;
     std::optional<std::size_t> openIndex;
+    int chunkEnd = -1;  // frames before it belong to the open arpeggio chunk
+    auto split = [&](int f, int reg, bool slide) {
+      notes[*openIndex].end = f;
+      notes.push_back({v, f, -1, count, reg});
+      notes.back().split = true;
+      notes.back().slide = slide;
+      slides += slide;
+      openIndex = notes.size() - 1;
+      chunkEnd = startChunk(v, f, notes.back());
+    };
     for (int f = 0; f < count; ++f) {
       const bool gate = ctrlOf(frames[f], v) & 1;
       const bool wasGated = f > 0 && (ctrlOf(frames[f - 1], v) & 1);
@@ -199,28 +292,51 @@ ImportResult transcribe(const Capture& cap) {
         n.end = f;
         if (!gate) n.close = f;
         openIndex.reset();
+        chunkEnd = -1;
       }
       if (started && gate) {
         notes.push_back({v, f, -1, count, reg});
         openIndex = notes.size() - 1;
-        if (!detectArpeggio(v, f, notes.back())) detectVibrato(v, f, notes.back());
+        chunkEnd = startChunk(v, f, notes.back());
         continue;
       }
-      if (openIndex && reg >= 200 && notes[*openIndex].arpeggio.empty() && !notes[*openIndex].swings) {
-        Note& n = notes[*openIndex];
-        if (n.reg < 200) {
-          n.reg = reg;
-          continue;
-        }
-        double diff = std::abs(1200 * std::log2(static_cast<double>(reg) / n.reg));
-        if (diff >= 50 && f + 1 < count && freqOf(frames[f + 1], v) == reg && (ctrlOf(frames[f + 1], v) & 1)) {
-          n.end = f;
-          ++slides;
-          notes.push_back({v, f, -1, count, reg});
-          openIndex = notes.size() - 1;
-        }
+      if (!openIndex || reg < 200 || notes[*openIndex].swings || f < chunkEnd) continue;
+      if (f == chunkEnd) {
+        split(f, reg, false);
+        continue;
       }
-      (void)open;
+      Note& n = notes[*openIndex];
+      if (n.reg < 200) {
+        n.reg = reg;
+        continue;
+      }
+      const double diff = std::abs(1200 * std::log2(static_cast<double>(reg) / n.reg));
+      if (diff >= 50 && f + 1 < count && freqOf(frames[f + 1], v) == reg && (ctrlOf(frames[f + 1], v) & 1)) split(f, reg, true);
+    }
+  }
+  auto sameChord = [](const Note& a, const Note& b) {
+    if (a.arpeggio.size() != b.arpeggio.size() || (!a.arpeggio.empty() && a.arpeggioRate != b.arpeggioRate)) return false;
+    // b plays a's cycle from another step
+    const long n = static_cast<long>(a.arpeggio.size());
+    for (long turn = 0; turn < std::max(1L, n); ++turn)
+      if (std::equal(b.arpeggio.begin() + turn, b.arpeggio.end(), a.arpeggio.begin()) &&
+          std::equal(b.arpeggio.begin(), b.arpeggio.begin() + turn, a.arpeggio.begin() + (n - turn)))
+        return true;
+    return false;
+  };
+  // Neighbouring chunks of one gated stretch within 25 cents and with the same arpeggio are one note.
+  for (std::size_t i = 0; i + 1 < notes.size();) {
+    Note& a = notes[i];
+    const Note& b = notes[i + 1];
+    const bool near = a.reg >= 200 && b.reg >= 200 && std::abs(1200 * std::log2(static_cast<double>(b.reg) / a.reg)) <= 25;
+    if (b.split && b.voice == a.voice && a.end == b.start && near && sameChord(a, b)) {
+      a.end = b.end;
+      a.close = b.close;
+      slides -= b.slide;
+      chordNotes -= !b.arpeggio.empty();
+      notes.erase(notes.begin() + static_cast<long>(i) + 1);
+    } else {
+      ++i;
     }
   }
   std::erase_if(notes, [](const Note& n) { return n.reg < 200; });
@@ -395,14 +511,43 @@ ImportResult transcribe(const Capture& cap) {
   }
 
   // 7. A patch per note; equal keys share one.
-  struct PatchExtras {
-    std::vector<WaveStep> program;
-    bool pulseSet = false;
-    int pulseDepth = 0;
-    double pulseSpeed = 2;
-  };
   std::vector<PatchExtras> extras;
   int waveMismatch = 0, pulseNotes = 0;
+  // A pulse sweep shared by the whole tune: the gated pulse voices of a frame agree within 64,
+  // and with the frame before, on at least three quarters of the gated frames, and the shared
+  // width moves over at least 128 and crosses its middle at least twice. Every pulse patch then
+  // takes it as its pulse motion.
+  std::optional<PatchExtras> tuneSweep;
+  {
+    std::vector<double> widths;
+    int gatedFrames = 0, agreeing = 0;
+    for (const auto& s : frames) {
+      int lo = 4096, hi = -1, sum = 0, n = 0;
+      for (int v = 0; v < 3; ++v) {
+        if ((s[v * 7 + 4] & 0x41) != 0x41) continue;
+        const int w = s[v * 7 + 2] | (s[v * 7 + 3] & 15) << 8;
+        lo = std::min(lo, w), hi = std::max(hi, w), sum += w, ++n;
+      }
+      if (!n) continue;
+      ++gatedFrames;
+      const double w = static_cast<double>(sum) / n;
+      if (hi - lo <= 64 && (widths.empty() || std::abs(w - widths.back()) <= 64)) ++agreeing;
+      widths.push_back(w);
+    }
+    if (gatedFrames && agreeing >= 0.75 * gatedFrames) {
+      auto [lo, hi] = std::minmax_element(widths.begin(), widths.end());
+      const double mid = (*hi + *lo) / 2;
+      int crossings = 0;
+      for (std::size_t i = 1; i < widths.size(); ++i) crossings += (widths[i - 1] < mid) != (widths[i] < mid);
+      if (*hi - *lo >= 128 && crossings >= 2) {
+        PatchExtras sweep;
+        sweep.pulseSet = true;
+        sweep.pulseDepth = std::min(2047, static_cast<int>((*hi - *lo) / 2));
+        sweep.pulseSpeed = std::clamp(crossings / (widths.size() / cap.rate), 0.02, 20.0);
+        tuneSweep = sweep;
+      }
+    }
+  }
   std::map<PatchKey, int> keyIndex;
   std::vector<PatchKey> keys;
   std::vector<int> uses;
@@ -444,6 +589,11 @@ ImportResult transcribe(const Capture& cap) {
     if (fresh) extra.program = program;
     else if (program != extra.program) ++waveMismatch;
     // A pulse width that sweeps inside the note becomes a pulse motion.
+    if (fresh && tuneSweep && (ctrl & 0x40)) {
+      extra.pulseSet = true;
+      extra.pulseDepth = tuneSweep->pulseDepth;
+      extra.pulseSpeed = tuneSweep->pulseSpeed;
+    }
     auto [lo, hi] = std::minmax_element(pulses.begin(), pulses.end());
     if (!pulses.empty() && *hi - *lo >= 32) {
       ++pulseNotes;
@@ -469,7 +619,7 @@ ImportResult transcribe(const Capture& cap) {
       if (alias[i] != static_cast<int>(i)) continue;
       for (std::size_t j = i + 1; j < keys.size(); ++j) {
         if (alias[j] != static_cast<int>(j)) continue;
-        int d = distance(keys[i], keys[j]);
+        int d = distance(keys[i], extras[i], keys[j], extras[j]);
         if (d < bd) bd = d, bi = static_cast<int>(i), bj = static_cast<int>(j);
       }
     }

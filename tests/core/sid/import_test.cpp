@@ -6,6 +6,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <numbers>
 
 using namespace marrow::core::sid;
 namespace fs = std::filesystem;
@@ -330,4 +331,200 @@ TEST(SidTranscription, AWideSwingIsOneNoteWithAFittedVibrato) {
   EXPECT_DOUBLE_EQ(p.vibratoSpeed, 5);
   EXPECT_EQ(r.tune.patterns[0].rows[0][0].note, "A-3");
   EXPECT_FALSE(has(r.warnings, "pitch changes inside a held note"));
+}
+
+namespace {
+
+// A capture of voice 1 alone: one gated stretch from frame 0 whose pitch is given frame by frame
+// (MIDI note numbers), then ten silent frames.
+Capture pitchStretch(const std::vector<int>& notesByFrame) {
+  Capture cap;
+  cap.header.clock = "pal";
+  for (std::size_t f = 0; f < notesByFrame.size() + 10; ++f) {
+    Snapshot s{};
+    s[24] = 15;
+    s[6] = 0xf0;
+    const bool gated = f < notesByFrame.size();
+    s[4] = 0x40 | (gated ? 1 : 0);
+    s[3] = 0x08;
+    const int reg = frequencyRegister(notePitch(gated ? notesByFrame[f] : 60), false);
+    s[0] = static_cast<std::uint8_t>(reg), s[1] = static_cast<std::uint8_t>(reg >> 8);
+    cap.frames.push_back(s);
+    cap.gateStarts.push_back(f == 0 ? 1 : 0);
+  }
+  return cap;
+}
+
+int notesOnVoice(const Tune& t, int v) {
+  int n = 0;
+  for (const auto& p : t.patterns)
+    for (const auto& row : p.rows) n += row[v].note && *row[v].note != "OFF";
+  return n;
+}
+
+}  // namespace
+
+TEST(SidTranscription, FastPitchChunksBecomeOneArpeggiatedNote) {
+  auto cycle = [](std::vector<int> chord, int frames, int glitchAt) {
+    std::vector<int> out;
+    for (int f = 0; f < frames; ++f) out.push_back(chord[static_cast<std::size_t>(f % static_cast<int>(chord.size()))]);
+    if (glitchAt >= 0) {
+      const int again = out[static_cast<std::size_t>(glitchAt)];
+      out.insert(out.begin() + glitchAt, again);
+    }
+    return out;
+  };
+  struct Case {
+    const char* what;
+    std::vector<int> frames;
+    std::string note;
+    std::vector<int> arpeggio;
+    int rate;
+  } cases[] = {
+      {"a short run that lands on its last pitch", {60, 60, 64, 64, 67, 67, 67, 67, 67, 67, 67, 67, 67, 67, 67, 67, 67, 67, 67, 67},
+       "C-4", {0, 4, 7}, 2},
+      {"a cycle that stumbles once is still one chord", cycle({60, 64, 67}, 48, 25), "C-4", {0, 4, 7}, 1},
+      {"a cycle that starts on its top note keeps its order", cycle({67, 60, 64}, 48, -1), "C-4", {7, 0, 4}, 1},
+      {"a two-pitch trill", cycle({60, 60, 62, 62}, 40, -1), "C-4", {0, 2}, 2},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ImportResult r = transcribe(pitchStretch(c.frames));
+    ASSERT_EQ(r.tune.instruments.size(), 1u);
+    EXPECT_EQ(r.tune.instruments[0].arpeggio, c.arpeggio);
+    EXPECT_EQ(r.tune.instruments[0].arpeggioRate, c.rate);
+    EXPECT_EQ(notesOnVoice(r.tune, 0), 1);
+    EXPECT_EQ(r.tune.patterns[0].rows[0][0].note, c.note);
+    EXPECT_TRUE(has(r.warnings, "1 notes cycle through a chord"));
+    EXPECT_FALSE(has(r.warnings, "pitch changes inside a held note"));
+  }
+  // A run wider than an octave is a melody: three notes, no arpeggio.
+  ImportResult wide = transcribe(pitchStretch({60, 60, 67, 67, 74, 74, 74, 74, 74, 74, 74, 74}));
+  EXPECT_EQ(notesOnVoice(wide.tune, 0), 3);
+  for (const auto& p : wide.tune.instruments) EXPECT_EQ(p.arpeggio.size(), 1u) << p.name;
+  EXPECT_TRUE(has(wide.warnings, "2 pitch changes inside a held note"));
+}
+
+TEST(SidTranscription, VibratoDelayAndStartingPhaseAreMeasured) {
+  struct Case {
+    int delay;
+    double phase;  // of the swing's sine when it starts
+    int expected;
+  } cases[] = {{10, 0, 0},
+               {4, std::numbers::pi / 2, 64},
+               {0, std::numbers::pi, 128},
+               {17, 3 * std::numbers::pi / 2, 192},
+               {45, std::numbers::pi / 2, 64}};  // longer than a patch's longest delay
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.delay);
+    Capture cap;
+    cap.header.clock = "pal";
+    for (int f = 0; f < 300; ++f) {
+      Snapshot s{};
+      s[24] = 15;
+      s[6] = 0xf0;
+      s[4] = 0x20 | (f < 290 ? 1 : 0);
+      const double cents = f < c.delay ? 0 : 80 * std::sin(2 * std::numbers::pi * 5 * (f - c.delay) / 50.0 + c.phase);
+      const int reg = frequencyRegister(notePitch(57) * std::exp2(cents / 1200), false);
+      s[0] = static_cast<std::uint8_t>(reg), s[1] = static_cast<std::uint8_t>(reg >> 8);
+      cap.frames.push_back(s);
+      cap.gateStarts.push_back(f == 0 ? 1 : 0);
+    }
+    ImportResult r = transcribe(cap);
+    ASSERT_EQ(r.tune.instruments.size(), 1u);
+    const Patch& p = r.tune.instruments[0];
+    EXPECT_EQ(p.vibratoDepth, 80);
+    EXPECT_DOUBLE_EQ(p.vibratoSpeed, 5);
+    EXPECT_EQ(p.vibratoDelay, std::min(32, c.delay));
+    EXPECT_EQ(p.vibratoPhase, c.expected);
+  }
+}
+
+TEST(SidTranscription, APulseSweepSharedByTheTuneIsEveryPatchsMotion) {
+  // Two voices, a note every 25 frames, the pulse width a triangle from $200 to $600 over 200
+  // frames; the second voice follows it too, or holds $C00.
+  auto sweep = [](bool shared) {
+    Capture cap;
+    cap.header.clock = "pal";
+    for (int f = 0; f < 400; ++f) {
+      Snapshot s{};
+      s[24] = 15;
+      const int t = f % 200;
+      const int width = 0x200 + 1024 * (t < 100 ? t : 200 - t) / 100;
+      const bool gated = f % 25 < 20;
+      for (int v = 0; v < 2; ++v) {
+        const int w = v == 1 && !shared ? 0xc00 : width;
+        const int reg = frequencyRegister(notePitch(v ? 67 : 60), false);
+        s[v * 7] = static_cast<std::uint8_t>(reg), s[v * 7 + 1] = static_cast<std::uint8_t>(reg >> 8);
+        s[v * 7 + 2] = static_cast<std::uint8_t>(w), s[v * 7 + 3] = static_cast<std::uint8_t>(w >> 8);
+        s[v * 7 + 4] = 0x40 | (gated ? 1 : 0);
+        s[v * 7 + 6] = 0xf0;
+      }
+      cap.frames.push_back(s);
+      cap.gateStarts.push_back(f % 25 == 0 ? 3 : 0);
+    }
+    return transcribe(cap).tune;
+  };
+  auto patchOn = [](const Tune& t, int v) {
+    const int id = t.patterns[0].rows[0][v].instrument;
+    return *std::find_if(t.instruments.begin(), t.instruments.end(), [&](const Patch& p) { return p.id == id; });
+  };
+  const Tune shared = sweep(true);
+  for (int v = 0; v < 2; ++v) {
+    EXPECT_EQ(patchOn(shared, v).pulseModDepth, 512) << v;
+    EXPECT_NEAR(patchOn(shared, v).pulseModSpeed, 4 / (320 / 50.0), 0.011) << v;
+  }
+  // Voices that disagree: each patch keeps the sweep of its own first note.
+  const Tune own = sweep(false);
+  EXPECT_EQ(patchOn(own, 1).pulseModDepth, 0);
+  const Patch& first = patchOn(own, 0);
+  EXPECT_GT(first.pulseModDepth, 0);
+  EXPECT_LT(first.pulseModDepth, 512);
+}
+
+TEST(SidTranscription, PatchMergingWeighsWaveProgramsAndPulseMotion) {
+  // 33 patches: 29 far apart (triangle or sawtooth, each its own gate length), two noise patches
+  // a release step apart whose wave programs differ, and two pulse patches two release steps
+  // apart of which one sweeps its pulse width. The pulse pair is the closer one.
+  struct NoteSpec {
+    int ctrl, sr, gate, laterCtrl = -1;
+    bool sweeps = false;
+  };
+  std::vector<NoteSpec> specs;
+  for (int g = 1; g <= 15; ++g) specs.push_back({0x10, 0xf0, g});
+  for (int g = 1; g <= 14; ++g) specs.push_back({0x20, 0xf0, g});
+  specs.push_back({0x80, 0xf0, 6});
+  specs.push_back({0x80, 0xf1, 6, 0x20});
+  specs.push_back({0x40, 0xf0, 5});
+  specs.push_back({0x40, 0xf2, 5, -1, true});
+  Capture cap;
+  cap.header.clock = "pal";
+  const int reg = frequencyRegister(notePitch(60), false);
+  for (const auto& n : specs)
+    for (int f = 0; f < 64; ++f) {
+      Snapshot s{};
+      s[24] = 15;
+      s[0] = static_cast<std::uint8_t>(reg), s[1] = static_cast<std::uint8_t>(reg >> 8);
+      const int w = n.sweeps && f % 2 ? 0x900 : 0x100;
+      s[2] = static_cast<std::uint8_t>(w), s[3] = static_cast<std::uint8_t>(w >> 8);
+      s[4] = static_cast<std::uint8_t>((n.laterCtrl >= 0 && f >= 2 ? n.laterCtrl : n.ctrl) | (f < n.gate ? 1 : 0));
+      s[6] = static_cast<std::uint8_t>(n.sr);
+      cap.frames.push_back(s);
+      cap.gateStarts.push_back(f == 0 ? 1 : 0);
+    }
+  ImportResult r = transcribe(cap);
+  ASSERT_EQ(r.tune.instruments.size(), 32u);
+  EXPECT_TRUE(has(r.warnings, "The tune used 33 patches and the Workshop holds 32"));
+  EXPECT_TRUE(has(r.warnings, "and 1 notes (3% of the tune) lost their own patch"));
+  int noise = 0, pulse = 0;
+  for (const auto& p : r.tune.instruments) {
+    noise += p.waveform == "noise";
+    if (p.waveform == "pulse") {
+      ++pulse;
+      EXPECT_EQ(p.release, 0);  // the survivor is the first of the two, used as often
+      EXPECT_EQ(p.pulseModDepth, 0);
+    }
+  }
+  EXPECT_EQ(noise, 2);
+  EXPECT_EQ(pulse, 1);
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <numbers>
 
 using namespace marrow::core::sid;
@@ -172,4 +173,43 @@ TEST(SidWav, SixteenBitStereo) {
   EXPECT_EQ(at(2), 32767);
   EXPECT_EQ(at(4), 16383);
   EXPECT_EQ(at(6), -32768);  // clamped
+}
+
+namespace {
+
+// FNV-1a over the samples' bits: any change to a single sample changes it.
+std::uint64_t fingerprint(const std::vector<float>& samples) {
+  std::uint64_t h = 1469598103934665603ull;
+  for (float f : samples) {
+    std::uint32_t bits;
+    std::memcpy(&bits, &f, 4);
+    for (int i = 0; i < 4; ++i) h = (h ^ ((bits >> (8 * i)) & 0xff)) * 1099511628211ull;
+  }
+  return h;
+}
+
+}  // namespace
+
+// Pins the rendered samples of two songs, so that making the renderer faster provably leaves
+// every sample as it was.
+TEST(SidPreview, RenderedSongsKeepEverySample) {
+  const Tune demo = demoTune();
+  Tune busy = demoTune();
+  busy.model = 8580;
+  busy.filter.mode = "notch";
+  for (auto& p : busy.instruments) {
+    p.pulseModDepth = 600;
+    p.pulseModSpeed = 3.5;
+    p.filter = true;
+  }
+  busy.instruments[0].sync = true;
+  busy.instruments[1].ringMod = true;
+  busy.instruments[1].waveform = "triangle";
+  const auto a = renderPreview(demo, {std::nullopt, 12.0, 0});
+  const auto b = renderPreview(busy, {std::nullopt, 12.0, 0});
+  ASSERT_EQ(a.size(), 12u * 44100);
+  EXPECT_GT(rms(a), 0.01);
+  EXPECT_GT(rms(b), 0.01);
+  EXPECT_EQ(fingerprint(a), 0x3e3a9e223e582755ull);
+  EXPECT_EQ(fingerprint(b), 0x2a6c0313bbf3cb08ull);
 }

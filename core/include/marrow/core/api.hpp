@@ -25,6 +25,7 @@ std::span<const ApiCall> settingsCalls();
 std::span<const ApiCall> buildCalls();
 std::span<const ApiCall> languageCalls();
 std::span<const ApiCall> assetCalls();
+std::span<const ApiCall> sidCalls();
 
 // Runs the named call. Answers {"ok":true,"value":...} or {"ok":false,"error":"..."}: errors
 // never escape as exceptions, so the WebAssembly side needs no exception support.

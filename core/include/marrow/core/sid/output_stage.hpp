@@ -24,6 +24,9 @@ class OutputStage {
  public:
   explicit OutputStage(int model);
   double process(double x);  // one sample in, one out, at the outer rate
+  // A block of samples, the same as process() on each in turn; the samples' sums do not wait on
+  // one another, so a block runs several times faster than as many single calls.
+  void processBlock(const double* in, double* out, std::size_t count);
 
  private:
   // A 31-tap half-band low-pass: its centre tap is 1/2 and every other tap is zero, so the
@@ -32,9 +35,9 @@ class OutputStage {
   static constexpr int kPhase = 16;  // the taps at even indices
   std::vector<float> curve_;
   std::array<double, kPhase> even_{};
-  std::array<double, kPhase> in_{};      // recent inputs, newest first
-  std::array<double, kPhase> shapedA_{};  // recent shaped even samples, newest first
-  std::array<double, kPhase> shapedB_{};  // recent shaped odd samples, newest first
+  // Histories, oldest first: the last kPhase - 1 inputs (doubled), shaped even samples and
+  // shaped odd samples, followed while a block runs by the block's own.
+  std::vector<double> in_, shapedA_, shapedB_;
   double centre_ = 0.5;
 };
 

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "marrow/core/sid/envelope.hpp"
@@ -39,6 +40,7 @@ class PreviewRenderer {
   double progress() const { return total_ ? static_cast<double>(out_.size()) / total_ : 1; }
   std::size_t totalSamples() const { return total_; }
   const std::vector<float>& samples() const { return out_; }
+  std::vector<float> takeSamples() { return std::move(out_); }  // leaves the renderer empty
 
  private:
   struct Voice {
@@ -59,7 +61,8 @@ class PreviewRenderer {
     double pitch = 0;
   };
   void startRow(int row, double time);
-  double voiceFrequency(int v, double time);
+  double voiceFrequency(int v, double time, int tick);  // tick: whole ticks since the note started
+  double mixSample(std::size_t index);  // the voices mixed and filtered, before the output stage
 
   Tune tune_;
   std::vector<Row> rows_;
