@@ -67,12 +67,26 @@ try {
     studio.push(ready - t0);
     menus.push(
       await s.page.evaluate(async () => {
+        // The window settles first: start-up work (the language worker, checks) is not the menu's.
+        for (let quiet = 0; quiet < 3; ) {
+          const t = performance.now();
+          await new Promise((r) => requestIdleCallback(() => r(), { timeout: 1000 }));
+          quiet = performance.now() - t < 50 ? quiet + 1 : 0;
+        }
         const trigger = [...document.querySelectorAll('[role="menubar"] > button')].find((b) => b.textContent === 'Project');
         const t = performance.now();
         trigger.click();
         while (!document.querySelector('[role="menu"][aria-label="Project"]')) await new Promise((r) => requestAnimationFrame(r));
         await new Promise((r) => requestAnimationFrame(() => setTimeout(r, 0)));
-        return performance.now() - t;
+        const menu = performance.now() - t;
+        trigger.click();
+        await new Promise((r) => requestAnimationFrame(() => setTimeout(r, 50)));
+        const gear = document.querySelector('.toolchain-section .section-heading button[aria-label="Open settings"]');
+        const t2 = performance.now();
+        gear.click();
+        while (!document.querySelector('[role="dialog"]')) await new Promise((r) => requestAnimationFrame(r));
+        await new Promise((r) => requestAnimationFrame(() => setTimeout(r, 0)));
+        return [menu, performance.now() - t2];
       }),
     );
     await s.close();
@@ -81,7 +95,10 @@ try {
   const m = median(studio);
   console.log(`start-up, median of ${ROUNDS}: studio ${Math.round(m)} ms to the restored source taking typing; blank Qt web view ${b} ms; ratio ${(m / b).toFixed(2)} (goal ≤ 2)`);
   console.log(`  studio rounds: ${studio.map(Math.round).join(', ')} ms; blank rounds: ${blank.join(', ')} ms`);
-  console.log(`menu: press to painted frame, median ${median(menus).toFixed(1)} ms (${menus.map((x) => x.toFixed(1)).join(', ')})`);
+  const menuTimes = menus.map((m) => m[0]);
+  const dialogTimes = menus.map((m) => m[1]);
+  console.log(`menu (after start-up settles): press to painted frame, median ${median(menuTimes).toFixed(1)} ms (${menuTimes.map((x) => x.toFixed(1)).join(', ')})`);
+  console.log(`settings dialog: press to painted frame, median ${median(dialogTimes).toFixed(1)} ms (${dialogTimes.map((x) => x.toFixed(1)).join(', ')})`);
 } finally {
   await xvfb.stop();
 }
