@@ -1,0 +1,57 @@
+// The SID preview in core.wasm inside the desktop app's web engine: 20 seconds of the demo song
+// (three voices, filter) rendered in slices through the calls the workshop uses, beside the
+// native figure of bench/sid_bench.cpp (BM_SidRenderSongWithFilter) run in the same go.
+import { execFileSync } from 'node:child_process';
+import { join } from 'node:path';
+import { launchStudio, repoRoot } from '../lib/studio.mjs';
+import { startXvfb } from '../lib/xvfb.mjs';
+
+const SECONDS = 20;
+const ROUNDS = 3;
+
+const xvfb = await startXvfb();
+try {
+  const studio = await launchStudio({ display: xvfb.display });
+  try {
+    const rounds = [];
+    for (let i = 0; i < ROUNDS; i++) {
+      rounds.push(
+        await studio.page.evaluate(async (seconds) => {
+          const core = window.studio.core;
+          const tune = core.call('sidTuneDemo');
+          const t0 = performance.now();
+          const { id } = core.call('sidRenderStart', { tune, seconds });
+          let done = false;
+          let samples = 0;
+          while (!done) {
+            const slice = core.call('sidRenderSlice', { id });
+            samples += slice.rendered;
+            done = slice.done;
+          }
+          return { ms: performance.now() - t0, samples };
+        }, SECONDS),
+      );
+    }
+    const best = rounds.reduce((a, b) => (a.ms < b.ms ? a : b));
+    const wasm = SECONDS / (best.ms / 1000);
+    let native = null;
+    try {
+      const out = execFileSync(join(repoRoot, 'build/native/bench/marrow_bench'), ['--benchmark_filter=BM_SidRenderSongWithFilter', '--benchmark_format=json'], {
+        encoding: 'utf8',
+      });
+      const run = JSON.parse(out).benchmarks[0];
+      const seconds = run.real_time / (run.time_unit === 'ms' ? 1e3 : run.time_unit === 'us' ? 1e6 : 1e9);
+      native = SECONDS / seconds;
+    } catch (error) {
+      console.log(`native figure not available: ${error.message.split('\n')[0]}`);
+    }
+    console.log(
+      `SID preview, ${SECONDS} s of the demo with filter: core.wasm in the app ${wasm.toFixed(0)}× real time (best of ${ROUNDS}, ${best.ms.toFixed(0)} ms, slices as the workshop takes them)` +
+        (native ? `; native ${native.toFixed(0)}×; wasm/native ${(wasm / native).toFixed(2)}` : ''),
+    );
+  } finally {
+    await studio.close();
+  }
+} finally {
+  await xvfb.stop();
+}
