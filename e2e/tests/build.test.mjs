@@ -102,7 +102,10 @@ describe('build, check and run in the desktop app', () => {
     await page.keyboard.down('Control');
     await page.keyboard.press('End');
     await page.keyboard.up('Control');
-    await page.keyboard.type('DIM lives\n');
+    // Escape first: a completion list open over "lives" would take the Enter.
+    await page.keyboard.type('DIM lives');
+    await page.keyboard.press('Escape');
+    await page.keyboard.press('Enter');
     // The live check needs no compiler: its squiggle and problem are there before any check answers.
     await waitFor(() => window.studio.store.get().problems.some((p) => p.message.startsWith('DIM declarations need a type.')));
     await page.waitForSelector('.monaco-editor .squiggly-error');
