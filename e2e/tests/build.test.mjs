@@ -102,10 +102,8 @@ describe('build, check and run in the desktop app', () => {
     await page.keyboard.down('Control');
     await page.keyboard.press('End');
     await page.keyboard.up('Control');
-    // Escape first: a completion list open over "lives" would take the Enter.
+    // No Enter after the name: a completion list that opens over "lives" would take it.
     await page.keyboard.type('DIM lives');
-    await page.keyboard.press('Escape');
-    await page.keyboard.press('Enter');
     // The live check needs no compiler: its squiggle and problem are there before any check answers.
     await waitFor(() => window.studio.store.get().problems.some((p) => p.message.startsWith('DIM declarations need a type.')));
     await page.waitForSelector('.monaco-editor .squiggly-error');
@@ -120,7 +118,8 @@ describe('build, check and run in the desktop app', () => {
     );
     // The tab's badge counts them; the check's shadow path never reaches the list.
     await byRole('tab', 'Problems 2 problems');
-    assert.equal(await page.$$eval('.monaco-editor .squiggly-error', (s) => s.length >= 2), true);
+    // The squiggles follow the list: the list is published first.
+    await waitFor(() => document.querySelectorAll('.monaco-editor .squiggly-error').length >= 2);
   });
 
   test('pressing a problem lands on its line and column', async () => {
@@ -152,7 +151,7 @@ describe('build, check and run in the desktop app', () => {
       assert.ok(log.includes(line), `${line}\n${log.join('\n')}`);
     }
     assert.ok(log.some((l) => l.startsWith('info: compiled ')), log.join('\n'));
-    assert.equal(readFileSync(main, 'utf8'), 'PROC MAIN\n    PRINT 1\nENDPROC\nDIM lives\n');
+    assert.equal(readFileSync(main, 'utf8'), 'PROC MAIN\n    PRINT 1\nENDPROC\nDIM lives');
     const calls = readFileSync(`${emulator}.calls`, 'utf8');
     const pid = Number(/^pid (\d+)$/m.exec(calls)[1]);
     assert.ok(calls.includes(`arg ${artifact}`), calls);
