@@ -251,11 +251,13 @@ TEST(EmulatorCatalogue, ScanClearsAnEarlierCancelAndReportsOneThatArrivesDuringI
   // A cancel during the scan: a wide tree, the flag set from another thread once the scan
   // is under way. The result says so and holds at most what was found before the stop.
   for (int i = 0; i < 2000; ++i) t.write("wide/d" + std::to_string(i) + "/e/hatari", "");
+  // The flag is raised before the canceller starts, so it cannot mistake the first scan's
+  // cleared flag for this scan's.
+  flag.store(true);
   std::thread canceller([&] {
     while (flag.load()) std::this_thread::yield();  // wait for the scan to clear it
     flag.store(true);
   });
-  flag.store(true);
   result = scanEmulators({t / "wide"}, flag);
   canceller.join();
   EXPECT_TRUE(result.cancelled);
