@@ -36,12 +36,12 @@ try {
     const wasm = SECONDS / (best.ms / 1000);
     let native = null;
     try {
-      const out = execFileSync(join(repoRoot, 'build/native/bench/marrow_bench'), ['--benchmark_filter=BM_SidRenderSongWithFilter', '--benchmark_format=json'], {
+      const out = execFileSync(join(repoRoot, 'build/native/bench/marrow_bench'), ['--benchmark_filter=BM_SidRenderSongWithFilter', '--benchmark_format=json', '--benchmark_repetitions=3'], {
         encoding: 'utf8',
       });
-      const run = JSON.parse(out).benchmarks[0];
-      const seconds = run.real_time / (run.time_unit === 'ms' ? 1e3 : run.time_unit === 'us' ? 1e6 : 1e9);
-      native = SECONDS / seconds;
+      // The best of the repetitions, as the wasm figure is the best of its rounds.
+      const runs = JSON.parse(out).benchmarks.filter((b) => b.run_type === 'iteration');
+      native = Math.max(...runs.map((b) => b.x_realtime));
     } catch (error) {
       console.log(`native figure not available: ${error.message.split('\n')[0]}`);
     }
