@@ -7,6 +7,7 @@
 #include "marrow/core/build/build_interface.hpp"
 #include "marrow/core/build/problems.hpp"
 #include "marrow/core/build/source_checks.hpp"
+#include "marrow/core/language/source.hpp"
 
 namespace marrow::core {
 namespace {
@@ -67,7 +68,13 @@ constexpr std::array kCalls{
             }},
     ApiCall{"liveProblems",
             [](const Args& a) {
-              return toJson(liveProblems(a.string("text"), a.optionalString("filePath")));
+              // A big text is checked in a worker in one call: handing the blanked copy back
+              // and forth through JSON would cost as much as the check itself.
+              const std::string text = a.string("text");
+              if (a.optionalBoolean("blankComments").value_or(false))
+                return toJson(
+                    liveProblems(language::blankBlockCommentsUtf16(text), a.optionalString("filePath")));
+              return toJson(liveProblems(text, a.optionalString("filePath")));
             }},
     ApiCall{"emptyMainNote",
             [](const Args& a) {

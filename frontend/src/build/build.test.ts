@@ -1,10 +1,11 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { loadCore } from '../core';
-import { buildRules, type BuildResult } from '../core/buildRules';
+import { buildRules, type BuildResult, type Diagnostic } from '../core/buildRules';
 import type { SourceDocument } from '../editor/document';
 import { createOperations } from '../shell/studio';
 import { FakeDesktop } from '../testing/fakeDesktop';
 import { previewBuildBackend } from './backend';
+import { Checker, OFFLOAD_LIVE_CHECK, type LiveOffload } from './checker';
 import { shownOutputText } from './BottomPanel';
 
 const P = '/w/Game';
@@ -352,6 +353,36 @@ describe('the automatic check', () => {
     await s.project.openProject('/w/Other/Other.marrow');
     expect(s.store.get().problems).toEqual([]);
     s.stop();
+  });
+});
+
+describe('the live check of a big text', () => {
+  beforeEach(() => localStorage.clear());
+
+  it('runs off the window, shows only the answer for the text still there, and asks once per text', async () => {
+    const disk = new FakeDesktop();
+    const s = await studioOn(disk);
+    const asked: { text: string; answer: (d: Diagnostic[] | null) => void }[] = [];
+    const offload: LiveOffload = (_id, text) => new Promise((answer) => asked.push({ text, answer }));
+    const checker = new Checker(s.ctx, s.build.rules, s.project, previewBuildBackend(s.build.rules, () => s.store.get().compilerOptions), 650, offload);
+    const filler = "' padding\n".repeat(Math.ceil(OFFLOAD_LIVE_CHECK / 10));
+    const id = `file:${P}/src/big.mbs`;
+    const big = (text: string) => s.store.set({ documents: [doc(`${P}/src/big.mbs`, text)], activeDocumentId: id });
+    big(`DIM a\n${filler}`);
+    const stop = checker.start();
+    expect(asked).toHaveLength(1);
+    expect(s.store.get().problems).toEqual([]);
+    const live = (text: string) => s.build.rules.liveProblems(s.build.rules.blank(text));
+    asked[0].answer(live(asked[0].text));
+    await vi.waitFor(() => expect(s.store.get().problems.map((p) => `${p.fileName}:${p.lineNumber}`)).toEqual(['big.mbs:1']));
+    big(`DIM b AS U8\nDIM c\n${filler}`);
+    big(`DIM b AS U8\nDIM cc\n${filler}`);
+    expect(asked).toHaveLength(3);
+    // The older text's answer comes last but is not shown: a newer request is out.
+    asked[2].answer(live(asked[2].text));
+    asked[1].answer(live(asked[1].text));
+    await vi.waitFor(() => expect(s.store.get().problems.map((p) => `${p.lineNumber}:${p.endColumn}`)).toEqual(['2:7']));
+    stop();
   });
 });
 

@@ -16,6 +16,15 @@ export interface MarkerSink {
   setCompiler(byDocument: Map<string, Diagnostic[]>): void;
 }
 
+/**
+ * Texts from this length on are checked off the window's thread: the live check of a few
+ * megabytes takes longer than a frame, and it would run on every store change while typing.
+ */
+export const OFFLOAD_LIVE_CHECK = 256 * 1024;
+
+/** Runs the live check (with its comment blanking) elsewhere; null when overtaken. */
+export type LiveOffload = (documentId: string, text: string, filePath?: string) => Promise<Diagnostic[] | null>;
+
 /** What a change is judged by: any difference restarts the check. */
 interface Watched {
   activeId: string | null;
@@ -59,6 +68,8 @@ export class Checker {
   /** The compiler diagnostics' document for the source under check, whatever path they carry. */
   private compilerDocs = new Map<string, Diagnostic[]>();
   private readonly live = new Map<string, { content: string; path: string | null; diagnostics: Diagnostic[] }>();
+  /** The text each offloaded check was asked for, while its answer is awaited. */
+  private readonly offloading = new Map<string, { content: string; path: string | null }>();
   private timer: ReturnType<typeof setTimeout> | null = null;
   private liveMarkers: { id: string | null; diagnostics: Diagnostic[] } = { id: null, diagnostics: [] };
   private markersDue = false;
@@ -72,6 +83,7 @@ export class Checker {
     private readonly project: ProjectModel,
     private readonly backend: BuildBackend,
     private readonly delayMs = CHECK_DELAY_MS,
+    private readonly offload: LiveOffload | null = null,
   ) {}
 
   /** Follows the store from now on; answers the function that stops it. */
@@ -110,11 +122,36 @@ export class Checker {
   private liveOf(doc: SourceDocument): Diagnostic[] {
     const cached = this.live.get(doc.id);
     if (cached && cached.content === doc.content && cached.path === doc.path) return cached.diagnostics;
-    const diagnostics = this.rules.liveProblems(this.rules.blank(doc.content), doc.path ?? undefined).map((d) =>
-      d.filePath ? d : { ...d, fileName: doc.name },
-    );
+    const named = (list: Diagnostic[]) => list.map((d) => (d.filePath ? d : { ...d, fileName: doc.name }));
+    if (this.offload && doc.content.length >= OFFLOAD_LIVE_CHECK) {
+      // Until the answer comes, the last answer for this document stands; its lines move at
+      // most by what was typed since.
+      this.offloadLive(doc, named);
+      return cached?.diagnostics ?? [];
+    }
+    const diagnostics = named(this.rules.liveProblems(this.rules.blank(doc.content), doc.path ?? undefined));
     this.live.set(doc.id, { content: doc.content, path: doc.path, diagnostics });
     return diagnostics;
+  }
+
+  private offloadLive(doc: SourceDocument, named: (list: Diagnostic[]) => Diagnostic[]): void {
+    const asked = this.offloading.get(doc.id);
+    if (asked && asked.content === doc.content && asked.path === doc.path) return;
+    const request = { content: doc.content, path: doc.path };
+    this.offloading.set(doc.id, request);
+    void this.offload!(doc.id, doc.content, doc.path ?? undefined)
+      .then((list) => {
+        if (this.offloading.get(doc.id) !== request) return;
+        this.offloading.delete(doc.id);
+        if (!list) return;
+        this.live.set(doc.id, { ...request, diagnostics: named(list) });
+        // Shown only while it is still the document's text: otherwise a newer request is out.
+        const now = this.ctx.store.get().documents.find((d) => d.id === doc.id);
+        if (now && now.content === request.content) this.publish();
+      })
+      .catch(() => {
+        if (this.offloading.get(doc.id) === request) this.offloading.delete(doc.id);
+      });
   }
 
   /** Live markers on the active model, and the Problems list from both layers. */
@@ -132,6 +169,7 @@ export class Checker {
       if (doc.id === state.activeDocumentId) activeLive = list;
     }
     for (const id of this.live.keys()) if (!open.has(id)) this.live.delete(id);
+    for (const id of this.offloading.keys()) if (!open.has(id)) this.offloading.delete(id);
     const merged = this.rules.mergeProblems(live, this.compiler);
     store.set({ problems: merged.length ? this.rules.sortProblems(merged) : [] });
     this.liveMarkers = { id: state.activeDocumentId, diagnostics: activeLive };

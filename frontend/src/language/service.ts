@@ -15,6 +15,7 @@ import {
   type Source,
   STALE,
 } from './client';
+import { languageClient } from './worker';
 import { ApiSourceCache, isMarrowBasic, readProjectSources } from './sources';
 
 type Editor = monaco.editor.IStandaloneCodeEditor;
@@ -53,12 +54,6 @@ const PROJECT_REUSE_MS = 2000;
 
 const uriText = (text: string) => monaco.Uri.parse(text).toString();
 
-let worker: LanguageClient | null = null;
-/** The one language worker of the window, started on first use. */
-export function languageClient(): LanguageClient {
-  worker ??= new LanguageClient(new Worker(new URL('./language.worker.ts', import.meta.url), { type: 'module' }));
-  return worker;
-}
 
 /**
  * The editor's marrowBASIC features: the providers ask the worker, with the texts gathered here
@@ -415,3 +410,5 @@ export function installLanguage(editor: Editor, element: HTMLElement, ctx: Opera
     }
   };
 }
+
+export { languageClient };

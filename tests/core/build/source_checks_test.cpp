@@ -70,3 +70,14 @@ TEST(SourceChecks, EmptyMainNote) {
       Json::parse(callApi("emptyMainNote", R"({"text":"PROC MAIN\nENDPROC","fileName":"a.mbs"})"));
   EXPECT_TRUE(call["value"].get<std::string>().starts_with("a.mbs has an empty PROC MAIN"));
 }
+
+// The worker's one-call form blanks block comments itself, as the window's two calls do.
+TEST(SourceChecks, LiveCallCanBlankCommentsItself) {
+  const char* args = R"({"text":"/* DIM a */ DIM b\nDIM c AS U8","filePath":"/p/m.mbs","blankComments":true})";
+  const Json blanked = Json::parse(callApi("liveProblems", args));
+  ASSERT_TRUE(blanked["ok"].get<bool>()) << blanked.dump();
+  ASSERT_EQ(blanked["value"].size(), 1u) << blanked.dump();
+  EXPECT_EQ(blanked["value"][0]["startColumn"], 13);
+  const Json raw = Json::parse(callApi("liveProblems", R"({"text":"/* DIM a */ DIM b"})"));
+  EXPECT_EQ(raw["value"].size(), 0u) << "without blanking, the comment's opener hides the DIM";
+}
