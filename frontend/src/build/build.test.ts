@@ -340,6 +340,34 @@ describe('the automatic check', () => {
     s.stop();
   });
 
+  it('shows a failed build’s problems, checks again what was typed meanwhile, and reads no problems from a good build', async () => {
+    disk.handlers.set('check_source', (args) => ({
+      success: false,
+      stdout: '',
+      stderr: `${P}/src/main.mbs:1:1: error: checked ${(args.request as { content: string }).content}`,
+      temporarySourcePath: '',
+    }));
+    let building = true;
+    disk.handlers.set('build_source', () =>
+      building
+        ? ok({ success: false, artifactPath: null, stderr: `${P}/src/main.mbs:2:1: error: built` })
+        : ok({ stdout: 'main.mbs: 2048 bytes' }),
+    );
+    const s = await checking();
+    s.type('A');
+    await s.build.builder.build();
+    expect(s.store.get().problems.map((p) => p.message)).toEqual(['built']);
+    await vi.advanceTimersByTimeAsync(650);
+    await s.build.checker.settled;
+    expect(s.store.get().problems.map((p) => p.message)).toEqual(['checked A']);
+    building = false;
+    await s.build.builder.build();
+    await vi.advanceTimersByTimeAsync(650);
+    await s.build.checker.settled;
+    expect(s.store.get().problems.map((p) => p.message)).toEqual(['checked A']);
+    s.stop();
+  });
+
   it('forgets the compiler’s problems when another project opens', async () => {
     disk.handlers.set('check_source', () => ({ success: false, stdout: '', stderr: `${P}/src/main.mbs:1:1: error: old`, temporarySourcePath: '' }));
     const s = await checking();

@@ -144,7 +144,9 @@ export class Builder {
       store.set({ verifiedTargets: outcome.verified });
       writeKey(StorageKeys.verifiedTargets, JSON.stringify(outcome.verified));
     }
-    if (result) {
+    // A failed build's problems stand until the next check; a successful build's output may
+    // hold size and timing lines that only look like locations.
+    if (result && !result.success) {
       this.checker.adoptBuild(this.rules.checkProblems(result, sourcePath), sourcePath);
     }
 

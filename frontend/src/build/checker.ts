@@ -71,6 +71,8 @@ export class Checker {
   /** The text each offloaded check was asked for, while its answer is awaited. */
   private readonly offloading = new Map<string, { content: string; path: string | null }>();
   private timer: ReturnType<typeof setTimeout> | null = null;
+  /** Compiler checks under way, whose answers a build's problems overtake. */
+  private checking = 0;
   private liveMarkers: { id: string | null; diagnostics: Diagnostic[] } = { id: null, diagnostics: [] };
   private markersDue = false;
   private last: Watched | null = null;
@@ -111,11 +113,16 @@ export class Checker {
     this.generation++;
     this.compilerDocs = new Map();
     this.publish();
+    this.schedule();
+  }
+
+  private schedule(): void {
     if (this.timer) clearTimeout(this.timer);
     const generation = this.generation;
     this.timer = setTimeout(() => {
       this.timer = null;
-      this.settled = this.check(generation);
+      this.checking++;
+      this.settled = this.check(generation).finally(() => this.checking--);
     }, this.delayMs);
   }
 
@@ -244,10 +251,14 @@ export class Checker {
 
   /** A build's own diagnostics replace the last check's, and any check still running is dropped. */
   adoptBuild(diagnostics: Diagnostic[], sourcePath: string): void {
+    // A check that was due or under way stands for text typed during the build: it runs
+    // again afterwards rather than being lost with the generation it belonged to.
+    const due = this.timer !== null || this.checking > 0;
     this.generation++;
     const id = this.ctx.rules.documentId(sourcePath);
     const doc = this.ctx.store.get().documents.find((d) => d.id === id || d.path === sourcePath);
     this.apply(diagnostics, sourcePath, doc?.id ?? null);
+    if (due) this.schedule();
   }
 
   private apply(diagnostics: Diagnostic[], sourcePath: string, sourceDocId: string | null): void {
