@@ -35,4 +35,14 @@ EMSCRIPTEN_KEEPALIVE int marrow_sprite_image_to_frame(const unsigned char* rgba,
     return 1;
   }
 }
+
+// The next slice of a SID preview render as 16-bit stereo in `out` (room for `capacity` frames).
+// Answers the frames written, or -1 when the render was cancelled or replaced; `*done` is set
+// to 1 once the whole preview is rendered.
+EMSCRIPTEN_KEEPALIVE long marrow_sid_render_slice(int id, unsigned samples, short* out, unsigned capacity, int* done) {
+  bool finished = false;
+  const long n = marrow::core::sidRenderSliceInto(id, samples, out, capacity, finished);
+  *done = finished ? 1 : 0;
+  return n;
+}
 }

@@ -24,8 +24,8 @@ try {
           let done = false;
           let samples = 0;
           while (!done) {
-            const slice = core.call('sidRenderSlice', { id });
-            samples += slice.rendered;
+            const slice = core.sidRenderSlice(id);
+            samples += slice.frames.length / 2;
             done = slice.done;
           }
           return { ms: performance.now() - t0, samples };
@@ -46,7 +46,7 @@ try {
       console.log(`native figure not available: ${error.message.split('\n')[0]}`);
     }
     console.log(
-      `SID preview, ${SECONDS} s of the demo with filter: core.wasm in the app ${wasm.toFixed(0)}× real time (best of ${ROUNDS}, ${best.ms.toFixed(0)} ms, slices as the workshop takes them)` +
+      `SID preview, ${SECONDS} s of the demo with filter: core.wasm in the app ${wasm.toFixed(0)}× real time (best of ${ROUNDS}, ${best.ms.toFixed(0)} ms, slices as 16-bit stereo, as the workshop takes them)` +
         (native ? `; native ${native.toFixed(0)}×; wasm/native ${(wasm / native).toFixed(2)}` : ''),
     );
   } finally {

@@ -133,4 +133,19 @@ const ApiCall kCalls[] = {
 
 std::span<const ApiCall> sidCalls() { return kCalls; }
 
+long sidRenderSliceInto(int renderId, std::size_t samples, std::int16_t* out, std::size_t capacity, bool& done) {
+  std::lock_guard lock(renderLock);
+  if (!current.renderer || current.id != renderId) return -1;
+  PreviewRenderer& r = *current.renderer;
+  const std::size_t from = r.samples().size();
+  done = r.renderSlice(std::min(samples, capacity));
+  const std::size_t to = std::min(r.samples().size(), from + capacity);
+  for (std::size_t i = from; i < to; ++i) {
+    const std::int16_t v = pcm(r.samples()[i]);
+    out[2 * (i - from)] = v;
+    out[2 * (i - from) + 1] = v;
+  }
+  return static_cast<long>(to - from);
+}
+
 }  // namespace marrow::core

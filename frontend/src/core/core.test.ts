@@ -29,4 +29,17 @@ describe('core.wasm', () => {
     expect(() => core.call('targetLabel', {})).toThrow(CoreError);
     expect(() => core.call('targetLabel', {})).toThrow('invalid arguments for `targetLabel`: missing field `target`');
   });
+  it('hands over a SID preview slice as the same 16-bit stereo the JSON call gives', async () => {
+    const core = await loadCore();
+    const tune = core.call('sidTuneDemo');
+    const viaJson = core.call<{ id: number }>('sidRenderStart', { tune, seconds: 0.5 });
+    const json = core.call<{ frames: number[]; done: boolean }>('sidRenderSlice', { id: viaJson.id, samples: 30000 });
+    const { id } = core.call<{ id: number }>('sidRenderStart', { tune, seconds: 0.5 });
+    const slice = core.sidRenderSlice(id, 30000)!;
+    expect(slice.done).toBe(json.done);
+    expect(Array.from(slice.frames)).toEqual(json.frames);
+    expect(json.frames.length).toBe(2 * 22050);
+    core.call('sidRenderCancel', { id });
+    expect(core.sidRenderSlice(id)).toBeNull();
+  });
 });

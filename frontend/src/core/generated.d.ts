@@ -4,8 +4,11 @@ declare module '*/generated/core.js' {
     _marrow_core_call(name: number, args: number): number;
     _marrow_core_free(ptr: number): void;
     _marrow_sprite_image_to_frame(rgba: number, size: number, width: number, height: number, multicolor: number, out: number): number;
+    _marrow_sid_render_slice(id: number, samples: number, out: number, capacity: number, done: number): number;
     _malloc(size: number): number;
     HEAPU8: Uint8Array;
+    HEAP16: Int16Array;
+    HEAP32: Int32Array;
     _free(ptr: number): void;
     UTF8ToString(ptr: number): string;
     stringToUTF8(text: string, ptr: number, maxBytes: number): void;

@@ -85,6 +85,26 @@ export class Core {
     }
   }
 
+  /**
+   * The next slice of SID preview render `id` as 16-bit stereo, left and right interleaved, and
+   * whether the preview is done; null when the render was cancelled or replaced.
+   */
+  sidRenderSlice(id: number, samples = 88200): { frames: Int16Array; done: boolean } | null {
+    const m = this.module;
+    const out = m._malloc(samples * 4);
+    const done = m._malloc(4);
+    try {
+      if (!out || !done) throw new Error('core ran out of memory for a SID preview slice');
+      const n = m._marrow_sid_render_slice(id, samples, out, samples, done);
+      if (n < 0) return null;
+      // Views of the heap are taken after the call: rendering may have grown the memory.
+      return { frames: m.HEAP16.slice(out >> 1, (out >> 1) + n * 2), done: m.HEAP32[done >> 2] !== 0 };
+    } finally {
+      if (out) m._free(out);
+      if (done) m._free(done);
+    }
+  }
+
   private toHeap(text: string): number {
     const size = this.module.lengthBytesUTF8(text) + 1;
     const ptr = this.module._malloc(size);

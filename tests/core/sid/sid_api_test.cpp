@@ -82,6 +82,38 @@ TEST(SidCalls, IncrementalRenderGivesTheWholeRendersSamplesAndWav) {
   EXPECT_EQ(error("sidRenderStart", {{"tune", empty}}), "Add an enabled pattern with rows before playing");
 }
 
+// The binary door hands over the same frames as the JSON call, slice by slice.
+TEST(SidCalls, BinarySlicesMatchTheJsonSlices) {
+  const Json demo = value("sidTuneDemo");
+  const int json = value("sidRenderStart", {{"tune", demo}, {"seconds", 1.5}})["id"];
+  std::vector<int> expected;
+  for (bool done = false; !done;) {
+    const Json slice = value("sidRenderSlice", {{"id", json}, {"samples", 30000}});
+    for (const Json& f : slice["frames"]) expected.push_back(f);
+    done = slice["done"];
+  }
+  const int id = value("sidRenderStart", {{"tune", demo}, {"seconds", 1.5}})["id"];
+  std::vector<std::int16_t> got;
+  std::vector<std::int16_t> buffer(2 * 30000);
+  bool done = false;
+  int slices = 0;
+  while (!done) {
+    const long n = sidRenderSliceInto(id, 30000, buffer.data(), 30000, done);
+    ASSERT_GT(n, 0);
+    got.insert(got.end(), buffer.begin(), buffer.begin() + 2 * n);
+    ++slices;
+  }
+  EXPECT_EQ(slices, 3);
+  EXPECT_EQ(std::vector<int>(got.begin(), got.end()), expected);
+  // A slice never writes past the room it is given.
+  const int small = value("sidRenderStart", {{"tune", demo}, {"seconds", 1.0}})["id"];
+  std::vector<std::int16_t> room(2 * 100 + 2, 7);
+  EXPECT_EQ(sidRenderSliceInto(small, 5000, room.data(), 100, done), 100);
+  EXPECT_EQ(room[200], 7);
+  value("sidRenderCancel", {{"id", small}});
+  EXPECT_EQ(sidRenderSliceInto(small, 100, room.data(), 100, done), -1);
+}
+
 TEST(SidCalls, ExportThroughEitherPlayer) {
   const Json demo = value("sidTuneDemo");
   const Json tracker = value("sidExport", {{"tune", demo}, {"player", "tracker"}, {"includeName", "song.mbi"}});

@@ -2,6 +2,8 @@
 // arguments. Every area of core contributes a table of calls; api.cpp joins them.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <span>
 #include <string>
 #include <string_view>
@@ -26,6 +28,12 @@ std::span<const ApiCall> buildCalls();
 std::span<const ApiCall> languageCalls();
 std::span<const ApiCall> assetCalls();
 std::span<const ApiCall> sidCalls();
+
+// The next slice of the SID preview render `renderId` (started by the `sidRenderStart` call), as
+// 16-bit stereo frames written into `out` (room for `capacity` frames, two values each): the
+// samples of a long render are too many to travel as JSON. Answers the frames written, or -1
+// when the render was cancelled or replaced; `done` tells whether the whole preview is rendered.
+long sidRenderSliceInto(int renderId, std::size_t samples, std::int16_t* out, std::size_t capacity, bool& done);
 
 // Runs the named call. Answers {"ok":true,"value":...} or {"ok":false,"error":"..."}: errors
 // never escape as exceptions, so the WebAssembly side needs no exception support.
