@@ -106,7 +106,7 @@ describe('documents', () => {
   it('the switch guard saves ticked files, discards the rest, and a failed save stops the switch', async () => {
     const s = await studioOn(disk);
     const docs = [doc('/x/a.mbs', 'edited a', 'a'), doc('/x/b.mbs', 'edited b', 'b'), doc('/x/c.mbs', 'c')];
-    s.store.set({ documents: docs, activeDocumentId: 'file:/x/a.mbs' });
+    s.store.set({ documents: docs, activeDocumentId: 'file:/x/a.mbs', workshop: { kind: 'c64Sprite', machine: null, session: 1 } });
     const going = s.documents.switchGuard('creating a new project');
     await Promise.resolve();
     const guard = s.store.get().switchGuard!;
@@ -120,6 +120,7 @@ describe('documents', () => {
     expect(disk.text('/x/a.mbs')).toBeUndefined();
     expect(disk.text('/x/b.mbs')).toBe('edited b');
     expect(s.store.get().documents).toEqual([]);
+    expect(s.store.get().workshop).toBeNull();
 
     s.store.set({ documents: [doc('/x/a.mbs', 'edited', 'a')], activeDocumentId: 'file:/x/a.mbs' });
     disk.failWrites.add('/x/a.mbs');

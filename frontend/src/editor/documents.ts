@@ -344,6 +344,8 @@ export class Documents {
       project: { ...s.project, files: [] },
       lastArtifact: null,
       diskChanged: [],
+      // A workshop's asset belongs to the project being left.
+      workshop: null,
     }));
     return true;
   }
