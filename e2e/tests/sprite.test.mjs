@@ -356,4 +356,36 @@ describe('the C64 Sprite Workshop', () => {
     await waitFor(() => window.studio.store.get().workshop === null && !document.querySelector('section[aria-label="C64 Sprite Workshop"]'));
     assert.ok((await output()).length > 0);
   });
+
+  test('exports a multicolour picture as the VIC-II reads it: three bytes a row, two bits a cell', async () => {
+    // . = 00 transparent, a = 01 shared 0, b = 10 sprite colour, c = 11 shared 1; the bytes
+    // beside each row are worked out by hand.
+    const rows = {
+      cccccccccccc: [0xff, 0xff, 0xff],
+      'c..........c': [0xc0, 0x00, 0x03],
+      'c.aaaabbbb.c': [0xc5, 0x5a, 0xa3],
+      'c.bbbbaaaa.c': [0xca, 0xa5, 0x53],
+      'cabc.....bac': [0xdb, 0x00, 0x27],
+      abcabcabcabc: [0x6d, 0xb6, 0xdb],
+    };
+    const art = Array.from({ length: 21 }, (_, r) =>
+      r === 0 || r === 20 ? 'cccccccccccc' : r === 5 ? 'c.aaaabbbb.c' : r === 6 ? 'c.bbbbaaaa.c' : r === 10 ? 'cabc.....bac' : r === 15 ? 'abcabcabcabc' : 'c..........c',
+    );
+    const frame = art.map((line) => [...line].map((c) => (c === '.' ? 0 : c.charCodeAt(0) - 96)));
+    const file = join(folder, 'sprites/pic.c64sprite.json');
+    writeFileSync(file, `${JSON.stringify({ format: 'marrowstudio-c64-sprite', version: 1, mode: 'multicolor', frames: [frame], spriteColor: 7, shared0: 2, shared1: 3, expandX: false, expandY: false }, null, 2)}\n`);
+    await page.evaluate(() => window.studio.workshops.openWorkshop('c64Sprite', null));
+    await page.waitForSelector('section[aria-label="C64 Sprite Workshop"]');
+    await recordStatuses();
+    answer([file]);
+    await clickButton('Open sprite');
+    await waitForStatus('Loaded pic.c64sprite.json');
+    await exportAs('pic-sprites');
+    await waitForOutput('success: Created C64 sprite include src/pic-sprites.mbi');
+    const lines = readFileSync(join(folder, 'src/pic-sprites.mbi'), 'utf8').split('\n');
+    const at = lines.indexOf('CONST C64_SPRITE_PIC_DATA(62) AS U8 =');
+    assert.ok(at > 0 && lines.includes('CONST C64_SPRITE_PIC_MODE = 1'));
+    const data = lines[at + 1].trim().replace(/,$/, '').split(', ').map((b) => parseInt(b.slice(1), 16));
+    assert.deepEqual(data, art.flatMap((line) => rows[line]));
+  });
 });

@@ -93,6 +93,14 @@ const ApiCall kCalls[] = {
               }
               return includesOfKind(read, a.string("kind"));
             }},
+    ApiCall{"assetIncludesUnderSrc", [](const Args& a) -> Json { return includesUnderSrc(a.strings("paths")); }},
+    ApiCall{"assetFirstSave",
+            [](const Args& a) -> Json {
+              const auto name = a.optionalString("name");
+              auto save = firstSave(a.string("workshop"), name ? *name : std::string());
+              if (!save) a.fail("workshop", "is not a workshop that saves assets");
+              return Json{{"path", save->path}, {"dialogKey", save->dialogKey}};
+            }},
     ApiCall{"assetIncludeName",
             [](const Args& a) -> Json {
               const std::string rule = a.string("rule");
@@ -105,6 +113,7 @@ const ApiCall kCalls[] = {
               auto name = assetFileName(a.string("name"), a.string("suffix"));
               return name ? Json(*name) : Json(nullptr);
             }},
+    ApiCall{"spriteMaxFrames", [](const Args&) -> Json { return kMaxSpriteFrames; }},
     ApiCall{"spriteNew", [](const Args&) -> Json { return projectJson(newSpriteProject()); }},
     ApiCall{"spriteRead", [](const Args& a) -> Json { return projectJson(readSpriteProject(a.string("text"))); }},
     ApiCall{"spriteWrite", [](const Args& a) -> Json { return writeSpriteProject(projectOf(a, "project")); }},

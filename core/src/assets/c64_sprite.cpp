@@ -400,13 +400,10 @@ std::string spriteInclude(const std::vector<SpriteSource>& sprites) {
   }
   lines.push_back("' " + label);
   lines.push_back("");
-  std::vector<std::string> used;
+  ExportSymbols symbols({"C64_SPRITE_", "SPRITE", "SPRITE_"});
   for (std::size_t i = 0; i < n; ++i) {
     const SpriteSource& s = sprites[i];
-    std::string sym = "C64_SPRITE_" + symbolBase(spriteLabel(s.fileName), "SPRITE", "SPRITE_");
-    std::string unique = sym;
-    for (int k = 2; std::find(used.begin(), used.end(), unique) != used.end(); ++k) unique = sym + "_" + std::to_string(k);
-    used.push_back(unique);
+    const std::string unique = symbols.next(spriteLabel(s.fileName));
     const SpriteProject& p = s.project;
     if (i) lines.push_back("");
     lines.push_back("' " + s.fileName);

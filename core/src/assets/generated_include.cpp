@@ -5,6 +5,8 @@
 #include <cctype>
 #include <map>
 
+#include "marrow/core/utf8.hpp"
+
 namespace marrow::core::assets {
 namespace {
 
@@ -52,9 +54,33 @@ std::string writeMarker(std::string_view kind, std::string_view name, std::strin
          "\n";
 }
 
+namespace {
+
+// The first `count` characters of a text: a character is a UTF-8 sequence, and a byte that
+// starts no valid sequence counts as one, as a decoder would show it.
+std::string_view firstCharacters(std::string_view text, std::size_t count) {
+  std::size_t at = 0;
+  for (std::size_t n = 0; n < count && at < text.size(); ++n) at += std::max<std::size_t>(1, validSequenceLength(text, at));
+  return text.substr(0, at);
+}
+
+// The marker's tag at the start of a line: the comment mark, blanks, then the tag word. A
+// hand-edited marker with its blanks widened is still the studio's own file. Answers the rest
+// of the line after the tag, or nothing.
+std::optional<std::string_view> afterTag(std::string_view line) {
+  constexpr std::string_view kWord = "@marrow-asset";
+  if (line.empty() || line.front() != '\'') return std::nullopt;
+  std::size_t i = 1;
+  while (i < line.size() && (line[i] == ' ' || line[i] == '\t')) ++i;
+  if (i == 1 || line.substr(i, kWord.size()) != kWord) return std::nullopt;
+  return line.substr(i + kWord.size());
+}
+
+}  // namespace
+
 std::optional<Marker> readMarker(std::optional<std::string_view> text) {
   if (!text || text->empty()) return std::nullopt;
-  std::string_view head = text->substr(0, 600);
+  std::string_view head = firstCharacters(*text, 600);
   std::size_t start = 0;
   for (int lineNo = 0; lineNo < 12 && start <= head.size(); ++lineNo) {
     std::size_t end = head.find('\n', start);
@@ -63,33 +89,32 @@ std::optional<Marker> readMarker(std::optional<std::string_view> text) {
     std::size_t i = 0;
     while (i < line.size() && isBlank(line[i])) ++i;
     line.remove_prefix(i);
-    constexpr std::string_view kTag = "' @marrow-asset";
-    if (line.substr(0, kTag.size()) == kTag) {
+    if (auto rest = afterTag(line)) {
       std::map<std::string, std::string> pairs;
-      std::string_view rest = line.substr(kTag.size());
       std::size_t p = 0;
-      while (p < rest.size()) {
-        if (!isWord(rest[p])) {
+      while (p < rest->size()) {
+        if (!isWord((*rest)[p])) {
           ++p;
           continue;
         }
         std::size_t k = p;
-        while (p < rest.size() && isWord(rest[p])) ++p;
-        if (p >= rest.size() || rest[p] != '=') continue;
-        std::string key(rest.substr(k, p - k));
+        while (p < rest->size() && isWord((*rest)[p])) ++p;
+        if (p >= rest->size() || (*rest)[p] != '=') continue;
+        std::string key(rest->substr(k, p - k));
         ++p;
         std::string value;
-        if (p < rest.size() && rest[p] == '"' && rest.find('"', p + 1) != std::string_view::npos) {
-          std::size_t close = rest.find('"', p + 1);
-          value = std::string(rest.substr(p, close - p + 1));
+        if (p < rest->size() && (*rest)[p] == '"' && rest->find('"', p + 1) != std::string_view::npos) {
+          std::size_t close = rest->find('"', p + 1);
+          value = std::string(rest->substr(p, close - p + 1));
           p = close + 1;
         } else {
           std::size_t v = p;
-          while (p < rest.size() && !isBlank(rest[p])) ++p;
-          value = std::string(rest.substr(v, p - v));
+          while (p < rest->size() && !isBlank((*rest)[p])) ++p;
+          // `key=` followed by nothing is no pair at all; `key=""` is a pair with an empty value.
+          if (p == v) continue;
+          value = std::string(rest->substr(v, p - v));
         }
         if (value.size() > 1 && value.front() == '"' && value.back() == '"') value = value.substr(1, value.size() - 2);
-        if (value.empty()) continue;
         pairs[key] = value;
       }
       auto kind = pairs.find("kind");
@@ -153,6 +178,18 @@ std::string symbolBase(std::string_view base, std::string_view fallback, std::st
   return out;
 }
 
+std::string ExportSymbols::next(std::string_view base) {
+  ++position_;
+  const std::string fallback =
+      rule_.positionalFallback ? rule_.fallback + "_" + std::to_string(position_) : rule_.fallback;
+  const std::string symbol = rule_.prefix + symbolBase(base, fallback, rule_.digitGuard);
+  std::string unique = symbol;
+  for (int k = 2; std::find(taken_.begin(), taken_.end(), unique) != taken_.end(); ++k)
+    unique = symbol + "_" + std::to_string(k);
+  taken_.push_back(unique);
+  return unique;
+}
+
 namespace {
 std::string lower(std::string_view s) {
   std::string out(s);
@@ -182,6 +219,23 @@ std::vector<std::string> includeCandidates(const std::vector<std::string>& proje
   return out;
 }
 
+namespace {
+// Case-blind first, so "b" follows "A" as a person reading the list expects.
+void sortForListing(std::vector<std::string>& names) {
+  std::sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
+    const std::string la = lower(a), lb = lower(b);
+    return la != lb ? la < lb : a < b;
+  });
+}
+}  // namespace
+
+std::vector<std::string> includesUnderSrc(const std::vector<std::string>& projectFiles) {
+  std::vector<std::string> out;
+  for (const std::string& path : includeCandidates(projectFiles)) out.push_back(path.substr(4));
+  sortForListing(out);
+  return out;
+}
+
 std::vector<std::string> includesOfKind(const std::vector<ReadInclude>& files, std::string_view kind) {
   std::vector<std::string> out;
   for (const auto& f : files) {
@@ -191,11 +245,7 @@ std::vector<std::string> includesOfKind(const std::vector<ReadInclude>& files, s
     std::replace(path.begin(), path.end(), '\\', '/');
     if (marker && marker->kind == kind) out.push_back(lastSegment(path));
   }
-  // Case-blind first, so "b" follows "A" as a person reading the list expects.
-  std::sort(out.begin(), out.end(), [](const std::string& a, const std::string& b) {
-    const std::string la = lower(a), lb = lower(b);
-    return la != lb ? la < lb : a < b;
-  });
+  sortForListing(out);
   return out;
 }
 
@@ -227,6 +277,60 @@ std::optional<std::string> assetFileName(std::string_view typed, std::string_vie
   std::string name(typed);
   if (!endsWithNoCase(name, suffix)) name += suffix;
   return name;
+}
+
+std::string assetSlug(std::string_view name, std::string_view fallback) {
+  std::string out;
+  bool pendingDash = false;
+  for (char c : name) {
+    const char l = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+    if ((l >= 'a' && l <= 'z') || (l >= '0' && l <= '9')) {
+      if (pendingDash && !out.empty()) out += '-';
+      pendingDash = false;
+      out += l;
+    } else {
+      pendingDash = true;
+    }
+  }
+  return out.empty() ? std::string(fallback) : out;
+}
+
+namespace {
+struct FirstSaveRow {
+  std::string_view workshop;
+  std::string_view dialogKey;
+  std::string_view folder;
+  std::string_view stem;  // the file stem, or the slug's fallback when `named`
+  std::string_view suffix;
+  bool named;  // the stem is the asset's name as a slug
+};
+constexpr std::array<FirstSaveRow, 16> kFirstSaves{{
+    {"c64Sprite", "saveSprite", "sprites", "sprite", ".c64sprite.json", false},
+    {"nesSprite", "saveNesSprite", "sprites", "sprite", ".nessprite.json", false},
+    {"atariSprite", "saveAtariSprite", "sprites", "sprite", ".atari8sprite.json", false},
+    {"atari7800Sprite", "saveAtari7800Sprite", "sprites", "sprite", ".atari7800sprite.json", false},
+    {"apple2Graphics", "saveApple2Graphics", "sprites", "apple2-graphics", ".apple2graphics.json", false},
+    {"c64Charset", "saveCharset", "charsets", "c64-charset", ".c64charset.json", false},
+    {"atariTiles", "saveCharset", "tiles", "tiles", ".atari8tiles.json", false},
+    {"shapes", "saveShapes", "shapes", "art", ".shapes.json", false},
+    {"c64TileMap", "saveTileMap", "tiles", "platform", ".c64tilemap.json", false},
+    {"nesTileMap", "saveNesTileMap", "tiles", "scrolling-background", ".nestilemap.json", false},
+    {"atari7800TileMap", "saveAtari7800TileMap", "tiles", "atari7800-tilemap", ".atari7800tilemap.json", false},
+    {"c64Sound", "saveSound", "sound", "sound", ".c64sound.json", true},
+    {"nesSound", "saveSound", "sound", "sound", ".nessound.json", true},
+    {"amigaSound", "saveSound", "sound", "sound", ".amigasound.json", true},
+    {"sidMusic", "saveSidMusic", "music", "sid-tune", ".c64music.json", true},
+    {"music", "saveMusic", "music", "music", ".marrowmusic.json", true},
+}};
+}  // namespace
+
+std::optional<FirstSave> firstSave(std::string_view workshop, std::string_view name) {
+  for (const auto& row : kFirstSaves) {
+    if (row.workshop != workshop) continue;
+    const std::string stem = row.named ? assetSlug(name, row.stem) : std::string(row.stem);
+    return FirstSave{std::string(row.folder) + "/" + stem + std::string(row.suffix), std::string(row.dialogKey)};
+  }
+  return std::nullopt;
 }
 
 }  // namespace marrow::core::assets

@@ -77,6 +77,38 @@ TEST(C64Sprite, KnownMulticolourPictureUsesBitPairs) {
   EXPECT_EQ(bytes[32], 0x27);
 }
 
+TEST(C64Sprite, MulticolourPictureExportsTheHardwareBytes) {
+  // Each row of 12 double-width cells is three bytes, four cells a byte, the leftmost in bits
+  // 7-6: . = 00 transparent, a = 01 shared 0, b = 10 sprite colour, c = 11 shared 1. The bytes
+  // beside each row are worked out by hand from that layout.
+  const std::map<std::string, std::vector<int>> rows = {
+      {"cccccccccccc", {0xFF, 0xFF, 0xFF}}, {"c..........c", {0xC0, 0x00, 0x03}},
+      {"c.aaaabbbb.c", {0xC5, 0x5A, 0xA3}}, {"c.bbbbaaaa.c", {0xCA, 0xA5, 0x53}},
+      {"cabc.....bac", {0xDB, 0x00, 0x27}}, {"abcabcabcabc", {0x6D, 0xB6, 0xDB}},
+  };
+  std::vector<std::string> art(21, "c..........c");
+  art[0] = art[20] = "cccccccccccc";
+  art[5] = "c.aaaabbbb.c";
+  art[6] = "c.bbbbaaaa.c";
+  art[10] = "cabc.....bac";
+  art[15] = "abcabcabcabc";
+  SpriteFrame frame;
+  for (const auto& line : art) {
+    SpriteRow row;
+    for (char c : line) row.push_back(c == '.' ? 0 : static_cast<std::uint8_t>(c - 'a' + 1));
+    frame.push_back(row);
+  }
+  SpriteProject p = newSpriteProject();
+  p.mode = SpriteMode::Multicolor;
+  p.frames = {frame};
+  const std::string text = spriteInclude({{"pic.c64sprite.json", p}});
+  EXPECT_NE(text.find("CONST C64_SPRITE_PIC_MODE = 1\n"), std::string::npos);
+  EXPECT_NE(text.find("CONST C64_SPRITE_PIC_DATA(62) AS U8 =\n"), std::string::npos);
+  std::vector<int> want;
+  for (const auto& line : art) want.insert(want.end(), rows.at(line).begin(), rows.at(line).end());
+  EXPECT_EQ(dataBytes(text), want);
+}
+
 TEST(C64Sprite, ImageConversionFindsTheContentAndRefusesBadImages) {
   // A small bright dot in a big dark image fills the whole frame: the box is the content.
   std::vector<std::uint8_t> px(100 * 80 * 4, 0);

@@ -10,6 +10,8 @@ import '../common/workshop.css';
 import './c64sprite.css';
 import {
   addFrame,
+  frameLimitTitle,
+  importRefusal,
   beginStroke,
   clearFrame,
   continueStroke,
@@ -67,6 +69,7 @@ export function C64SpriteWorkshop() {
   const studio = useStudio();
   const ops = studio.workshops;
   const rules = useMemo(() => spriteRules(studio.core), [studio.core]);
+  const maxFrames = useMemo(() => rules.maxFrames(), [rules]);
   const [editor, setEditor] = useState<SpriteEditor>(() => startEditor(rules.newProject()));
   const [currentPath, setCurrentPath] = useState<string | null>(null);
   const [panelWidth, setPanelWidth] = useState(220);
@@ -75,7 +78,12 @@ export function C64SpriteWorkshop() {
   const [exportOpen, setExportOpen] = useState(false);
   const [notice, setNotice] = useState(false);
   const stroke = useRef(false);
+  // The text last read from or written to the current file; null for a sprite not saved yet.
   const savedText = useRef<string | null>(null);
+  // The auto-save waiting for its delay: what to write where, and the text it would replace.
+  const pending = useRef<{ path: string; project: SpriteProject; saved: string | null } | null>(null);
+  const pathNow = useRef<string | null>(null);
+  const mounted = useRef(true);
   const gridRef = useRef<HTMLCanvasElement>(null);
   const previewRef = useRef<HTMLCanvasElement>(null);
   const p = editor.project;
@@ -151,21 +159,54 @@ export function C64SpriteWorkshop() {
 
   // A sprite opened from a file saves itself 350 ms after the last change. The text is written
   // only when the delay has passed, so a long animation is not serialised on every stroke.
-  useEffect(() => {
-    if (!currentPath || !ops.manifestPath || savedText.current === null) return;
-    const timer = setTimeout(() => {
-      const text = rules.write(p);
-      if (text === savedText.current) return;
+  const autoSave = useCallback(
+    (job: { path: string; project: SpriteProject; saved: string | null }) => {
+      let text: string;
+      try {
+        text = rules.write(job.project);
+      } catch (error) {
+        if (mounted.current) status(`Could not save sprite asset: ${reason(error)}`);
+        return;
+      }
+      if (text === job.saved) return;
       void ops
-        .saveAsset({ currentPath, defaultRelative: '', dialogKey: 'saveSprite', extensions: [], list: 'sprites', label: 'sprite asset', text, silent: true })
+        .saveAsset({ currentPath: job.path, defaultRelative: '', dialogKey: 'saveSprite', extensions: [], list: 'sprites', label: 'sprite asset', text, silent: true })
         .then((path) => {
-          if (!path) return;
+          if (!path || path !== pathNow.current) return;
           savedText.current = text;
-          status(`Auto-saved ${ops.fileName(path)}`);
+          if (mounted.current) status(`Auto-saved ${ops.fileName(path)}`);
         });
+    },
+    [rules, ops],
+  );
+  useEffect(() => {
+    pathNow.current = currentPath;
+    // Another file was opened within the delay: the edits of the one before are written first.
+    const waiting = pending.current;
+    if (waiting && waiting.path !== currentPath) {
+      pending.current = null;
+      autoSave(waiting);
+    }
+    if (!currentPath || !ops.manifestPath || savedText.current === null) return;
+    pending.current = { path: currentPath, project: p, saved: savedText.current };
+    const timer = setTimeout(() => {
+      const job = pending.current;
+      pending.current = null;
+      if (job) autoSave(job);
     }, 350);
     return () => clearTimeout(timer);
-  }, [p, rules, currentPath, ops]);
+  }, [p, currentPath, ops, autoSave]);
+  // Leaving the workshop (Back to code, reopening it, opening another asset) does not wait
+  // out the delay: the last edits are written at once.
+  useEffect(() => {
+    mounted.current = true;
+    return () => {
+      mounted.current = false;
+      const job = pending.current;
+      pending.current = null;
+      if (job) autoSave(job);
+    };
+  }, [autoSave]);
 
   const cellAt = (e: React.PointerEvent<HTMLCanvasElement>) => {
     const box = e.currentTarget.getBoundingClientRect();
@@ -243,16 +284,23 @@ export function C64SpriteWorkshop() {
   };
 
   const save = async () => {
-    const text = rules.write(p);
+    let text: string;
+    try {
+      text = rules.write(p);
+    } catch (error) {
+      ops.report('error', `Could not save sprite asset: ${reason(error)}`);
+      return;
+    }
     if (!ops.desktop) {
       ops.download('sprite.c64sprite.json', text);
       status('Sprite project downloaded');
       return;
     }
+    const first = ops.rules.firstSave(C64_SPRITE_WORKSHOP);
     const path = await ops.saveAsset({
       currentPath,
-      defaultRelative: 'sprites/sprite.c64sprite.json',
-      dialogKey: 'saveSprite',
+      defaultRelative: first.path,
+      dialogKey: first.dialogKey,
       extensions: ['c64sprite.json', 'json', 'bin'],
       list: 'sprites',
       label: 'sprite asset',
@@ -271,6 +319,8 @@ export function C64SpriteWorkshop() {
       filters: [{ name: 'Images', extensions: ['png', 'gif', 'jpg', 'jpeg', 'bmp', 'webp'] }],
     });
     if (!paths?.length) return;
+    const refused = importRefusal(paths.length, maxFrames);
+    if (refused) return status(refused);
     try {
       const frames: Frame[] = [];
       for (const path of paths) {
@@ -278,7 +328,7 @@ export function C64SpriteWorkshop() {
         frames.push(await convertImage(new Uint8Array(fileBytes), editor.project.mode));
       }
       const names = paths.map((path) => ops.fileName(path));
-      set((s) => importFrames(s, frames, names));
+      set((s) => importFrames(s, frames, names, maxFrames));
     } catch {
       status('Could not read those images.');
     }
@@ -294,10 +344,12 @@ export function C64SpriteWorkshop() {
       status('Drop one or more image files to import them.');
       return;
     }
+    const refused = importRefusal(files.length, maxFrames);
+    if (refused) return status(refused);
     try {
       const frames: Frame[] = [];
       for (const f of files) frames.push(await convertImage(f, editor.project.mode));
-      set((s) => importFrames(s, frames, files.map((f) => f.name)));
+      set((s) => importFrames(s, frames, files.map((f) => f.name), maxFrames));
     } catch {
       status('Could not read those images.');
     }
@@ -400,7 +452,12 @@ export function C64SpriteWorkshop() {
                 </li>
               ))}
             </ul>
-            <button type="button" onClick={() => set(addFrame)}>
+            <button
+              type="button"
+              disabled={p.frames.length >= maxFrames}
+              title={p.frames.length >= maxFrames ? frameLimitTitle(maxFrames) : undefined}
+              onClick={() => set((s) => addFrame(s, maxFrames))}
+            >
               Add frame
             </button>
             <div className="sprite-copy">
@@ -612,8 +669,12 @@ function NewSpriteDialog({
       suffix: SPRITE_SUFFIXES[0],
       list: 'sprites',
       text: rules.write(rules.newProject()),
-      noun: 'sprite',
-      title: 'Sprite',
+      wording: {
+        noProject: 'Create or open a project before creating a sprite.',
+        separator: 'Sprite names cannot contain folder separators.',
+        success: 'Created new sprite',
+        failure: 'Could not create sprite',
+      },
     });
     if (!created) return;
     onCreated(created.path, created.text);

@@ -112,7 +112,9 @@ export function SpriteExportDialog({
       setBusy(false);
       return setError(reason(err));
     }
-    if (!ops.desktop || !ops.manifestPath) {
+    // Only the browser preview downloads: the desktop shell saves no downloads, and without an
+    // open project the include writer writes nothing, as it does for any exporter.
+    if (!ops.desktop) {
       setBusy(false);
       ops.download(include.split('/').pop() ?? include, text, 'text/plain');
       onExported(include.split('/').pop() ?? include);

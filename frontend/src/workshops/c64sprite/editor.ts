@@ -84,7 +84,14 @@ function blank(mode: SpriteMode): Frame {
   return Array.from({ length: 21 }, () => new Array<number>(width).fill(0));
 }
 
-export function addFrame(e: SpriteEditor): SpriteEditor {
+/** Why Add frame is disabled at the limit; core refuses to save or export more frames. */
+export function frameLimitTitle(maxFrames: number): string {
+  return `A sprite can have at most ${maxFrames} frames`;
+}
+
+/** Appends a blank frame and selects it; at the limit nothing changes. */
+export function addFrame(e: SpriteEditor, maxFrames: number): SpriteEditor {
+  if (e.project.frames.length >= maxFrames) return e;
   const frames = [...e.project.frames, blank(e.project.mode)];
   return withFrames(e, frames, { selected: frames.length - 1 });
 }
@@ -135,11 +142,23 @@ export function undo(e: SpriteEditor): SpriteEditor {
     selected: Math.min(e.selected, top),
     copyTarget: Math.min(e.copyTarget, top),
     previewFrame: Math.min(e.previewFrame, top),
+    // Undoing a mode switch undoes its slot too: a shared slot means nothing in standard mode.
+    ...(last.mode !== e.project.mode ? { slot: 'sprite' as const } : {}),
   };
 }
 
-/** Imported frames: one replaces the selected frame, several replace the whole list. */
-export function importFrames(e: SpriteEditor, frames: Frame[], names: string[]): SpriteEditor {
+/** The status that refuses an import of `count` images, or null when they fit. */
+export function importRefusal(count: number, maxFrames: number): string | null {
+  return count > maxFrames ? `Could not import ${count} images: a sprite can have at most ${maxFrames} frames.` : null;
+}
+
+/**
+ * Imported frames: one replaces the selected frame, several replace the whole list. More
+ * images than a sprite may have frames are refused whole, the sprite left as it was.
+ */
+export function importFrames(e: SpriteEditor, frames: Frame[], names: string[], maxFrames: number): SpriteEditor {
+  const refused = importRefusal(frames.length, maxFrames);
+  if (refused) return { ...e, status: refused };
   if (frames.length === 1) {
     return withFrames(e, e.project.frames.map((f, i) => (i === e.selected ? frames[0] : f)), {
       status: `Imported ${names[0]} into frame ${e.selected + 1}`,

@@ -41,6 +41,8 @@ export const C64_PALETTE: readonly { name: string; hex: string }[] = [
 
 export function spriteRules(core: Core) {
   return {
+    /** The most frames a sprite may have: more cannot be saved or exported. */
+    maxFrames: () => core.call<number>('spriteMaxFrames'),
     newProject: () => core.call<SpriteProject>('spriteNew'),
     /** Throws the reader's sentence ("Invalid C64 sprite data.") as a CoreError. */
     read: (text: string) => core.call<SpriteProject>('spriteRead', { text }),

@@ -2,7 +2,8 @@ import { beforeEach, describe, expect, it } from 'vitest';
 import { loadCore } from '../../core';
 import { createOperations } from '../../shell/studio';
 import { FakeDesktop } from '../../testing/fakeDesktop';
-import { addFrame, beginStroke, paintValue, continueStroke, deleteFrame, importFrames, startEditor, switchMode, undo, type SpriteEditor } from './editor';
+import { addFrame, beginStroke, clearFrame, copyFrame, paintValue, continueStroke, deleteFrame, importFrames, startEditor, switchMode, undo, type SpriteEditor } from './editor';
+import type { CreateWording } from '../common/operations';
 import { exportChoices, spriteIncludeExport } from './ExportDialog';
 import { spriteRules } from './rules';
 
@@ -39,7 +40,7 @@ describe('C64 sprite editing', () => {
     expect(e.project.frames[0][0].every((v) => v === 1)).toBe(true);
     expect(continueStroke(e, 1, 1)).toBe(e);
 
-    e = addFrame(addFrame(e));
+    e = addFrame(addFrame(e, 256), 256);
     expect(e.project.frames).toHaveLength(4);
     expect(e.selected).toBe(3);
     e = { ...e, previewFrame: 3 };
@@ -48,6 +49,31 @@ describe('C64 sprite editing', () => {
     expect(e.selected).toBe(0);
     expect(e.previewFrame).toBe(0);
     expect(deleteFrame(e, 0)).toBe(e);
+  });
+
+  it('copies and clears frames as undo steps, and stops at the frame limit core saves', async () => {
+    const { rules } = await setup();
+    let e = beginStroke(startEditor(rules.newProject()), rules, 3, 4);
+    const onItself = { ...e, copyTarget: 0 };
+    expect(copyFrame(onItself)).toBe(onItself);
+    e = copyFrame(e);
+    expect(e.project.frames[1][3][4]).toBe(1);
+    e = clearFrame(e);
+    expect(e.project.frames[0].flat().every((v) => v === 0)).toBe(true);
+    expect(e.project.frames[1][3][4]).toBe(1);
+    expect(e.undo).toHaveLength(3);
+
+    const max = rules.maxFrames();
+    expect(max).toBe(256);
+    const blank = e.project.frames[0];
+    const full: SpriteEditor = { ...e, project: { ...e.project, frames: Array.from({ length: max }, () => blank) } };
+    expect(addFrame(full, max)).toBe(full);
+    expect(() => rules.write(full.project)).not.toThrow();
+    const many = importFrames(e, Array.from({ length: max + 1 }, () => blank), [], max);
+    expect(many.project).toBe(e.project);
+    expect(many.undo).toBe(e.undo);
+    expect(many.status).toBe('Could not import 257 images: a sprite can have at most 256 frames.');
+    expect(importFrames(e, Array.from({ length: max }, () => blank), [], max).project.frames).toHaveLength(max);
   });
 
   it('switches modes through core, losing pair detail, and undoes the switch whole', async () => {
@@ -66,6 +92,11 @@ describe('C64 sprite editing', () => {
     const undone = undo(e);
     expect(undone.project.mode).toBe('standard');
     expect(undone.project.frames[0][0][1]).toBe(1);
+    // A shared slot chosen in multicolour does not survive undoing back to standard mode; an
+    // undo within one mode keeps the slot.
+    expect(undo({ ...e, slot: 'shared1' }).slot).toBe('sprite');
+    const painted = beginStroke({ ...e, slot: 'shared0' }, rules, 1, 1);
+    expect(undo(painted).slot).toBe('shared0');
   });
 
   it('converts RGBA pixels in core and names imports in the status line', async () => {
@@ -78,8 +109,8 @@ describe('C64 sprite editing', () => {
     expect(core.spriteImageToFrame(rgba, 0, 0, false)).toBeNull();
     expect(core.spriteImageToFrame(rgba, 20000, 20000, false)).toBeNull();
     let e = startEditor(rules.newProject());
-    expect(importFrames(e, [frame], ['ship.png']).status).toBe('Imported ship.png into frame 1');
-    e = importFrames(e, [frame, frame, frame], ['a', 'b', 'c']);
+    expect(importFrames(e, [frame], ['ship.png'], 256).status).toBe('Imported ship.png into frame 1');
+    e = importFrames(e, [frame, frame, frame], ['a', 'b', 'c'], 256);
     expect(e.project.frames).toHaveLength(3);
     expect(e.status).toBe('Imported 3 images as a 3-frame sprite');
     expect(e.undo).toHaveLength(1);
@@ -156,11 +187,17 @@ describe('workshop operations', () => {
     expect(log()).toContain('info: x.c64sprite.json was not saved. Choose a folder inside /p to keep it in the project.');
     expect(disk.text('/elsewhere/x.c64sprite.json')).toBeUndefined();
 
-    const created = await ops.workshops.createAsset({ typedName: 'enemy', folder: 'sprites', suffix: '.c64sprite.json', list: 'sprites', text, noun: 'sprite', title: 'Sprite' });
+    const sprite: CreateWording = {
+      noProject: 'Create or open a project before creating a sprite.',
+      separator: 'Sprite names cannot contain folder separators.',
+      success: 'Created new sprite',
+      failure: 'Could not create sprite',
+    };
+    const created = await ops.workshops.createAsset({ typedName: 'enemy', folder: 'sprites', suffix: '.c64sprite.json', list: 'sprites', text, wording: sprite });
     expect(created?.path).toBe('/p/sprites/enemy.c64sprite.json');
     expect(log()).toContain('success: Created new sprite sprites/enemy.c64sprite.json');
     expect(JSON.parse(disk.text('/p/Game.marrow')!).assets.sprites).toEqual(['sprites/hero.c64sprite.json', 'sprites/enemy.c64sprite.json']);
-    expect(await ops.workshops.createAsset({ typedName: 'a/b', folder: 'sprites', suffix: '.c64sprite.json', list: 'sprites', text, noun: 'sprite', title: 'Sprite' })).toBeNull();
+    expect(await ops.workshops.createAsset({ typedName: 'a/b', folder: 'sprites', suffix: '.c64sprite.json', list: 'sprites', text, wording: sprite })).toBeNull();
     expect(log()).toContain('error: Sprite names cannot contain folder separators.');
 
     // The export's source list: the sprite being edited from memory, unreadable files skipped.

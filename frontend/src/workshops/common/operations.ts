@@ -2,7 +2,8 @@ import type { AssetListName } from '../../core/rules';
 import { reason, type OperationContext } from '../../editor/context';
 import type { Documents } from '../../editor/documents';
 import type { ProjectModel } from '../../project/model';
-import { assetRules, type AssetKind, type AssetRules } from './assets';
+import type { OutputKind } from '../../shell/state';
+import { assetRules, markerHead, type AssetKind, type AssetRules } from './assets';
 
 /** What an exporter tells the common include writer: its kind, machine, name rule and wording. */
 export interface IncludeExport {
@@ -27,11 +28,35 @@ export interface AssetSave {
   dialogKey: string;
   extensions: string[];
   list: AssetListName;
-  /** "sprite asset". */
+  /** "sprite asset": "Saved sprite asset <path>". */
   label: string;
+  /** Where a failure is worded apart ("sound asset" beside "C64 SID sound asset"); else the label. */
+  failureLabel?: string;
   text: string;
   /** Auto-save reports nothing. */
   silent?: boolean;
+}
+
+/** What a workshop's New dialog says, each message whole but for what follows it. */
+export interface CreateWording {
+  /** "Create or open a project before creating a sprite." */
+  noProject: string;
+  /** "Sprite names cannot contain folder separators." */
+  separator: string;
+  /** "Created new sprite": followed by the relative path. */
+  success: string;
+  /** "Could not create sprite": followed by ": <error>". */
+  failure: string;
+}
+
+/** A blank asset for the common create: where it goes and what the workshop says about it. */
+export interface AssetCreate {
+  typedName: string;
+  folder: string;
+  suffix: string;
+  list: AssetListName;
+  text: string;
+  wording: CreateWording;
 }
 
 /** An asset file of the project, read for an export's source list. */
@@ -96,6 +121,11 @@ export class WorkshopOperations {
     return this.ctx.rules.fileName(path);
   }
 
+  /** A line in the Output log, for what a workshop reports beyond the common operations. */
+  report(kind: OutputKind, text: string): void {
+    this.ctx.report(kind, text);
+  }
+
   /** A file's text; throws the back end's error. */
   readText(path: string): Promise<string> {
     return this.ctx.files.read(path);
@@ -114,13 +144,23 @@ export class WorkshopOperations {
     const m = this.manifestPath;
     if (!m) return [];
     const candidates = this.rules.includeCandidates(await this.ctx.files.list(m));
+    // Only the head reaches core: the reader sees no further, and whole includes would be
+    // copied into core on this thread for nothing.
     const files = await Promise.all(
       candidates.map(async (relativePath) => {
         const path = this.resolve(relativePath);
-        return { path: relativePath, text: path ? await this.readOrNull(path) : null };
+        const text = path ? await this.readOrNull(path) : null;
+        return { path: relativePath, text: text === null ? null : markerHead(text) };
       }),
     );
     return this.rules.includesOfKind(files, kind);
+  }
+
+  /** Every .mbi under src/, relative to src/ and unread: for an include that carries no marker. */
+  async listAllIncludes(): Promise<string[]> {
+    const m = this.manifestPath;
+    if (!m) return [];
+    return this.rules.includesUnderSrc(await this.ctx.files.list(m));
   }
 
   /** The project's assets of one manifest list whose names end in one of the suffixes. */
@@ -215,7 +255,8 @@ export class WorkshopOperations {
     try {
       await this.ctx.files.save(path, spec.text);
     } catch (error) {
-      if (!spec.silent) report('error', `Could not save ${spec.label}: ${reason(error)}`);
+      // Even an auto-save says when the file could not be written.
+      report('error', `Could not save ${spec.failureLabel ?? spec.label}: ${reason(error)}`);
       return null;
     }
     const relative = this.relative(path);
@@ -230,25 +271,16 @@ export class WorkshopOperations {
    * Creates a blank asset in the project's asset folder. Answers the path and text written, or
    * null after reporting why not.
    */
-  async createAsset(spec: {
-    typedName: string;
-    folder: string;
-    suffix: string;
-    list: AssetListName;
-    text: string;
-    /** "sprite": the messages read "Could not create sprite: …" and "Created new sprite …". */
-    noun: string;
-    /** "Sprite": "Sprite names cannot contain folder separators." */
-    title: string;
-  }): Promise<AssetToOpen | null> {
+  async createAsset(spec: AssetCreate): Promise<AssetToOpen | null> {
     const { report } = this.ctx;
+    const { wording } = spec;
     if (!this.manifestPath) {
-      report('info', `Create or open a project before creating a ${spec.noun}.`);
+      report('info', wording.noProject);
       return null;
     }
     const name = this.rules.assetFileName(spec.typedName.trim(), spec.suffix);
     if (!name) {
-      report('error', `${spec.title} names cannot contain folder separators.`);
+      report('error', wording.separator);
       return null;
     }
     const relative = `${spec.folder}/${name}`;
@@ -258,10 +290,10 @@ export class WorkshopOperations {
       await this.ctx.files.save(path, spec.text);
       await this.project.addAssetPath(spec.list, relative);
     } catch (error) {
-      report('error', `Could not create ${spec.noun}: ${reason(error)}`);
+      report('error', `${wording.failure}: ${reason(error)}`);
       return null;
     }
-    report('success', `Created new ${spec.noun} ${relative}`);
+    report('success', `${wording.success} ${relative}`);
     return { path, text: spec.text };
   }
 
