@@ -314,6 +314,30 @@ describe('the automatic check', () => {
     s.stop();
   });
 
+  it('lists a line of an unsaved document once when both layers mark it, and its problems lead back to it', async () => {
+    const core = await loadCore();
+    const s = createOperations(disk.platform, core, 'dark');
+    const checked = `${disk.root}/untitled.mbs`;
+    const tmp = `${disk.root}/.marrowstudio-check-1-1/untitled.mbs`;
+    disk.handlers.set('check_source', () => ({ success: false, stdout: '', stderr: `${tmp}:1:1: error: DIM needs a type`, temporarySourcePath: tmp }));
+    s.store.set({ settings: { ...s.store.get().settings, compilerPath: '/opt/mb/marrowbasic' } });
+    s.documents.addUnsaved('untitled.mbs', 'DIM a\nDIM b\n');
+    s.store.set({ documents: [...s.store.get().documents, doc('/x/other.mbs', '')] });
+    const stop = s.build.checker.start();
+    await vi.advanceTimersByTimeAsync(650);
+    await s.build.checker.settled;
+    const problems = s.store.get().problems;
+    expect(problems.map((p) => `${p.filePath}|${p.fileName}:${p.lineNumber} ${p.message.slice(0, 18)}`)).toEqual([
+      `${checked}|untitled.mbs:1 DIM needs a type`,
+      `${checked}|untitled.mbs:2 DIM declarations n`,
+    ]);
+    s.documents.activate('file:/x/other.mbs');
+    await s.build.builder.openProblem(problems[0]);
+    expect(s.store.get().activeDocumentId).toBe('untitled:untitled.mbs');
+    expect(disk.calls.some((c) => c.command === 'read_source_file' && c.args.path === checked)).toBe(false);
+    stop();
+  });
+
   it('runs no compiler without a compiler path, and keeps the last problems when a check fails', async () => {
     let fail = false;
     disk.handlers.set('check_source', () => {
