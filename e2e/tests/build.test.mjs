@@ -122,20 +122,32 @@ describe('build, check and run in the desktop app', () => {
     await waitFor(() => document.querySelectorAll('.monaco-editor .squiggly-error').length >= 2);
   });
 
-  test('pressing a problem lands on its line and column', async () => {
+  test('a problem row pressed with the mouse, Space or Enter lands on its line and column', async () => {
     const tab = await byRole('tab', 'Problems 2 problems');
     await tab.click();
     const row = await page.waitForSelector(`button[title="main.mbs:2:11 — Unknown word PRNT"]`);
-    // Put the cursor somewhere else first, so landing is the row's doing.
-    await page.evaluate(() => window.studio.editor.instance.setPosition({ lineNumber: 1, column: 1 }));
-    await row.focus();
-    await page.keyboard.press('Enter');
-    await waitFor(() => window.studio.editor.instance.getSelection().startColumn === 11);
-    const selection = await page.evaluate(() => {
-      const s = window.studio.editor.instance.getSelection();
-      return [s.startLineNumber, s.startColumn, s.endLineNumber, s.endColumn, window.studio.editor.instance.hasTextFocus()];
-    });
-    assert.deepEqual(selection, [2, 11, 2, 12, true]);
+    const ways = {
+      mouse: () => row.click(),
+      Space: async () => {
+        await row.focus();
+        await page.keyboard.press('Space');
+      },
+      Enter: async () => {
+        await row.focus();
+        await page.keyboard.press('Enter');
+      },
+    };
+    for (const [way, press] of Object.entries(ways)) {
+      // Put the cursor somewhere else first, so landing is the row's doing.
+      await page.evaluate(() => window.studio.editor.instance.setPosition({ lineNumber: 1, column: 1 }));
+      await press();
+      await waitFor(() => window.studio.editor.instance.getSelection().startColumn === 11);
+      const selection = await page.evaluate(() => {
+        const s = window.studio.editor.instance.getSelection();
+        return [s.startLineNumber, s.startColumn, s.endLineNumber, s.endColumn, window.studio.editor.instance.hasTextFocus()];
+      });
+      assert.deepEqual(selection, [2, 11, 2, 12, true], way);
+    }
   });
 
   test('Build and run saves, builds, launches the emulator and reports each step', async () => {
@@ -161,6 +173,27 @@ describe('build, check and run in the desktop app', () => {
     // The Output tab is active after a build, and its log is on screen.
     await byRole('tab', 'Output');
     assert.equal(await page.$eval('[role="log"]', (l) => l.textContent.includes('Launched')), true);
+  });
+
+  test('the Run menu’s Build and Build and run reach the build and the launch', async () => {
+    compilerDoes({ products: [{ path: 'build/{stem}.prg', text: 'PRG' }] });
+    const choose = async (label) => {
+      await (await byRole('menuitem', 'Run')).click();
+      const item = await page.waitForFunction(
+        (l) => [...document.querySelectorAll('.menu-popup[aria-label="Run"] .menu-item')].find((b) => b.querySelector('.menu-label')?.textContent === l),
+        { timeout: 10000, polling: 50 },
+        label,
+      );
+      await item.asElement().click();
+    };
+    await page.evaluate(() => window.studio.store.set({ output: [] }));
+    await choose('Build');
+    await waitForOutput(`Building ${main}`);
+    await waitFor(() => window.studio.store.get().phase === 'idle');
+    assert.equal((await output()).some((l) => l.startsWith('success: Launched ')), false);
+    await choose('Build and run');
+    await waitFor(() => window.studio.store.get().output.some((e) => e.text.startsWith('Launched ')));
+    assert.equal(await page.evaluate(() => window.studio.store.get().phase), 'running');
   });
 
   test('a build asked for twice at once runs once', async () => {

@@ -31,23 +31,29 @@ std::optional<long> digitsAt(std::string_view s, std::size_t& at) {
 }
 
 // Removes " (post 12:3)": the compiler's note of where the optimiser moved the line.
+// Each run of white space is looked at once, as a whole, so a line of a million spaces stays
+// linear: this runs on the window's thread in core.wasm.
 std::string withoutPostNotes(std::string_view line) {
   std::string out;
+  out.reserve(line.size());
   std::size_t i = 0;
   while (i < line.size()) {
-    if (isSpace(line[i])) {
-      std::size_t j = i;
-      while (j < line.size() && isSpace(line[j])) ++j;
-      if (line.substr(j).starts_with("(post ")) {
-        std::size_t k = j + 6;
-        if (digitsAt(line, k) && k < line.size() && line[k] == ':' && (++k, digitsAt(line, k)) &&
-            k < line.size() && line[k] == ')') {
-          i = k + 1;
-          continue;
-        }
+    if (!isSpace(line[i])) {
+      out += line[i++];
+      continue;
+    }
+    std::size_t j = i;
+    while (j < line.size() && isSpace(line[j])) ++j;
+    if (line.substr(j).starts_with("(post ")) {
+      std::size_t k = j + 6;
+      if (digitsAt(line, k) && k < line.size() && line[k] == ':' && (++k, digitsAt(line, k)) &&
+          k < line.size() && line[k] == ')') {
+        i = k + 1;
+        continue;
       }
     }
-    out += line[i++];
+    out.append(line.substr(i, j - i));
+    i = j;
   }
   return out;
 }

@@ -53,12 +53,8 @@ const FLAGS: { key: 'debug' | 'showWarnings' | 'timings' | 'sizeReport'; label: 
   { key: 'sizeReport', label: 'Size report', description: 'Report output size and memory use.' },
 ];
 
-/** Case-insensitive order with code points breaking ties, as the rest of the studio sorts names. */
-const byName = (a: string, b: string) => {
-  const x = a.toLowerCase();
-  const y = b.toLowerCase();
-  return x < y ? -1 : x > y ? 1 : a < b ? -1 : a > b ? 1 : 0;
-};
+/** The select lists what the user reads, so it follows the user's language ("é" beside "e"). */
+const inLocaleOrder = (a: string, b: string) => a.localeCompare(b);
 
 function Radios<K extends keyof CompilerBuildOptions>({ group }: { group: RadioGroup<K> }) {
   const { store, build } = useStudio();
@@ -90,7 +86,7 @@ function StartupGroup() {
   const files = useStore(store, (s) => s.project.files);
   const main = useStore(store, (s) => s.project.manifest.main);
   const manifestPath = useStore(store, (s) => s.project.manifestPath);
-  const candidates = files.filter((f) => f.startsWith('src/') && f.toLowerCase().endsWith('.mbs')).sort(byName);
+  const candidates = files.filter((f) => f.startsWith('src/') && f.toLowerCase().endsWith('.mbs')).sort(inLocaleOrder);
   const id = useId();
   if (!candidates.length) return null;
   const shown = candidates.includes(main) ? main : candidates[0];

@@ -11,8 +11,9 @@ import { shownOutputText } from './BottomPanel';
 const P = '/w/Game';
 const MANIFEST = `${P}/Game.marrow`;
 
-function manifest(main: string, target = 'c64'): string {
+function manifest(main: string, target = 'c64', extra: Record<string, unknown> = {}): string {
   return JSON.stringify({
+    ...extra,
     format: 'marrow-project',
     version: 1,
     name: 'Game',
@@ -41,9 +42,9 @@ const ok = (over: Partial<BuildResult> = {}): BuildResult => ({
   ...over,
 });
 
-async function studioOn(disk: FakeDesktop, main = 'src/main.mbs', target = 'c64') {
+async function studioOn(disk: FakeDesktop, main = 'src/main.mbs', target = 'c64', extra: Record<string, unknown> = {}) {
   const core = await loadCore();
-  disk.write(MANIFEST, manifest(main, target));
+  disk.write(MANIFEST, manifest(main, target, extra));
   const ops = createOperations(disk.platform, core, 'dark');
   await ops.project.openProject(MANIFEST);
   ops.store.set({ output: [] });
@@ -99,6 +100,38 @@ describe('Build', () => {
       'info: Using the project entry point src/main.mbs. demo.mbi is not the entry point, so Run does not build it; press ▶ beside it in the project tree to build that one instead.',
     );
     expect(JSON.parse(localStorage.getItem('marrowstudio.compilerBuildOptions')!)).toMatchObject({ optimize: 'size', debug: true });
+  });
+
+  it('assembles the request from the manifest, the target, the active text and the tool settings', async () => {
+    const cases: { why: string; target: string; manifest?: Record<string, unknown>; text: string; tools?: Record<string, unknown>; wanted: Record<string, unknown>; absent: string[] }[] = [
+      { why: 'coco builds a cartridge', target: 'coco', text: 'PROC MAIN\nENDPROC\n', wanted: { outputType: 'cart', keepAssembly: false }, absent: ['compilerPath', 'assemblerPath', 'nasmPath', 'nesMirroring'] },
+      { why: 'the source’s own output type wins, lower-cased', target: 'coco', text: "' game\n@option output_type BIN\n@OPTION OUTPUT_TYPE ROM\n", wanted: { outputType: 'bin' }, absent: [] },
+      { why: 'the manifest’s mirroring passes as it is', target: 'nes', manifest: { nesMirroring: 'vertical' }, text: '', wanted: { nesMirroring: 'vertical' }, absent: ['outputType'] },
+      {
+        why: 'only the tool paths that are set go along',
+        target: 'c64',
+        text: '',
+        tools: { compilerPath: '/opt/mb/marrowbasic', assemblerPath: '', nasmPath: '/usr/bin/nasm', keepAssembly: true },
+        wanted: { compilerPath: '/opt/mb/marrowbasic', nasmPath: '/usr/bin/nasm', keepAssembly: true },
+        absent: ['assemblerPath', 'outputType'],
+      },
+    ];
+    for (const c of cases) {
+      localStorage.clear();
+      const disk = new FakeDesktop();
+      disk.write(`${P}/src/main.mbs`, c.text);
+      disk.handlers.set('build_source', () => ok());
+      const s = await studioOn(disk, 'src/main.mbs', c.target, c.manifest);
+      s.store.set({
+        settings: { ...s.store.get().settings, ...c.tools },
+        documents: [doc(`${P}/src/main.mbs`, c.text)],
+        activeDocumentId: `file:${P}/src/main.mbs`,
+      });
+      await s.build.builder.build();
+      const request = s.commands('build_source')[0];
+      expect(request, c.why).toMatchObject({ sourcePath: `${P}/src/main.mbs`, target: c.target, ...c.wanted });
+      for (const key of c.absent) expect(request, `${c.why}: ${key}`).not.toHaveProperty(key);
+    }
   });
 
   it('refuses text files and sources that do not exist', async () => {
@@ -314,6 +347,30 @@ describe('the automatic check', () => {
     s.stop();
   });
 
+  it('lists a line of an unsaved document once when both layers mark it, and its problems lead back to it', async () => {
+    const core = await loadCore();
+    const s = createOperations(disk.platform, core, 'dark');
+    const checked = `${disk.root}/untitled.mbs`;
+    const tmp = `${disk.root}/.marrowstudio-check-1-1/untitled.mbs`;
+    disk.handlers.set('check_source', () => ({ success: false, stdout: '', stderr: `${tmp}:1:1: error: DIM needs a type`, temporarySourcePath: tmp }));
+    s.store.set({ settings: { ...s.store.get().settings, compilerPath: '/opt/mb/marrowbasic' } });
+    s.documents.addUnsaved('untitled.mbs', 'DIM a\nDIM b\n');
+    s.store.set({ documents: [...s.store.get().documents, doc('/x/other.mbs', '')] });
+    const stop = s.build.checker.start();
+    await vi.advanceTimersByTimeAsync(650);
+    await s.build.checker.settled;
+    const problems = s.store.get().problems;
+    expect(problems.map((p) => `${p.filePath}|${p.fileName}:${p.lineNumber} ${p.message.slice(0, 18)}`)).toEqual([
+      `${checked}|untitled.mbs:1 DIM needs a type`,
+      `${checked}|untitled.mbs:2 DIM declarations n`,
+    ]);
+    s.documents.activate('file:/x/other.mbs');
+    await s.build.builder.openProblem(problems[0]);
+    expect(s.store.get().activeDocumentId).toBe('untitled:untitled.mbs');
+    expect(disk.calls.some((c) => c.command === 'read_source_file' && c.args.path === checked)).toBe(false);
+    stop();
+  });
+
   it('runs no compiler without a compiler path, and keeps the last problems when a check fails', async () => {
     let fail = false;
     disk.handlers.set('check_source', () => {
@@ -433,6 +490,33 @@ describe('problems and the browser preview', () => {
     });
     expect(s.store.get().activeDocumentId).toBe(`file:${P}/src/lib.mbi`);
     expect(s.store.get().reveal).toEqual({ documentId: `file:${P}/src/lib.mbi`, line: 2, column: 3, endColumn: 4 });
+  });
+
+  it('checks without a compiler in the preview: the live problems stand alone', async () => {
+    vi.useFakeTimers();
+    try {
+      const core = await loadCore();
+      const s = createOperations({ ...new FakeDesktop().platform, kind: 'browser', identity: null }, core, 'dark');
+      const invoked: string[] = [];
+      const preview = previewBuildBackend(s.build.rules, () => s.store.get().compilerOptions);
+      const backend = { ...preview, check: (r: Record<string, unknown>) => (invoked.push(String(r.sourcePath)), preview.check(r)) };
+      s.store.set({
+        settings: { ...s.store.get().settings, compilerPath: '/opt/mb/marrowbasic' },
+        documents: [doc('/w/a.mbs', 'DIM a\n')],
+        activeDocumentId: 'file:/w/a.mbs',
+      });
+      const watching = new Checker(s.ctx, s.build.rules, s.project, backend);
+      const stop = watching.start();
+      await vi.advanceTimersByTimeAsync(650);
+      await watching.settled;
+      expect(invoked).toEqual(['/w/a.mbs']);
+      expect(s.store.get().problems.map((p) => `${p.fileName}:${p.lineNumber} ${p.message}`)).toEqual([
+        'a.mbs:1 DIM declarations need a type. Add AS U8, AS I16, AS STRING, or another supported type.',
+      ]);
+      stop();
+    } finally {
+      vi.useRealTimers();
+    }
   });
 
   it('simulates a build with the flags of the options that differ from their defaults', async () => {

@@ -211,7 +211,8 @@ export class Builder {
     let doc: SourceDocument | undefined;
     if (problem.filePath) {
       const id = rules.documentId(problem.filePath);
-      doc = docs.find((d) => d.id === id || d.path === problem.filePath);
+      const unsaved = this.checker.unsavedAt(problem.filePath);
+      doc = docs.find((d) => d.id === id || d.path === problem.filePath || d.id === unsaved);
       if (!doc && store.get().platformKind === 'desktop') {
         [doc] = await this.documents.openTextFiles([problem.filePath]);
       }

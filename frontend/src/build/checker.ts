@@ -70,6 +70,12 @@ export class Checker {
   private readonly live = new Map<string, { content: string; path: string | null; diagnostics: Diagnostic[] }>();
   /** The text each offloaded check was asked for, while its answer is awaited. */
   private readonly offloading = new Map<string, { content: string; path: string | null }>();
+  /**
+   * The unsaved document whose text the last compiler problems are about, and the path they
+   * name it by (the Projects folder joined with its name). Its live problems carry the same
+   * path, so a line both layers mark is listed once.
+   */
+  private checkedUnsaved: { id: string; path: string } | null = null;
   private timer: ReturnType<typeof setTimeout> | null = null;
   /** Compiler checks under way, whose answers a build's problems overtake. */
   private checking = 0;
@@ -97,7 +103,7 @@ export class Checker {
       const now = watched(store.get());
       if (this.last && sameWatched(this.last, now)) return;
       // Another project's problems say nothing about this one.
-      if (this.last && this.last.manifestPath !== now.manifestPath) this.compiler = [];
+      if (this.last && this.last.manifestPath !== now.manifestPath) this.forgetCompiler();
       this.last = now;
       this.changed();
     });
@@ -126,27 +132,43 @@ export class Checker {
     }, this.delayMs);
   }
 
+  /** The unsaved document the compiler's problems name by `path`, if one does. */
+  unsavedAt(path: string): string | null {
+    return this.checkedUnsaved?.path === path ? this.checkedUnsaved.id : null;
+  }
+
+  private forgetCompiler(): void {
+    this.compiler = [];
+    this.checkedUnsaved = null;
+  }
+
+  /** The path a document's problems carry: its own, or the one it was checked under. */
+  private problemPath(doc: SourceDocument): string | null {
+    return doc.path ?? (this.checkedUnsaved?.id === doc.id ? this.checkedUnsaved.path : null);
+  }
+
   private liveOf(doc: SourceDocument): Diagnostic[] {
+    const path = this.problemPath(doc);
     const cached = this.live.get(doc.id);
-    if (cached && cached.content === doc.content && cached.path === doc.path) return cached.diagnostics;
+    if (cached && cached.content === doc.content && cached.path === path) return cached.diagnostics;
     const named = (list: Diagnostic[]) => list.map((d) => (d.filePath ? d : { ...d, fileName: doc.name }));
     if (this.offload && doc.content.length >= OFFLOAD_LIVE_CHECK) {
       // Until the answer comes, the last answer for this document stands; its lines move at
       // most by what was typed since.
-      this.offloadLive(doc, named);
+      this.offloadLive(doc, path, named);
       return cached?.diagnostics ?? [];
     }
-    const diagnostics = named(this.rules.liveProblems(this.rules.blank(doc.content), doc.path ?? undefined));
-    this.live.set(doc.id, { content: doc.content, path: doc.path, diagnostics });
+    const diagnostics = named(this.rules.liveProblems(this.rules.blank(doc.content), path ?? undefined));
+    this.live.set(doc.id, { content: doc.content, path, diagnostics });
     return diagnostics;
   }
 
-  private offloadLive(doc: SourceDocument, named: (list: Diagnostic[]) => Diagnostic[]): void {
+  private offloadLive(doc: SourceDocument, path: string | null, named: (list: Diagnostic[]) => Diagnostic[]): void {
     const asked = this.offloading.get(doc.id);
-    if (asked && asked.content === doc.content && asked.path === doc.path) return;
-    const request = { content: doc.content, path: doc.path };
+    if (asked && asked.content === doc.content && asked.path === path) return;
+    const request = { content: doc.content, path };
     this.offloading.set(doc.id, request);
-    void this.offload!(doc.id, doc.content, doc.path ?? undefined)
+    void this.offload!(doc.id, doc.content, path ?? undefined)
       .then((list) => {
         if (this.offloading.get(doc.id) !== request) return;
         this.offloading.delete(doc.id);
@@ -219,7 +241,7 @@ export class Checker {
     const { store, rules, files } = this.ctx;
     const current = () => generation === this.generation;
     if (store.get().settings.compilerPath.trim() === '') {
-      this.compiler = [];
+      this.forgetCompiler();
       this.publish();
       return;
     }
@@ -264,6 +286,8 @@ export class Checker {
   private apply(diagnostics: Diagnostic[], sourcePath: string, sourceDocId: string | null): void {
     const { store, rules } = this.ctx;
     this.compiler = diagnostics;
+    const sourceDoc = sourceDocId ? store.get().documents.find((d) => d.id === sourceDocId) : undefined;
+    this.checkedUnsaved = sourceDoc && sourceDoc.path === null ? { id: sourceDoc.id, path: sourcePath } : null;
     const byDoc = new Map<string, Diagnostic[]>();
     const docs = store.get().documents;
     for (const d of diagnostics) {

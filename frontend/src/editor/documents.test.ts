@@ -47,6 +47,23 @@ describe('documents', () => {
     expect(s.log()).toEqual(['success: Created /x/untitled-2.mbs']);
   });
 
+  it('New file returns the phase to idle once a document is made, with or without the back end', async () => {
+    const desktop = await studioOn(disk);
+    desktop.store.set({ phase: 'running' });
+    await desktop.documents.newFile();
+    expect(desktop.store.get().phase).toBe('running');
+    disk.answers.push('/x/untitled.mbs');
+    await desktop.documents.newFile();
+    expect(desktop.store.get().phase).toBe('idle');
+
+    const core = await loadCore();
+    const browser = createOperations({ ...new FakeDesktop().platform, kind: 'browser', identity: null }, core, 'dark');
+    browser.store.set({ phase: 'error' });
+    await browser.documents.newFile();
+    expect(browser.store.get()).toMatchObject({ phase: 'idle', activeDocumentId: 'untitled:untitled.mbs' });
+    expect(browser.store.get().output.map((e) => e.text)).toEqual(['Created untitled.mbs. Save it to choose its location.']);
+  });
+
   it('saves the active document, and leaves it as it was when the write fails', async () => {
     const s = await studioOn(disk);
     s.store.set({ documents: [doc('/x/a.mbs', 'new', 'old')], activeDocumentId: 'file:/x/a.mbs' });

@@ -131,7 +131,7 @@ export class Documents {
     const name = rules.untitledName(this.list.map((d) => d.name));
     if (platform.kind !== 'desktop') {
       const doc: SourceDocument = { id: `untitled:${name}`, path: null, name, content: '', savedContent: '' };
-      store.set((s) => ({ documents: [...s.documents, doc] }));
+      store.set((s) => ({ documents: [...s.documents, doc], phase: 'idle' }));
       this.activate(doc.id);
       report('info', `Created ${name}. Save it to choose its location.`);
       return;

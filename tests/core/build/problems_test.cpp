@@ -66,6 +66,30 @@ TEST(CompilerOutput, LineForms) {
   }
 }
 
+// A megabyte of white space in one line, alone or before a real note, reads in one pass.
+TEST(CompilerOutput, LongRunsOfWhiteSpace) {
+  const std::string spaces(1 << 20, ' ');
+  const struct {
+    std::string line;
+    std::optional<Diagnostic> expected;
+  } cases[] = {
+      {spaces, std::nullopt},
+      {"main.mbs:20:4" + spaces + "(post 3:4): error: type mismatch",
+       diag("main.mbs", 20, 4, "type mismatch")},
+      {"main.mbs:20:4:" + spaces + "\t(post 3: x", diag("main.mbs", 20, 4, "(post 3: x")},
+      {"main.mbs:" + spaces + "warning: far away", diag("main.mbs", 1, 1, "far away", "warning")},
+  };
+  for (const auto& c : cases) {
+    const auto out = parseCompilerOutput(c.line);
+    if (!c.expected) {
+      EXPECT_TRUE(out.empty()) << out.size();
+      continue;
+    }
+    ASSERT_EQ(out.size(), 1u) << c.line.substr(0, 20);
+    EXPECT_EQ(toJson(out[0]), toJson(*c.expected)) << c.line.substr(0, 20);
+  }
+}
+
 TEST(CompilerOutput, SeveralLinesWithCrlf) {
   const auto out =
       parseCompilerOutput("Compiling\r\na.mbs:1:2: warning: w\r\n\r\nb.mbi:3,4: e\nDone.\n");
