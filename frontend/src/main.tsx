@@ -26,6 +26,7 @@ async function start() {
   const theme = readStoredTheme();
   applyTheme(theme, null);
   const [platform, core] = await Promise.all([connectPlatform(), loadCore()]);
+  performance.mark('marrow.startup.connected');
   applyTheme(theme, platform);
   const operations = createOperations(platform, core, theme);
   const studio: Studio = { ...operations, editor: new EditorController(operations.ctx, operations.documents) };
@@ -40,11 +41,14 @@ async function start() {
     </StrictMode>,
   );
 
+  performance.mark('marrow.startup.rendered');
   studio.watchers.start();
   await studio.prefs.start();
+  performance.mark('marrow.startup.settings');
   studio.build.checker.markers = monacoMarkerSink(studio.rules, studio.store);
   studio.build.checker.start();
   await studio.project.restoreLastProject();
+  performance.mark('marrow.startup.restored');
   markStartupReady(studio);
   await offerKeptEdits(platform, studio.documents);
   keepUnsavedEdits(studio.store);
