@@ -15,6 +15,7 @@ import {
   type Source,
   STALE,
 } from './client';
+import { withLoneSurrogatesOf } from './loneSurrogates';
 import { languageClient } from './worker';
 import { ApiSourceCache, isMarrowBasic, readProjectSources } from './sources';
 
@@ -244,8 +245,11 @@ export class LanguageService {
     const edit = await this.client.format(model.getValue(), casing);
     // Typing since the request would be overwritten: the answer no longer fits the text.
     if (edit === STALE || edit === null || model.isDisposed() || model.getVersionId() !== version) return;
+    const range = new monaco.Range(edit.range.startLineNumber, edit.range.startColumn, edit.range.endLineNumber, edit.range.endColumn);
+    const text = withLoneSurrogatesOf(model.getValueInRange(range), edit.text);
+    if (text === null) return;
     editor.pushUndoStop();
-    editor.executeEdits(edit.label, [{ range: new monaco.Range(edit.range.startLineNumber, edit.range.startColumn, edit.range.endLineNumber, edit.range.endColumn), text: edit.text }]);
+    editor.executeEdits(edit.label, [{ range, text }]);
     editor.pushUndoStop();
   }
 
