@@ -44,6 +44,9 @@ export function toCompletionItem(c: Completion): monaco.languages.CompletionItem
     detail: c.detail,
     documentation: c.documentation,
     insertText: c.insertText,
+    // An include path replaces from its opening quote, which the editor then filters by: the
+    // quoted text has to be what the typed prefix is matched against, not the bare label.
+    filterText: c.kind === 'file' ? c.insertText : undefined,
     insertTextRules: c.insertTextIsSnippet ? monaco.languages.CompletionItemInsertTextRule.InsertAsSnippet : undefined,
     sortText: c.sortText,
     range: c.range,
