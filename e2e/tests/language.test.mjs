@@ -38,6 +38,21 @@ async function chord(...keys) {
   for (const k of keys) await page.keyboard.down(k);
   for (const k of [...keys].reverse()) await page.keyboard.up(k);
 }
+/** Waits until the suggestion list shows these labels: exactly these, in this order, or among others. */
+async function waitForSuggestions(labels, exact = false) {
+  await waitFor(
+    ({ labels, exact }) => {
+      const shown = [...document.querySelectorAll('.monaco-editor .suggest-widget.visible .monaco-list-row')]
+        .sort((a, b) => a.offsetTop - b.offsetTop)
+        .map((r) => r.querySelector('.label-name')?.textContent ?? '');
+      return exact ? JSON.stringify(shown) === JSON.stringify(labels) : labels.every((l) => shown.includes(l));
+    },
+    { labels, exact },
+  ).catch(async (e) => {
+    const shown = await page.$$eval('.monaco-editor .suggest-widget .monaco-list-row', (rs) => rs.map((r) => r.textContent));
+    throw new Error(`${e.message}: ${JSON.stringify(shown)} in ${JSON.stringify(await text())}`);
+  });
+}
 async function activate(name) {
   await page.evaluate((n) => {
     const { documents, store } = window.studio;
@@ -148,12 +163,69 @@ describe('marrowBASIC in the editor', () => {
     const entries = await page.$$eval('[role="dialog"][aria-label="Choose procedure usage"] [role="option"]', (os) =>
       os.map((o) => o.textContent),
     );
-    assert.deepEqual(entries, ['src/main.mbsMain · line 3', 'src/main.mbsOther · line 6']);
+    // Both calls lie in one file: no other file shares its name, so the name is enough.
+    assert.deepEqual(entries, ['main.mbsMain · line 3', 'main.mbsOther · line 6']);
+    const chooser = await page.$eval('[role="dialog"][aria-label="Choose procedure usage"]', (d) => ({
+      title: d.querySelector('.lang-chooser-title').innerText,
+      height: d.getBoundingClientRect().height,
+    }));
+    assert.deepEqual(chooser, { title: 'Choose usage', height: Math.min(360, 48 + 34 * 2) });
     await page.keyboard.press('ArrowDown');
     await page.keyboard.press('Enter');
     await waitFor(() => !document.querySelector('[role="dialog"][aria-label="Choose procedure usage"]'));
     await waitFor(() => window.studio.editor.instance.getPosition().lineNumber === 6);
     assert.equal(await activeName(), 'main.mbs');
+  });
+
+  test('an include path is offered once its quote is typed, and accepting it writes the quoted path', async () => {
+    await activate('main.mbs');
+    await show('\n', 1, 1);
+    await page.keyboard.type('@INCLUDE "l');
+    await waitForSuggestions(['lib/gfx.mbi']);
+    await page.keyboard.press('Enter');
+    await waitFor(() => window.studio.editor.instance.getModel().getLineContent(1) === '@INCLUDE "lib/gfx.mbi"');
+  });
+
+  test('option values follow @OPTION and its name, even after the space', async () => {
+    await show('\n', 1, 1);
+    await page.keyboard.type('@OPTION OUTPUT_TYPE ');
+    await waitForSuggestions(['prg', 'crt', 'd64', 'cart-easy-flash'], true);
+    await page.keyboard.press('Enter');
+    await waitFor(() => window.studio.editor.instance.getModel().getLineContent(1) === '@OPTION OUTPUT_TYPE prg');
+  });
+
+  test('a snippet is inserted with its tab stops, the repeated one edited in both places', async () => {
+    await show('\n', 1, 1);
+    await page.keyboard.type('FOR');
+    await waitForSuggestions(['FOR … NEXT']);
+    const row = await page.evaluateHandle(() =>
+      [...document.querySelectorAll('.monaco-editor .suggest-widget.visible .monaco-list-row')].find(
+        (r) => r.querySelector('.label-name')?.textContent === 'FOR … NEXT',
+      ),
+    );
+    await row.asElement().click();
+    await waitFor(() => window.studio.editor.instance.getModel().getLineContent(1) === 'FOR I = 0 TO 10');
+    for (const [typed, tab] of [['n', true], ['1', true], ['9', true]]) {
+      await page.keyboard.type(typed);
+      if (tab) await page.keyboard.press('Tab');
+    }
+    await waitFor(() => window.studio.editor.instance.getModel().getLineContent(1) === 'FOR n = 1 TO 9');
+    const lines = (await text()).split('\n');
+    assert.equal(lines[2], 'NEXT n');
+    assert.match(lines[1], /^\s+$/);
+    // The last Tab leaves the cursor at the snippet's end stop, in the body.
+    assert.equal((await cursor()).lineNumber, 2);
+  });
+
+  test('signature help shows the called procedure with the parameter being typed', async () => {
+    await show('@INCLUDE "lib/gfx.mbi"\n\n', 2, 1);
+    await page.keyboard.type('DrawShip(1, ');
+    await waitFor(() => document.querySelector('.monaco-editor .parameter-hints-widget .signature .parameter.active')?.textContent === 'y AS U8');
+    assert.equal(
+      await page.$eval('.monaco-editor .parameter-hints-widget .signature .code', (c) => c.textContent),
+      'PROC DrawShip(x AS U8, y AS U8)',
+    );
+    await page.keyboard.press('Escape');
   });
 
   test('a 5 MB text with 100,000-character lines and half a surrogate pair keeps the editor and the analysis answering', async () => {
@@ -256,5 +328,24 @@ describe('how it looks', () => {
     }
     await setTheme('dark');
     assert.ok(readdirSync(shots).includes('language-light.png'));
+  });
+
+  test('a highlight chosen in Settings recolours the cursor at once, and Cancel takes it back', async () => {
+    const cursorColour = () => page.$eval('.monaco-editor .cursor', (c) => getComputedStyle(c).backgroundColor);
+    assert.equal(await cursorColour(), 'rgb(240, 180, 77)');
+    const byRole = (role, name) => page.waitForSelector(`::-p-aria([name="${name}"][role="${role}"])`, { timeout: 15000 });
+    await (await byRole('menuitem', 'Tools')).click();
+    const item = await page.waitForFunction(
+      () => [...document.querySelectorAll('[role="menu"] [role="menuitem"]')].find((b) => (b.querySelector('.menu-label') ?? b).textContent.trim() === 'Settings…'),
+      { timeout: 15000 },
+    );
+    await item.asElement().click();
+    await byRole('dialog', 'Settings');
+    const button = async (label) => (await byRole('button', label)).asElement();
+    await (await button('Arcade blue')).click();
+    await waitFor(() => getComputedStyle(document.querySelector('.monaco-editor .cursor')).backgroundColor === 'rgb(91, 156, 245)');
+    await (await button('Cancel')).click();
+    await waitFor(() => !document.querySelector('[role="dialog"]'));
+    await waitFor(() => getComputedStyle(document.querySelector('.monaco-editor .cursor')).backgroundColor === 'rgb(240, 180, 77)');
   });
 });

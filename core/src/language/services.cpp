@@ -312,10 +312,21 @@ std::vector<CompletionItem> generalCompletion(Request r, const Range& range,
   return items;
 }
 
+// The file a place lies in, as the source key names it.
+std::string fileKeyOf(const Place& p) {
+  if (auto file = modelUriFilePath(p.modelPath)) return normaliseSourcePath(*file);
+  if (p.documentPath && !p.documentPath->empty()) return normaliseSourcePath(*p.documentPath);
+  return normaliseSourcePath(p.documentId);
+}
+
+// Several results in one file say nothing about which file is meant; only another file of the
+// same name calls for the longer path.
 std::string entryLabel(const Place& p, const std::vector<Place>& all) {
-  const std::size_t sharing = std::count_if(
-      all.begin(), all.end(), [&](const Place& o) { return o.documentName == p.documentName; });
-  if (sharing > 1 && p.relativePath) return *p.relativePath;
+  const std::string key = fileKeyOf(p);
+  const bool shared = std::any_of(all.begin(), all.end(), [&](const Place& o) {
+    return o.documentName == p.documentName && fileKeyOf(o) != key;
+  });
+  if (shared && p.relativePath) return *p.relativePath;
   return p.documentName;
 }
 

@@ -49,7 +49,7 @@ export function Chooser({ title, accessibleName, results, placement, onChoose, o
       className="lang-chooser"
       role="dialog"
       aria-label={accessibleName}
-      style={{ left: placement.left, top: placement.top, width: placement.width, maxHeight: placement.height }}
+      style={{ left: placement.left, top: placement.top, width: placement.width, height: placement.height }}
       onKeyDown={onKeyDown}
     >
       <div className="lang-chooser-title" aria-hidden="true">

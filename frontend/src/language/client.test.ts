@@ -124,6 +124,22 @@ describe('sources', () => {
     ]);
   });
 
+  it('lists again after a failed listing, so a compiler installed later brings its API', async () => {
+    let installed = false;
+    const list = vi.fn(async () => {
+      if (!installed) throw new Error('Marrow Basic was not found. Configure it in Toolchain settings first.');
+      return ['/opt/mb/api/core.mbi'];
+    });
+    const cache = new ApiSourceCache(list, async () => '@EXPORT PROC Cls', (p) => p.slice(p.lastIndexOf('/') + 1));
+    // Requests made during the failing listing share it.
+    expect(await Promise.all([cache.sources('/opt/mb/marrowbasic', 'c64'), cache.sources('/opt/mb/marrowbasic', 'c64')])).toEqual([[], []]);
+    installed = true;
+    const later = await cache.sources('/opt/mb/marrowbasic', 'c64');
+    expect(later.map((s) => s.name)).toEqual(['core.mbi']);
+    expect(await cache.sources('/opt/mb/marrowbasic', 'c64')).toBe(later);
+    expect(list).toHaveBeenCalledTimes(2);
+  });
+
   it('reads the project’s marrowBASIC files that are not open, and nothing without a saved project', async () => {
     const rules = makeRules(core);
     const read = vi.fn(async (path: string) => `' ${path}`);

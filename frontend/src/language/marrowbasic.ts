@@ -96,17 +96,19 @@ export function marrowBasicTokens(words: LanguageWords): MonarchLanguage {
       [/[()[\]]/, 'bracket'],
       [/[,:;.]/, 'delimiter'],
     ],
-    // Blocks nest, and each closes only with the delimiter that matches its own opening.
+    // Blocks nest, and each closes only with the delimiter that matches its own opening. A
+    // nested block is entered by its state's name: the editor caps `@push` at 100 levels and
+    // then drops the line's colour and the nesting with it, while a comment may nest deeper.
     starBlock: [
       [/\*\//, 'comment', '@pop'],
-      [/\/\*/, 'comment', '@push'],
+      [/\/\*/, 'comment', '@starBlock'],
       [/\/'/, 'comment', '@quoteBlock'],
       [/[^*/']+/, 'comment'],
       [/./, 'comment'],
     ],
     quoteBlock: [
       [/'\//, 'comment', '@pop'],
-      [/\/'/, 'comment', '@push'],
+      [/\/'/, 'comment', '@quoteBlock'],
       [/\/\*/, 'comment', '@starBlock'],
       [/[^*/']+/, 'comment'],
       [/./, 'comment'],

@@ -6,10 +6,15 @@ type Rule = [RegExp, Action, string?];
 /** One coloured run of a line: its text and its token type. */
 export type Run = [text: string, type: string];
 
+/** The editor refuses an `@push` once its state stack holds this many states. */
+export const MAX_PUSH_DEPTH = 100;
+
 /**
  * Runs a colouring definition the way the editor's state machine does (ordered rules tried on
  * the rest of the line, `^` rules only at its start, a stack of states kept across lines), for
- * tests that cannot load the editor itself.
+ * tests that cannot load the editor itself. A line whose rules fail, as an `@push` beyond the
+ * editor's limit does, comes out uncoloured and leaves the state as it was before the line,
+ * which is how the editor recovers.
  */
 export function tokenizeLines(def: monaco.languages.IMonarchLanguage, lines: string[]): Run[][] {
   const lists = def as unknown as Record<string, unknown>;
@@ -21,8 +26,18 @@ export function tokenizeLines(def: monaco.languages.IMonarchLanguage, lines: str
     if (!Array.isArray(list)) throw new Error(`no word list ${name}`);
     return list.some((w: string) => (def.ignoreCase ? w.toLowerCase() === word.toLowerCase() : w === word));
   };
-  const stack = ['root'];
+  let stack = ['root'];
   return lines.map((line) => {
+    const before = [...stack];
+    try {
+      return tokenizeLine(line);
+    } catch {
+      stack = before;
+      return line === '' ? [] : [[line, typed(def.defaultToken ?? '')] as Run];
+    }
+  });
+
+  function tokenizeLine(line: string): Run[] {
     const runs: Run[] = [];
     const emit = (text: string, type: string) => {
       if (text === '') return;
@@ -46,7 +61,10 @@ export function tokenizeLines(def: monaco.languages.IMonarchLanguage, lines: str
           emit(m[0], typed(action.cases[key ?? '@default']));
         }
         if (next === '@pop') stack.pop();
-        else if (next === '@push') stack.push(stack[stack.length - 1]);
+        else if (next === '@push') {
+          if (stack.length >= MAX_PUSH_DEPTH) throw new Error('maximum tokenizer stack size reached');
+          stack.push(stack[stack.length - 1]);
+        }
         else if (next) stack.push(next.slice(1));
         pos += m[0].length;
         matched = true;
@@ -58,5 +76,5 @@ export function tokenizeLines(def: monaco.languages.IMonarchLanguage, lines: str
       }
     }
     return runs;
-  });
+  }
 }

@@ -15,6 +15,7 @@ import {
   type Source,
   STALE,
 } from './client';
+import { withLoneSurrogatesOf } from './loneSurrogates';
 import { languageClient } from './worker';
 import { ApiSourceCache, isMarrowBasic, readProjectSources } from './sources';
 
@@ -43,6 +44,9 @@ export function toCompletionItem(c: Completion): monaco.languages.CompletionItem
     detail: c.detail,
     documentation: c.documentation,
     insertText: c.insertText,
+    // An include path replaces from its opening quote, which the editor then filters by: the
+    // quoted text has to be what the typed prefix is matched against, not the bare label.
+    filterText: c.kind === 'file' ? c.insertText : undefined,
     insertTextRules: c.insertTextIsSnippet ? monaco.languages.CompletionItemInsertTextRule.InsertAsSnippet : undefined,
     sortText: c.sortText,
     range: c.range,
@@ -244,8 +248,11 @@ export class LanguageService {
     const edit = await this.client.format(model.getValue(), casing);
     // Typing since the request would be overwritten: the answer no longer fits the text.
     if (edit === STALE || edit === null || model.isDisposed() || model.getVersionId() !== version) return;
+    const range = new monaco.Range(edit.range.startLineNumber, edit.range.startColumn, edit.range.endLineNumber, edit.range.endColumn);
+    const text = withLoneSurrogatesOf(model.getValueInRange(range), edit.text);
+    if (text === null) return;
     editor.pushUndoStop();
-    editor.executeEdits(edit.label, [{ range: new monaco.Range(edit.range.startLineNumber, edit.range.startColumn, edit.range.endLineNumber, edit.range.endColumn), text: edit.text }]);
+    editor.executeEdits(edit.label, [{ range, text }]);
     editor.pushUndoStop();
   }
 

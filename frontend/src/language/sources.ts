@@ -2,7 +2,12 @@ import type { Rules } from '../core/rules';
 import type { SourceDocument } from '../editor/document';
 import type { Source } from './client';
 
-/** The compiler's API files, per (compiler path, target), fetched once for the editor's life. */
+/**
+ * The compiler's API files, per (compiler path, target), fetched once for the editor's life. A
+ * listing that failed is not kept: the compiler may be installed while the editor stays open,
+ * and the next request should find it. A file of a good listing that cannot be read is left
+ * out, and not read again on every key.
+ */
 export class ApiSourceCache {
   private readonly lists = new Map<string, Promise<Source[]>>();
 
@@ -14,20 +19,25 @@ export class ApiSourceCache {
 
   sources(compilerPath: string, target: string): Promise<Source[]> {
     const key = `${compilerPath}\n${target}`;
-    let entry = this.lists.get(key);
-    if (!entry) {
-      entry = this.fetch(compilerPath, target);
-      this.lists.set(key, entry);
-    }
+    const kept = this.lists.get(key);
+    if (kept) return kept;
+    // Requests made while the listing runs share it.
+    const entry = this.fetch(compilerPath, target).then((sources) => {
+      if (sources) return sources;
+      if (this.lists.get(key) === entry) this.lists.delete(key);
+      return [];
+    });
+    this.lists.set(key, entry);
     return entry;
   }
 
-  private async fetch(compilerPath: string, target: string): Promise<Source[]> {
+  /** The readable files of the listing; null when the listing itself failed. */
+  private async fetch(compilerPath: string, target: string): Promise<Source[] | null> {
     let paths: string[];
     try {
       paths = await this.list(compilerPath, target);
     } catch {
-      return [];
+      return null;
     }
     const read = await Promise.all(
       paths.map(async (path): Promise<Source | null> => {

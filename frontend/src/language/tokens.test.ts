@@ -42,6 +42,20 @@ describe('marrowBASIC colouring', () => {
   });
 
   it.each([
+    ['slash-star blocks', '/* '.repeat(3000), ' */'.repeat(2999)],
+    ['slash-quote blocks in a slash-star block', `/* ${"/' ".repeat(2999)}`, " '/".repeat(2999)],
+    ['alternating blocks', "/* /' ".repeat(1500), `${" '/ */".repeat(1499)} '/`],
+  ])('keeps thousands of nested %s as comment until the outermost closes', (_kind, open, allButOuter) => {
+    const [opened, inner, closed] = basic(open, `PRINT${allButOuter}`, '*/ PRINT');
+    expect(visible(opened)).toEqual([[open, 'comment.mbs']]);
+    expect(visible(inner)).toEqual([[`PRINT${allButOuter}`, 'comment.mbs']]);
+    expect(visible(closed)).toEqual([
+      ['*/', 'comment.mbs'],
+      ['PRINT', 'predefined.mbs'],
+    ]);
+  });
+
+  it.each([
     ['print x: REM hi there', [['print', 'predefined.mbs'], ['x', 'identifier.mbs'], [':', 'operator.mbs'], ['REM hi there', 'comment.mbs']]],
     ["a = 2 ' note", [['a', 'identifier.mbs'], ['=', 'operator.mbs'], ['2', 'number.mbs'], ["' note", 'comment.mbs']]],
     ['REMARK = 1', [['REMARK', 'identifier.mbs'], ['=', 'operator.mbs'], ['1', 'number.mbs']]],

@@ -217,11 +217,19 @@ TEST(Navigation, GoToListsUsagesFromADeclarationAndDefinitionsElsewhere) {
   ASSERT_EQ(g.entries.size(), 3u);
   EXPECT_EQ(g.entries[0].detail, "GAME \u00b7 line 5");
   EXPECT_EQ(g.entries[1].detail, "GAME \u00b7 line 7");  // the last procedure above
-  // Two results share the file name: project-relative paths tell them apart.
+  // Two files share the name: project-relative paths tell them apart.
   EXPECT_EQ(g.entries[0].label, "src/main.mbs");
+  EXPECT_EQ(g.entries[1].label, "src/main.mbs");
   EXPECT_EQ(g.entries[2].label, "src/game/main.mbs");
   EXPECT_EQ(g.entries[2].detail, "top level \u00b7 line 2");
   EXPECT_EQ(g.entries[2].tooltip, "/p/src/game/main.mbs");
+  // Several results in one file share no name with another file.
+  Request oneFile = r;
+  oneFile.project.erase(oneFile.project.begin());
+  g = goTo(oneFile);
+  ASSERT_EQ(g.entries.size(), 2u);
+  EXPECT_EQ(g.entries[0].label, "main.mbs");
+  EXPECT_EQ(g.entries[1].label, "main.mbs");
 
   r.lineNumber = 5;
   r.column = 4;

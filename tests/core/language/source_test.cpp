@@ -36,7 +36,9 @@ TEST(Blanking, BlanksBlockCommentsAndKeepsEveryPosition) {
       {"x ' /* not a block\ny", "x ' /* not a block\ny"},
       // String state ends with the line.
       {"PRINT \"open\n/* c */y", "PRINT \"open\n       y"},
+      // REM is no line comment here: a block it is followed by opens, and goes on past the line.
       {"REM /* c */ x", "REM         x"},
+      {"REM /* c\nPROC X */ y", "REM     \n          y"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(blankBlockComments(c.text), c.blanked) << c.text;
@@ -44,6 +46,36 @@ TEST(Blanking, BlanksBlockCommentsAndKeepsEveryPosition) {
   // Byte for byte natively; one space per UTF-16 unit for the editor.
   EXPECT_EQ(blankBlockComments("/*é😀*/x"), std::string(10, ' ') + "x");
   EXPECT_EQ(blankBlockCommentsUtf16("/*é😀*/x"), std::string(7, ' ') + "x");
+}
+
+TEST(Blanking, UnterminatedDeepAndLongInputKeepsItsPlaces) {
+  std::vector<std::string> names;
+  auto procedures = [&](const std::string& text) {
+    names.clear();
+    for (const ProcedureInfo& p : analyse(doc(text)).procedures) names.push_back(p.name);
+    return names;
+  };
+  // An unterminated block runs to the end of the text.
+  EXPECT_EQ(blankBlockComments("PROC A\n/* open\nPROC B\n"), "PROC A\n       \n      \n");
+  EXPECT_EQ(procedures("PROC A\n/* open\nPROC B\n"), (std::vector<std::string>{"A"}));
+
+  // Five thousand levels of both kinds: only the outermost closer ends the comment.
+  std::string open, allButOuter;
+  for (int i = 0; i < 2500; ++i) open += "/* /' ";
+  for (int i = 0; i < 2499; ++i) allButOuter += "'/ */ ";
+  allButOuter += "'/";
+  EXPECT_EQ(procedures(open + "\nPROC Hidden\n" + allButOuter + "\nPROC StillHidden\n*/ PROC Shown\n"),
+            (std::vector<std::string>{"Shown"}));
+
+  // A line of 100,000 characters with a block comment at its end keeps every column.
+  const std::string longLine = "x = \"" + std::string(100000, 'a') + "\" /* c */ y";
+  const std::string blanked = blankBlockComments(longLine + "\nPROC Next\n");
+  EXPECT_EQ(blanked.size(), longLine.size() + 11);
+  EXPECT_EQ(blanked.substr(100005, 11), "\"         y");
+  const Analysis a = analyse(doc(longLine + "\nPROC Next\n"));
+  ASSERT_EQ(a.procedures.size(), 1u);
+  EXPECT_EQ(a.procedures[0].place.lineNumber, 2);
+  EXPECT_EQ(a.procedures[0].place.startColumn, 6);
 }
 
 TEST(Outline, FindsProceduresWithNameColumnsParametersAndSignature) {
