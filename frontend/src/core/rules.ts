@@ -64,6 +64,24 @@ export interface RangeEdit extends LineSelection {
 
 export type ToolbarAction = 'lineComment' | 'blockComment' | 'indent' | 'outdent' | 'duplicateLines' | 'deleteLines';
 
+/**
+ * A pure core call asked again and again with the same arguments (a project's hundreds of
+ * documents on every redraw or marker update) answers from memory: each core call carries its
+ * arguments and answer through JSON.
+ */
+function remembered<A extends unknown[], T>(answer: (...args: A) => T, limit = 20000): (...args: A) => T {
+  const known = new Map<string, T>();
+  return (...args: A) => {
+    const key = JSON.stringify(args);
+    const hit = known.get(key);
+    if (hit !== undefined || known.has(key)) return hit as T;
+    if (known.size >= limit) known.clear();
+    const value = answer(...args);
+    known.set(key, value);
+    return value;
+  };
+}
+
 export function rules(core: Core) {
   const call = <T>(name: string, args: object = {}) => core.call<T>(name, args);
   return {
@@ -88,7 +106,7 @@ export function rules(core: Core) {
     relativisePath: (manifestPath: string, path: string, insideOnly = false) =>
       call<string | null>('relativisePath', { manifestPath, path, insideOnly }),
     recentIdentity: (path: string) => call<string>('recentIdentity', { path }),
-    isSourceFile: (path: string) => call<boolean>('isSourceFile', { path }),
+    isSourceFile: remembered((path: string) => call<boolean>('isSourceFile', { path })),
     isStartupFile: (path: string) => call<boolean>('isStartupFile', { path }),
     fileName: (path: string) => call<string>('fileName', { path }),
     resolveStartupFile: (main: string, files: string[], manifestPath: string | null) =>
@@ -109,11 +127,11 @@ export function rules(core: Core) {
       call<Report[]>('openProjectReport', { name, sourceCount, failures, listingError }),
 
     untitledName: (names: string[]) => call<string>('untitledName', { names }),
-    documentLanguage: (path: string) => call<'vasm' | 'marrowbasic' | 'plaintext'>('documentLanguage', { path }),
-    isTextFile: (path: string) => call<boolean>('isTextFile', { path }),
-    tabIcon: (name: string) => call<string>('tabIcon', { name }),
-    modelUri: (id: string, name: string) => call<string>('modelUri', { id, name }),
-    documentId: (path: string) => call<string>('documentId', { path }),
+    documentLanguage: remembered((path: string) => call<'vasm' | 'marrowbasic' | 'plaintext'>('documentLanguage', { path })),
+    isTextFile: remembered((path: string) => call<boolean>('isTextFile', { path })),
+    tabIcon: remembered((name: string) => call<string>('tabIcon', { name })),
+    modelUri: remembered((id: string, name: string) => call<string>('modelUri', { id, name })),
+    documentId: remembered((path: string) => call<string>('documentId', { path })),
     tabTooltip: (label: string, external: boolean, dirty: boolean) => call<string>('tabTooltip', { label, external, dirty }),
     switchGuardTexts: (total: number, ticked: number) => call<{ summary: string; button: string }>('switchGuardTexts', { total, ticked }),
     projectFilesChangedMessage: (added: number, removed: number) =>

@@ -87,8 +87,17 @@ export class LanguageService {
     );
   }
 
+  // Every request names each open document's model; parsing hundreds of URIs per key costs frames.
+  private readonly uris = new Map<string, string>();
   private modelUri(id: string, name: string): string {
-    return uriText(this.ctx.rules.modelUri(id, name));
+    const key = `${id}\n${name}`;
+    let uri = this.uris.get(key);
+    if (uri === undefined) {
+      if (this.uris.size > 20000) this.uris.clear();
+      uri = uriText(this.ctx.rules.modelUri(id, name));
+      this.uris.set(key, uri);
+    }
+    return uri;
   }
 
   /**
