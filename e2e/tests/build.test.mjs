@@ -8,6 +8,7 @@ import { after, before, describe, test } from 'node:test';
 import { launchStudio, makeHome, repoRoot } from '../lib/studio.mjs';
 import { tempFolder } from '../lib/temp.mjs';
 import { startXvfb } from '../lib/xvfb.mjs';
+import { screenshotsFolder, showTheme, painted } from '../lib/looks.mjs';
 
 const standins = join(repoRoot, 'build/native/tests/tools');
 let xvfb;
@@ -263,15 +264,9 @@ describe('build, check and run in the desktop app', () => {
   });
 
   test('screenshots in both themes: problems, output and the Options popover', async () => {
-    const shots = join(repoRoot, 'build/screenshots');
-    mkdirSync(shots, { recursive: true });
-    const setTheme = (theme) =>
-      page.evaluate((th) => {
-        if (th === 'light') document.documentElement.setAttribute('data-theme', 'light');
-        else document.documentElement.removeAttribute('data-theme');
-        window.studio.store.set({ theme: th });
-      }, theme);
-    const frame = () => page.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))));
+    const shots = screenshotsFolder();
+    const setTheme = (theme) => showTheme(page, theme);
+    const frame = () => painted(page);
     await page.evaluate(() => window.studio.build.builder.setOptions({ optimize: 'speed', showWarnings: true }));
     await byRole('popup', 'Options 2 compiler options enabled');
     for (const theme of ['dark', 'light']) {

@@ -4,9 +4,10 @@ import assert from 'node:assert/strict';
 import { mkdirSync, readdirSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
-import { launchStudio, repoRoot } from '../lib/studio.mjs';
+import { launchStudio } from '../lib/studio.mjs';
 import { tempFolder } from '../lib/temp.mjs';
 import { startXvfb } from '../lib/xvfb.mjs';
+import { screenshotsFolder, showTheme } from '../lib/looks.mjs';
 
 let xvfb;
 let studio;
@@ -266,8 +267,7 @@ describe('marrowBASIC in the editor', () => {
 
 describe('how it looks', () => {
   test('coloured code in both themes', async () => {
-    const shots = join(repoRoot, 'build/screenshots');
-    mkdirSync(shots, { recursive: true });
+    const shots = screenshotsFolder();
     await activate('main.mbs');
     await show(
       [
@@ -293,12 +293,7 @@ describe('how it looks', () => {
       10,
       9,
     );
-    const setTheme = (theme) =>
-      page.evaluate((t) => {
-        if (t === 'light') document.documentElement.setAttribute('data-theme', 'light');
-        else document.documentElement.removeAttribute('data-theme');
-        window.studio.store.set({ theme: t });
-      }, theme);
+    const setTheme = (theme) => showTheme(page, theme);
     for (const theme of ['dark', 'light']) {
       await setTheme(theme);
       const background = theme === 'dark' ? 'rgb(27, 27, 27)' : 'rgb(255, 255, 255)';

@@ -6,6 +6,7 @@ import { after, before, beforeEach, describe, test } from 'node:test';
 import { launchStudio, makeHome, repoRoot } from '../lib/studio.mjs';
 import { tempFolder } from '../lib/temp.mjs';
 import { startXvfb } from '../lib/xvfb.mjs';
+import { screenshotsFolder, showTheme } from '../lib/looks.mjs';
 
 let xvfb;
 let studio;
@@ -231,14 +232,8 @@ describe('help', () => {
 
 describe('how it looks', () => {
   test('screenshots of the settings (both sections), the wizard, About and a help page, in both themes at 100% and 130%', async () => {
-    const shots = join(repoRoot, 'build/screenshots');
-    mkdirSync(shots, { recursive: true });
-    const setTheme = (theme) =>
-      page.evaluate((t) => {
-        if (t === 'light') document.documentElement.setAttribute('data-theme', 'light');
-        else document.documentElement.removeAttribute('data-theme');
-        window.studio.store.set({ theme: t });
-      }, theme);
+    const shots = screenshotsFolder();
+    const setTheme = (theme) => showTheme(page, theme);
     const closeDialogs = async () => {
       await page.evaluate(() => {
         window.studio.prefs.cancelSettings();

@@ -1,11 +1,12 @@
 // Projects and documents in the real desktop app: native dialogs answer from a dialog script.
 import assert from 'node:assert/strict';
-import { appendFileSync, existsSync, mkdirSync, readFileSync, readdirSync, renameSync, writeFileSync } from 'node:fs';
+import { appendFileSync, existsSync, readFileSync, readdirSync, renameSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
-import { launchStudio, repoRoot } from '../lib/studio.mjs';
+import { launchStudio } from '../lib/studio.mjs';
 import { tempFolder } from '../lib/temp.mjs';
 import { startXvfb } from '../lib/xvfb.mjs';
+import { screenshotsFolder, showTheme, painted } from '../lib/looks.mjs';
 
 let xvfb;
 let studio;
@@ -241,15 +242,9 @@ describe('editing in the desktop app', () => {
 
 describe('how it looks', () => {
   test('screenshots in both themes: a project with a changed file, the find bar, the dialogs', async () => {
-    const shots = join(repoRoot, 'build/screenshots');
-    mkdirSync(shots, { recursive: true });
-    const setTheme = (theme) =>
-      page.evaluate((t) => {
-        if (t === 'light') document.documentElement.setAttribute('data-theme', 'light');
-        else document.documentElement.removeAttribute('data-theme');
-        window.studio.store.set({ theme: t });
-      }, theme);
-    const frame = () => page.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))));
+    const shots = screenshotsFolder();
+    const setTheme = (theme) => showTheme(page, theme);
+    const frame = () => painted(page);
     // The active document changed on disk and edited, and the find bar open.
     await page.evaluate(() => {
       const { documents, store } = window.studio;

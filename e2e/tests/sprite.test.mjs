@@ -8,6 +8,7 @@ import { deflateSync } from 'node:zlib';
 import { launchStudio, makeHome, repoRoot } from '../lib/studio.mjs';
 import { tempFolder } from '../lib/temp.mjs';
 import { startXvfb } from '../lib/xvfb.mjs';
+import { screenshotsFolder, showTheme, painted } from '../lib/looks.mjs';
 
 let xvfb;
 let studio;
@@ -330,15 +331,10 @@ describe('the C64 Sprite Workshop', () => {
   });
 
   test('screenshots in both themes, then Back to code', async () => {
-    const shots = join(repoRoot, 'build/screenshots');
-    mkdirSync(shots, { recursive: true });
-    const frame = () => page.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))));
+    const shots = screenshotsFolder();
+    const frame = () => painted(page);
     for (const theme of ['dark', 'light']) {
-      await page.evaluate((t) => {
-        if (t === 'light') document.documentElement.setAttribute('data-theme', 'light');
-        else document.documentElement.removeAttribute('data-theme');
-        window.studio.store.set({ theme: t });
-      }, theme);
+      await showTheme(page, theme);
       await clickButton('Multicolor');
       await stroke([[5, 3], [5, 4], [5, 5]]);
       await frame();
