@@ -85,6 +85,34 @@ describe('help pages', () => {
     expect(pages(s)).toHaveLength(2);
   });
 
+  it('a link in a guide opens another guide from the bundle, with its heading to scroll to', async () => {
+    const s = await studioOn(disk.platform);
+    s.help.openGuide('Charset/Tile Editor Guide');
+    await s.help.follow('../Music%20Workshop%20Guide.md#Patterns');
+    expect(pages(s)).toEqual(['Charset/Tile Editor Guide.md', 'Music Workshop Guide.md']);
+    expect(s.store.get().helpPages[1].content).toBe(GUIDES[3].text);
+    expect(s.help.pendingAnchor).toBe('help-heading-patterns');
+    await s.help.follow('Charset/./Tile%20Editor%20Guide.md');
+    expect(pages(s)).toEqual(['Charset/Tile Editor Guide.md', 'Music Workshop Guide.md', 'Charset/Tile Editor Guide.md']);
+    expect(disk.calls).toEqual([]);
+  });
+
+  it.each([
+    ['../../etc/passwd', 'etc/passwd: it leads outside the built-in guides.'],
+    ['../Marrow%20Studio%20Guide.md', 'Marrow Studio Guide.md: it leads outside the built-in guides.'],
+    ['Missing%20Guide.md', 'Missing Guide.md: there is no built-in guide of that name.'],
+    ['%2e%2e/home/u/notes.md#top', 'home/u/notes.md: it leads outside the built-in guides.'],
+  ])('a guide link to %s reads nothing from disk', async (href, message) => {
+    disk.write('/etc/passwd', 'root');
+    disk.write('Missing Guide.md', '# Not a guide');
+    const s = await studioOn(disk.platform);
+    s.help.openGuide('Marrow Studio Guide');
+    await s.help.follow(href);
+    expect(s.log().at(-1)).toBe(`error: Could not open help link ${message}`);
+    expect(pages(s)).toEqual(['Marrow Studio Guide.md']);
+    expect(disk.calls).toEqual([]);
+  });
+
   it('sends web and mail links to the system browser and keeps heading links on the page', async () => {
     const s = await studioOn(disk.platform);
     s.help.openGuide('Marrow Studio Guide');

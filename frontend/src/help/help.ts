@@ -27,9 +27,19 @@ export type HelpLink =
 
 const LANGUAGE_HELP_IN_PREVIEW = 'Marrow Basic help is available in the desktop application.';
 
+/**
+ * The guides' page paths are resolved below this made-up folder, so a link that climbs out of
+ * the guides loses it; no real folder has a control character for its name.
+ */
+const GUIDE_ROOT = '\u0001guides';
+
+function isGuidePath(path: string): boolean {
+  return GUIDES.some((g) => g.path === path);
+}
+
 /** The file name a help page is shown under: a guide by its whole name, a file by its last part. */
 export function pageFileName(path: string): string {
-  if (GUIDES.some((g) => g.path === path)) return path;
+  if (isGuidePath(path)) return path;
   const cut = Math.max(path.lastIndexOf('/'), path.lastIndexOf('\\'));
   return path.slice(cut + 1);
 }
@@ -123,19 +133,32 @@ export class HelpPages {
         platform.openExternal(link.url);
         return;
       case 'file': {
-        let content: string;
-        try {
-          if (platform.kind !== 'desktop') throw LANGUAGE_HELP_IN_PREVIEW;
-          content = await platform.invoke<string>('read_source_file', { path: link.path });
-        } catch (error) {
-          report('error', `Could not open help link ${link.path}: ${reason(error)}`);
-          return;
+        let page: HelpPage;
+        if (isGuidePath(current.path)) {
+          // A guide lives in the bundle, not on disk: its links lead to the other guides or nowhere.
+          const inside = core.call<HelpLink>('helpLink', { href, pagePath: `${GUIDE_ROOT}/${current.path}` });
+          const path = inside.kind === 'file' && inside.path.startsWith(`${GUIDE_ROOT}/`) ? inside.path.slice(GUIDE_ROOT.length + 1) : null;
+          const guide = path === null ? undefined : GUIDES.find((g) => g.path === path);
+          if (!guide) {
+            const shown = path ?? link.path;
+            report('error', `Could not open help link ${shown}: ${path === null ? 'it leads outside the built-in guides.' : 'there is no built-in guide of that name.'}`);
+            return;
+          }
+          page = { path: guide.path, content: guide.text };
+        } else {
+          try {
+            if (platform.kind !== 'desktop') throw LANGUAGE_HELP_IN_PREVIEW;
+            page = { path: link.path, content: await platform.invoke<string>('read_source_file', { path: link.path }) };
+          } catch (error) {
+            report('error', `Could not open help link ${link.path}: ${reason(error)}`);
+            return;
+          }
         }
         // The page that held the link may have moved on meanwhile; the new page follows the one shown now.
         const now = store.get();
         this.pendingAnchor = link.id;
         store.set({
-          helpPages: [...now.helpPages.slice(0, now.helpIndex + 1), { path: link.path, content }],
+          helpPages: [...now.helpPages.slice(0, now.helpIndex + 1), page],
           helpIndex: now.helpIndex + 1,
           helpShown: true,
         });
