@@ -260,13 +260,18 @@ describe('how it looks', () => {
         await byRole('dialog', 'Settings');
         await frame();
         await page.screenshot({ path: join(shots, `settings-appearance-${theme}-${tag}.png`) });
-        await page.evaluate(() => {
+        const scrolled = await page.evaluate(() => {
           const pane = document.querySelector('[role="dialog"] [role="region"]');
           pane.scrollTop = pane.scrollHeight;
+          return pane.scrollTop;
         });
+        assert.ok(scrolled > 0, 'the Appearance section scrolls');
         await frame();
         await page.screenshot({ path: join(shots, `settings-colour-${theme}-${tag}.png`) });
+        // The sections share one scroller; the Toolchain section opens at its top all the same.
         await click('button', 'Toolchain');
+        await byRole('region', 'Toolchain');
+        assert.equal(await state(() => document.querySelector('[role="dialog"] [role="region"]').scrollTop), 0);
         await frame();
         await page.screenshot({ path: join(shots, `settings-toolchain-${theme}-${tag}.png`) });
         await closeDialogs();
