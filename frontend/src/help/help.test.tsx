@@ -7,7 +7,8 @@ import { StudioContext, type Studio } from '../shell/context';
 import { createOperations } from '../shell/studio';
 import { FakeDesktop } from '../testing/fakeDesktop';
 import { versionLine } from './AboutDialog';
-import { GUIDES } from './guides';
+import { GUIDE_IMAGES, GUIDES } from './guides';
+import type { Block, Inline } from './help';
 import { HelpTab } from './HelpTab';
 import { HelpViewer } from './HelpViewer';
 
@@ -18,6 +19,15 @@ async function studioOn(platform: Platform) {
   const ops = createOperations(platform, core, 'dark');
   const log = () => ops.store.get().output.map((e) => `${e.kind}: ${e.text}`);
   return { ...ops, log };
+}
+
+/** The picture addresses of a parsed page, wherever they stand. */
+function images(blocks: Block[]): string[] {
+  const walk = (items: Inline[]): string[] =>
+    items.flatMap((i) => (i.type === 'image' ? [i.src] : 'children' in i ? walk(i.children) : []));
+  return blocks.flatMap((b) =>
+    b.type === 'table' ? [...b.header, ...b.rows.flat()].flatMap(walk) : b.type === 'list' ? b.items.flatMap(walk) : 'children' in b ? walk(b.children) : [],
+  );
 }
 
 const pages = (s: Awaited<ReturnType<typeof studioOn>>) => s.store.get().helpPages.map((p) => p.path);
@@ -46,7 +56,9 @@ describe('help pages', () => {
       const ids = new Set(blocks.flatMap((b) => (b.type === 'heading' ? [b.id] : [])));
       const anchors = [...guide.text.matchAll(/\]\(#([^)]+)\)/g)].map((m) => `help-heading-${m[1]}`);
       for (const anchor of anchors) expect(ids, `${guide.name} links to #${anchor}`).toContain(anchor);
+      for (const src of images(blocks)) expect(s.help.imageSource(src, guide.path), `${guide.name} shows ${src}`).toBe(GUIDE_IMAGES.get(src));
     }
+    expect(images(s.help.parse(GUIDES[0].text)).length).toBeGreaterThan(0);
     expect(s.help.parse(GUIDES[0].text).some((b) => b.type === 'heading' && b.id === 'help-heading-troubleshooting')).toBe(true);
   });
 
@@ -203,5 +215,33 @@ describe('the help viewer', () => {
     act(() => host.querySelector<HTMLButtonElement>('button[aria-label="Close Marrow Basic Help"]')!.click());
     expect(host.querySelector('[role="tab"]')).toBeNull();
     expect(s.store.get()).toMatchObject({ helpPages: [], helpIndex: -1, helpShown: false });
+  });
+
+  it('shows a guide’s pictures from the bundle, and only says what any other picture was of', async () => {
+    const disk = new FakeDesktop();
+    disk.write('/docs/pic.png', 'not a picture');
+    const s = await studioOn(disk.platform);
+    const [picture] = GUIDE_IMAGES.keys();
+    const text = `![The window](${picture}) ![Out](../../docs/pic.png) ![Gone](nowhere.png)`;
+    const shown = () => [...host.querySelectorAll('.help-content p > *')].map((el) => [el.tagName, el.getAttribute('src'), el.getAttribute('alt') ?? el.getAttribute('aria-label')]);
+    s.store.set({ helpPages: [{ path: 'Marrow Studio Guide.md', content: text }], helpIndex: 0, helpShown: true });
+    host = document.createElement('div');
+    document.body.append(host);
+    root = createRoot(host);
+    act(() =>
+      root.render(
+        <StudioContext.Provider value={{ ...s, editor: null } as unknown as Studio}>
+          <HelpViewer />
+        </StudioContext.Provider>,
+      ),
+    );
+    expect(shown()).toEqual([
+      ['IMG', GUIDE_IMAGES.get(picture), 'The window'],
+      ['SPAN', null, 'Out'],
+      ['SPAN', null, 'Gone'],
+    ]);
+    act(() => s.store.set({ helpPages: [{ path: '/docs/page.md', content: '![A picture](pic.png)' }] }));
+    expect(shown()).toEqual([['SPAN', null, 'A picture']]);
+    expect(disk.calls).toEqual([]);
   });
 });

@@ -1,6 +1,6 @@
 import { reason, type OperationContext } from '../editor/context';
 import type { HelpPage } from '../shell/state';
-import { GUIDES, guideByName } from './guides';
+import { GUIDE_IMAGES, GUIDES, guideByName } from './guides';
 
 /** A rendered page's inline content, as core's markdown parser answers it. */
 export type Inline =
@@ -8,7 +8,8 @@ export type Inline =
   | { type: 'code'; text: string }
   | { type: 'link'; href: string; children: Inline[] }
   | { type: 'strong'; children: Inline[] }
-  | { type: 'emphasis'; children: Inline[] };
+  | { type: 'emphasis'; children: Inline[] }
+  | { type: 'image'; alt: string; src: string };
 
 export type Block =
   | { type: 'code'; language: string; text: string }
@@ -136,8 +137,7 @@ export class HelpPages {
         let page: HelpPage;
         if (isGuidePath(current.path)) {
           // A guide lives in the bundle, not on disk: its links lead to the other guides or nowhere.
-          const inside = core.call<HelpLink>('helpLink', { href, pagePath: `${GUIDE_ROOT}/${current.path}` });
-          const path = inside.kind === 'file' && inside.path.startsWith(`${GUIDE_ROOT}/`) ? inside.path.slice(GUIDE_ROOT.length + 1) : null;
+          const path = this.insideGuides(href, current.path);
           const guide = path === null ? undefined : GUIDES.find((g) => g.path === path);
           if (!guide) {
             const shown = path ?? link.path;
@@ -166,6 +166,22 @@ export class HelpPages {
         return;
       }
     }
+  }
+
+  /**
+   * Where a picture of the page at `pagePath` comes from: a guide's pictures travel with the
+   * guides; pages read from disk show none, so a page cannot make the viewer read files.
+   */
+  imageSource(src: string, pagePath: string): string | null {
+    if (!isGuidePath(pagePath)) return null;
+    const path = this.insideGuides(src, pagePath);
+    return path === null ? null : (GUIDE_IMAGES.get(path) ?? null);
+  }
+
+  /** A guide link's target as a path among the guides, or null when it leads out of them. */
+  private insideGuides(href: string, guidePath: string): string | null {
+    const link = this.ctx.core.call<HelpLink>('helpLink', { href, pagePath: `${GUIDE_ROOT}/${guidePath}` });
+    return link.kind === 'file' && link.path.startsWith(`${GUIDE_ROOT}/`) ? link.path.slice(GUIDE_ROOT.length + 1) : null;
   }
 
   /** Brings a heading of the current page into view. */
