@@ -356,7 +356,9 @@ function ToolchainSection() {
           <li key={e.id} className="tool-line" title={e.message}>
             <span className={`status-light status-${e.status}`} aria-label={e.status} role="img" />
             <span className="tool-label">{e.label}</span>
-            <span className="tool-version">{e.version ?? 'Not set'}</span>
+            <span className="tool-version" title={e.version ?? undefined}>
+              {e.version ?? 'Not set'}
+            </span>
           </li>
         ))}
       </ul>
