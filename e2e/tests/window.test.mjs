@@ -337,15 +337,18 @@ describe('the window', () => {
     assert.equal(await state(() => window.studio.store.get().bottomTab), 'search');
     // Pressing a hit scrolled its row into view; the shots show the list from its top, with no
     // control left looking focused.
-    await state(() => {
-      document.querySelector('.search-results').scrollTop = 0;
-      document.activeElement?.blur();
-    });
-    await waitFor(() => {
+    const showSummary = () =>
+      state(() => {
+        for (let el = document.querySelector('.search-summary'); el; el = el.parentElement) el.scrollTop = 0;
+        document.activeElement?.blur();
+      });
+    const summaryInView = () => {
       const summary = document.querySelector('.search-summary').getBoundingClientRect();
-      const panel = document.querySelector('.bottom-panel').getBoundingClientRect();
-      return summary.top >= panel.top && summary.bottom <= panel.bottom;
-    });
+      const content = document.querySelector('#bottom-panel-content').getBoundingClientRect();
+      return summary.top >= content.top && summary.bottom <= content.bottom;
+    };
+    await showSummary();
+    await waitFor(summaryInView);
     for (const scale of [1, 1.3]) {
       for (const theme of ['dark', 'light']) {
         await state(
@@ -356,7 +359,10 @@ describe('the window', () => {
           },
           [theme, scale],
         );
-        await state(() => document.activeElement?.blur());
+        // The pointer rests on the empty editor, hovering nothing.
+        await page.mouse.move(900, 300);
+        await showSummary();
+        await waitFor(summaryInView);
         await page.screenshot({ path: join(shots, `window-${theme}-${scale}.png`) });
         await openMenu('Tools');
         await page.screenshot({ path: join(shots, `menu-${theme}-${scale}.png`) });
