@@ -196,6 +196,11 @@ describe('help', () => {
     assert.ok((await output()).includes('success: Opened Marrow Studio Guide.'));
     const back = await byRole('button', 'Back in help');
     assert.equal(await back.evaluate((b) => [b.disabled, b.title].join('|')), 'true|No previous help page');
+    // The guide's pictures come out of the executable's resources, past the content policy.
+    await waitFor(() => {
+      const pictures = [...document.querySelectorAll('.help-page img')];
+      return pictures.length >= 4 && pictures.every((img) => img.complete && img.naturalWidth >= 800);
+    });
 
     await (await page.waitForSelector('.help-page a[href="#troubleshooting"]')).click();
     await waitFor(() => {
@@ -250,18 +255,26 @@ describe('how it looks', () => {
         await page.evaluate(() => window.studio.help.openGuide('Marrow Studio Guide'));
         await frame();
         await page.screenshot({ path: join(shots, `help-${theme}-${tag}.png`) });
+        await page.evaluate(() => document.querySelector('.help-page img').scrollIntoView({ block: 'center' }));
+        await frame();
+        await page.screenshot({ path: join(shots, `help-picture-${theme}-${tag}.png`) });
 
         await page.evaluate(() => window.studio.prefs.openSettings());
         await byRole('dialog', 'Settings');
         await frame();
         await page.screenshot({ path: join(shots, `settings-appearance-${theme}-${tag}.png`) });
-        await page.evaluate(() => {
+        const scrolled = await page.evaluate(() => {
           const pane = document.querySelector('[role="dialog"] [role="region"]');
           pane.scrollTop = pane.scrollHeight;
+          return pane.scrollTop;
         });
+        assert.ok(scrolled > 0, 'the Appearance section scrolls');
         await frame();
         await page.screenshot({ path: join(shots, `settings-colour-${theme}-${tag}.png`) });
+        // The sections share one scroller; the Toolchain section opens at its top all the same.
         await click('button', 'Toolchain');
+        await byRole('region', 'Toolchain');
+        assert.equal(await state(() => document.querySelector('[role="dialog"] [role="region"]').scrollTop), 0);
         await frame();
         await page.screenshot({ path: join(shots, `settings-toolchain-${theme}-${tag}.png`) });
         await closeDialogs();

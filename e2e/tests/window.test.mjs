@@ -116,6 +116,55 @@ describe('the window', () => {
     assert.equal(await bottom.evaluate((d) => d.getAttribute('aria-valuenow')), '90');
   });
 
+  test('the sidebar divider stands on the sidebar edge and follows the pointer', async () => {
+    const side = await page.$('[role="separator"][aria-label="Resize project panel"]');
+    const edge = () => state(() => document.querySelector('.explorer').getBoundingClientRect().right);
+    const grip = async () => {
+      const box = await side.boundingBox();
+      return { x: box.x + box.width / 2, y: box.y + box.height / 2, left: box.x, width: box.width };
+    };
+    const dragBy = async (dx, dy = 0) => {
+      const g = await grip();
+      await page.mouse.move(g.x, g.y);
+      await page.mouse.down();
+      await page.mouse.move(g.x + dx, g.y + dy, { steps: 5 });
+      await page.mouse.up();
+    };
+    await side.focus();
+    await page.keyboard.press('Home');
+    await waitFor(() => document.querySelector('.explorer').getBoundingClientRect().width === 176);
+    assert.deepEqual(await grip().then((g) => [g.left, g.width]), [(await edge()) - 3, 6]);
+    // What is under the pointer at the sidebar's edge is the divider.
+    const at = await grip();
+    assert.equal(await state(([x, y]) => document.elementFromPoint(x, y)?.getAttribute('aria-label'), [at.x, at.y]), 'Resize project panel');
+
+    await dragBy(60, 30);
+    assert.equal(await side.evaluate((d) => d.getAttribute('aria-valuenow')), '236');
+    assert.equal(await edge(), 236);
+    assert.equal((await grip()).left, 233);
+
+    // Past the window's right edge the width stops at its limit, and the divider goes with it.
+    const width = await state(() => window.innerWidth);
+    await dragBy(width + 400 - (await grip()).x);
+    assert.equal(await side.evaluate((d) => d.getAttribute('aria-valuenow')), '420');
+    assert.equal(await edge(), 420);
+    assert.equal((await grip()).left, 417);
+    await side.focus();
+    await page.keyboard.press('ArrowLeft');
+    assert.equal(await side.evaluate((d) => d.getAttribute('aria-valuenow')), '412');
+
+    // Back to the starting layout by pointer, for the tests and the screenshots that follow.
+    await dragBy(228 - 412);
+    assert.equal(await edge(), 228);
+    const bottom = await page.$('[role="separator"][aria-label="Resize bottom panel"]');
+    const box = await bottom.boundingBox();
+    await page.mouse.move(box.x + 80, box.y + 3);
+    await page.mouse.down();
+    await page.mouse.move(box.x + 80, box.y + 3 - 100, { steps: 4 });
+    await page.mouse.up();
+    assert.equal(await bottom.evaluate((d) => d.getAttribute('aria-valuenow')), '190');
+  });
+
   test('the Tools menu offers each workshop for the machines of the project', async () => {
     const c64 = makeProject('OnlyC64', { target: 'c64', targets: ['c64'] }, { 'src/main.mbs': 'PROC MAIN\nENDPROC\n' });
     await openProject(c64);
@@ -179,6 +228,12 @@ describe('the window', () => {
     // other.mbs offers to become the run target.
     assert.equal(await state(() => document.querySelector('[data-path="src/main.mbs"]').classList.contains('kind-document')), true);
     assert.equal(await state(() => !!document.querySelector('[data-path="src/main.mbs"] .run-badge, [data-path="src/main.mbs"] .run-set')), false);
+    // A document from outside the project is listed under src by its name.
+    mkdirSync(join(work, 'elsewhere'), { recursive: true });
+    writeFileSync(join(work, 'elsewhere/stray.mbi'), 'DIM stray AS BYTE\n');
+    await state((p) => window.studio.documents.openTextFiles([p]), join(work, 'elsewhere/stray.mbi'));
+    await page.waitForSelector('[role="treeitem"][data-path="src/stray.mbi"].kind-document');
+
     await state(() => window.studio.documents.closeMany('all'));
     await page.waitForSelector('[data-path="src/main.mbs"] [aria-label="Run target"]');
     await page.click('button[aria-label="Set other.mbs as the run target"]');
@@ -274,6 +329,26 @@ describe('the window', () => {
   test('screenshots of the window in both themes at two interface scales', async () => {
     const shots = join(repoRoot, 'build/screenshots');
     mkdirSync(shots, { recursive: true });
+    // The default layout, with the search that just ran summarised at the top of its tab.
+    assert.deepEqual(
+      await state(() => [document.querySelector('.explorer').getBoundingClientRect().width, document.querySelector('.bottom-panel').style.height]),
+      [228, '190px'],
+    );
+    assert.equal(await state(() => window.studio.store.get().bottomTab), 'search');
+    // Pressing a hit scrolled its row into view; the shots show the list from its top, with no
+    // control left looking focused.
+    const showSummary = () =>
+      state(() => {
+        for (let el = document.querySelector('.search-summary'); el; el = el.parentElement) el.scrollTop = 0;
+        document.activeElement?.blur();
+      });
+    const summaryInView = () => {
+      const summary = document.querySelector('.search-summary').getBoundingClientRect();
+      const content = document.querySelector('#bottom-panel-content').getBoundingClientRect();
+      return summary.top >= content.top && summary.bottom <= content.bottom;
+    };
+    await showSummary();
+    await waitFor(summaryInView);
     for (const scale of [1, 1.3]) {
       for (const theme of ['dark', 'light']) {
         await state(
@@ -284,6 +359,10 @@ describe('the window', () => {
           },
           [theme, scale],
         );
+        // The pointer rests on the empty editor, hovering nothing.
+        await page.mouse.move(900, 300);
+        await showSummary();
+        await waitFor(summaryInView);
         await page.screenshot({ path: join(shots, `window-${theme}-${scale}.png`) });
         await openMenu('Tools');
         await page.screenshot({ path: join(shots, `menu-${theme}-${scale}.png`) });

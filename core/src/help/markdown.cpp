@@ -203,6 +203,7 @@ class InlineParser {
   std::optional<Json> at(std::size_t pos, std::size_t& next) const {
     const char c = s_[pos];
     if (c == '`') return code(pos, next);
+    if (c == '!' && pos + 1 < s_.size() && s_[pos + 1] == '[') return image(pos, next);
     if (c == '[') return link(pos, next);
     if (c == '*' || c == '_') {
       if (pos + 1 < s_.size() && s_[pos + 1] == c) {
@@ -223,16 +224,18 @@ class InlineParser {
     return node;
   }
 
-  std::optional<Json> link(std::size_t pos, std::size_t& next) const {
+  // The "]" that closes the "[" at `pos`, counting nested pairs; npos when none does.
+  std::size_t closingBracket(std::size_t pos) const {
     int depth = 0;
-    std::size_t close = std::string_view::npos;
     for (std::size_t i = pos; i < s_.size(); ++i) {
       if (s_[i] == '[') ++depth;
-      if (s_[i] == ']' && --depth == 0) {
-        close = i;
-        break;
-      }
+      if (s_[i] == ']' && --depth == 0) return i;
     }
+    return std::string_view::npos;
+  }
+
+  std::optional<Json> link(std::size_t pos, std::size_t& next) const {
+    const std::size_t close = closingBracket(pos);
     if (close == std::string_view::npos || close == pos + 1 || close + 1 >= s_.size() ||
         s_[close + 1] != '(') {
       return std::nullopt;
@@ -253,6 +256,20 @@ class InlineParser {
     node["href"] = std::string(target);
     node["children"] = InlineParser(s_.substr(pos + 1, close - pos - 1)).run();
     next = end + 1;
+    return node;
+  }
+
+  // "![alt](picture.png)": the link's shape after a "!". The alt text is shown as it is
+  // written, marks and all, because it stands in for the picture rather than being read as
+  // page text.
+  std::optional<Json> image(std::size_t pos, std::size_t& next) const {
+    std::optional<Json> asLink = link(pos + 1, next);
+    if (!asLink) return std::nullopt;
+    const std::size_t close = closingBracket(pos + 1);
+    Json node = Json::object();
+    node["type"] = "image";
+    node["alt"] = std::string(s_.substr(pos + 2, close - pos - 2));
+    node["src"] = (*asLink)["href"];
     return node;
   }
 

@@ -94,6 +94,11 @@ function ProblemsPanel() {
 }
 
 const TABS: BottomTab[] = ['problems', 'search', 'output'];
+/** "1 search result", "3 search results" */
+export function searchBadgeName(total: number): string {
+  return `${total} search ${total === 1 ? 'result' : 'results'}`;
+}
+
 const TAB_LABEL: Record<BottomTab, string> = { problems: 'Problems', search: 'Search', output: 'Output' };
 
 /** The panel under the editor: Problems, Search and Output, collapsible. */
@@ -122,7 +127,7 @@ export function BottomPanel({ search }: { search: { content: ReactNode; badge: n
 
   const badgeName = (t: BottomTab): string | null => {
     if (t === 'problems' && problemCount > 0) return `${problemCount} ${problemCount === 1 ? 'problem' : 'problems'}`;
-    if (t === 'search' && search.badge !== null) return String(search.badge);
+    if (t === 'search' && search.badge !== null) return searchBadgeName(search.badge);
     if (t === 'output' && outputError) return 'with errors';
     return null;
   };
@@ -135,7 +140,11 @@ export function BottomPanel({ search }: { search: { content: ReactNode; badge: n
       );
     }
     if (t === 'search' && search.badge !== null) {
-      return <span className="tab-badge">{search.badge}</span>;
+      return (
+        <span className="tab-badge" aria-label={searchBadgeName(search.badge)}>
+          <span aria-hidden="true">{search.badge}</span>
+        </span>
+      );
     }
     if (t === 'output' && outputError) {
       return (

@@ -4,7 +4,13 @@ import { useStore } from '../shell/store';
 import { pageFileName, type Block, type HelpPages, type Inline } from './help';
 import './help.css';
 
-function inlines(items: Inline[], follow: (href: string) => void): ReactNode[] {
+/** What rendering needs from the page: following its links and finding its pictures. */
+interface PageLinks {
+  follow(href: string): void;
+  image(src: string): string | null;
+}
+
+function inlines(items: Inline[], page: PageLinks): ReactNode[] {
   return items.map((item, i) => {
     switch (item.type) {
       case 'text':
@@ -12,17 +18,27 @@ function inlines(items: Inline[], follow: (href: string) => void): ReactNode[] {
       case 'code':
         return <code key={i}>{item.text}</code>;
       case 'strong':
-        return <strong key={i}>{inlines(item.children, follow)}</strong>;
+        return <strong key={i}>{inlines(item.children, page)}</strong>;
       case 'emphasis':
-        return <em key={i}>{inlines(item.children, follow)}</em>;
+        return <em key={i}>{inlines(item.children, page)}</em>;
+      case 'image': {
+        const url = page.image(item.src);
+        if (url) return <img key={i} className="help-image" src={url} alt={item.alt} />;
+        // A picture the viewer cannot show still says what it was of.
+        return (
+          <span key={i} className="help-image-missing" role="img" aria-label={item.alt}>
+            {item.alt}
+          </span>
+        );
+      }
       case 'link': {
         const onClick = (e: MouseEvent) => {
           e.preventDefault();
-          follow(item.href);
+          page.follow(item.href);
         };
         return (
           <a key={i} href={item.href} onClick={onClick} rel="noopener noreferrer">
-            {inlines(item.children, follow)}
+            {inlines(item.children, page)}
           </a>
         );
       }
@@ -30,7 +46,7 @@ function inlines(items: Inline[], follow: (href: string) => void): ReactNode[] {
   });
 }
 
-function blocks(items: Block[], follow: (href: string) => void): ReactNode[] {
+function blocks(items: Block[], page: PageLinks): ReactNode[] {
   return items.map((block, i) => {
     switch (block.type) {
       case 'code':
@@ -40,7 +56,7 @@ function blocks(items: Block[], follow: (href: string) => void): ReactNode[] {
           </pre>
         );
       case 'heading':
-        return createElement(`h${Math.min(6, Math.max(1, block.level))}`, { key: i, id: block.id }, inlines(block.children, follow));
+        return createElement(`h${Math.min(6, Math.max(1, block.level))}`, { key: i, id: block.id }, inlines(block.children, page));
       case 'table':
         return (
           <div key={i} className="help-table-wrap">
@@ -49,7 +65,7 @@ function blocks(items: Block[], follow: (href: string) => void): ReactNode[] {
                 <tr>
                   {block.header.map((cell, c) => (
                     <th key={c} style={{ textAlign: block.align[c] ?? undefined }}>
-                      {inlines(cell, follow)}
+                      {inlines(cell, page)}
                     </th>
                   ))}
                 </tr>
@@ -59,7 +75,7 @@ function blocks(items: Block[], follow: (href: string) => void): ReactNode[] {
                   <tr key={r}>
                     {row.map((cell, c) => (
                       <td key={c} style={{ textAlign: block.align[c] ?? undefined }}>
-                        {inlines(cell, follow)}
+                        {inlines(cell, page)}
                       </td>
                     ))}
                   </tr>
@@ -71,7 +87,7 @@ function blocks(items: Block[], follow: (href: string) => void): ReactNode[] {
       case 'rule':
         return <hr key={i} />;
       case 'list': {
-        const items = block.items.map((item, n) => <li key={n}>{inlines(item, follow)}</li>);
+        const items = block.items.map((item, n) => <li key={n}>{inlines(item, page)}</li>);
         return block.ordered ? (
           <ol key={i} start={block.start}>
             {items}
@@ -83,11 +99,11 @@ function blocks(items: Block[], follow: (href: string) => void): ReactNode[] {
       case 'quote':
         return (
           <blockquote key={i}>
-            <p>{inlines(block.children, follow)}</p>
+            <p>{inlines(block.children, page)}</p>
           </blockquote>
         );
       case 'paragraph':
-        return <p key={i}>{inlines(block.children, follow)}</p>;
+        return <p key={i}>{inlines(block.children, page)}</p>;
     }
   });
 }
@@ -137,7 +153,7 @@ function HelpPageView({ help }: { help: HelpPages }) {
 
   if (!page) return null;
   const name = pageFileName(page.path);
-  const follow = (href: string) => void help.follow(href);
+  const links: PageLinks = { follow: (href) => void help.follow(href), image: (src) => help.imageSource(src, page.path) };
 
   return (
     <div className="help-viewer">
@@ -158,7 +174,7 @@ function HelpPageView({ help }: { help: HelpPages }) {
         </span>
       </div>
       <article className="help-page" ref={regionRef} role="region" aria-label={`${name} preview`} tabIndex={0}>
-        <div className="help-content">{blocks(parsed, follow)}</div>
+        <div className="help-content">{blocks(parsed, links)}</div>
       </article>
     </div>
   );

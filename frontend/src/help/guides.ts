@@ -7,6 +7,12 @@ import musicGuide from '../../guides/music-workshop-guide.md?raw';
 import sidGuide from '../../guides/sid-music-guide.md?raw';
 import tilemapGuide from '../../guides/tilemap-editor-guide.md?raw';
 
+// Pictures for the guides, under the names a guide's markdown gives them ("images/…").
+const imageUrls = import.meta.glob<string>('../../guides/images/*.png', { eager: true, query: '?url', import: 'default' });
+export const GUIDE_IMAGES: ReadonlyMap<string, string> = new Map(
+  Object.entries(imageUrls).map(([file, url]) => [file.replace('../../guides/', ''), url]),
+);
+
 export interface Guide {
   /** The Help menu's name. */
   name: string;

@@ -7,7 +7,8 @@ import { StudioContext, type Studio } from '../shell/context';
 import { createOperations } from '../shell/studio';
 import { FakeDesktop } from '../testing/fakeDesktop';
 import { versionLine } from './AboutDialog';
-import { GUIDES } from './guides';
+import { GUIDE_IMAGES, GUIDES } from './guides';
+import type { Block, Inline } from './help';
 import { HelpTab } from './HelpTab';
 import { HelpViewer } from './HelpViewer';
 
@@ -18,6 +19,15 @@ async function studioOn(platform: Platform) {
   const ops = createOperations(platform, core, 'dark');
   const log = () => ops.store.get().output.map((e) => `${e.kind}: ${e.text}`);
   return { ...ops, log };
+}
+
+/** The picture addresses of a parsed page, wherever they stand. */
+function images(blocks: Block[]): string[] {
+  const walk = (items: Inline[]): string[] =>
+    items.flatMap((i) => (i.type === 'image' ? [i.src] : 'children' in i ? walk(i.children) : []));
+  return blocks.flatMap((b) =>
+    b.type === 'table' ? [...b.header, ...b.rows.flat()].flatMap(walk) : b.type === 'list' ? b.items.flatMap(walk) : 'children' in b ? walk(b.children) : [],
+  );
 }
 
 const pages = (s: Awaited<ReturnType<typeof studioOn>>) => s.store.get().helpPages.map((p) => p.path);
@@ -46,7 +56,9 @@ describe('help pages', () => {
       const ids = new Set(blocks.flatMap((b) => (b.type === 'heading' ? [b.id] : [])));
       const anchors = [...guide.text.matchAll(/\]\(#([^)]+)\)/g)].map((m) => `help-heading-${m[1]}`);
       for (const anchor of anchors) expect(ids, `${guide.name} links to #${anchor}`).toContain(anchor);
+      for (const src of images(blocks)) expect(s.help.imageSource(src, guide.path), `${guide.name} shows ${src}`).toBe(GUIDE_IMAGES.get(src));
     }
+    expect(images(s.help.parse(GUIDES[0].text)).length).toBeGreaterThan(0);
     expect(s.help.parse(GUIDES[0].text).some((b) => b.type === 'heading' && b.id === 'help-heading-troubleshooting')).toBe(true);
   });
 
@@ -83,6 +95,34 @@ describe('help pages', () => {
       'error: Could not open help link /opt/marrowbasic/docs/ref/missing page.md: /opt/marrowbasic/docs/ref/missing page.md: No such file or directory (os error 2)',
     );
     expect(pages(s)).toHaveLength(2);
+  });
+
+  it('a link in a guide opens another guide from the bundle, with its heading to scroll to', async () => {
+    const s = await studioOn(disk.platform);
+    s.help.openGuide('Charset/Tile Editor Guide');
+    await s.help.follow('../Music%20Workshop%20Guide.md#Patterns');
+    expect(pages(s)).toEqual(['Charset/Tile Editor Guide.md', 'Music Workshop Guide.md']);
+    expect(s.store.get().helpPages[1].content).toBe(GUIDES[3].text);
+    expect(s.help.pendingAnchor).toBe('help-heading-patterns');
+    await s.help.follow('Charset/./Tile%20Editor%20Guide.md');
+    expect(pages(s)).toEqual(['Charset/Tile Editor Guide.md', 'Music Workshop Guide.md', 'Charset/Tile Editor Guide.md']);
+    expect(disk.calls).toEqual([]);
+  });
+
+  it.each([
+    ['../../etc/passwd', 'etc/passwd: it leads outside the built-in guides.'],
+    ['../Marrow%20Studio%20Guide.md', 'Marrow Studio Guide.md: it leads outside the built-in guides.'],
+    ['Missing%20Guide.md', 'Missing Guide.md: there is no built-in guide of that name.'],
+    ['%2e%2e/home/u/notes.md#top', 'home/u/notes.md: it leads outside the built-in guides.'],
+  ])('a guide link to %s reads nothing from disk', async (href, message) => {
+    disk.write('/etc/passwd', 'root');
+    disk.write('Missing Guide.md', '# Not a guide');
+    const s = await studioOn(disk.platform);
+    s.help.openGuide('Marrow Studio Guide');
+    await s.help.follow(href);
+    expect(s.log().at(-1)).toBe(`error: Could not open help link ${message}`);
+    expect(pages(s)).toEqual(['Marrow Studio Guide.md']);
+    expect(disk.calls).toEqual([]);
   });
 
   it('sends web and mail links to the system browser and keeps heading links on the page', async () => {
@@ -175,5 +215,33 @@ describe('the help viewer', () => {
     act(() => host.querySelector<HTMLButtonElement>('button[aria-label="Close Marrow Basic Help"]')!.click());
     expect(host.querySelector('[role="tab"]')).toBeNull();
     expect(s.store.get()).toMatchObject({ helpPages: [], helpIndex: -1, helpShown: false });
+  });
+
+  it('shows a guide’s pictures from the bundle, and only says what any other picture was of', async () => {
+    const disk = new FakeDesktop();
+    disk.write('/docs/pic.png', 'not a picture');
+    const s = await studioOn(disk.platform);
+    const [picture] = GUIDE_IMAGES.keys();
+    const text = `![The window](${picture}) ![Out](../../docs/pic.png) ![Gone](nowhere.png)`;
+    const shown = () => [...host.querySelectorAll('.help-content p > *')].map((el) => [el.tagName, el.getAttribute('src'), el.getAttribute('alt') ?? el.getAttribute('aria-label')]);
+    s.store.set({ helpPages: [{ path: 'Marrow Studio Guide.md', content: text }], helpIndex: 0, helpShown: true });
+    host = document.createElement('div');
+    document.body.append(host);
+    root = createRoot(host);
+    act(() =>
+      root.render(
+        <StudioContext.Provider value={{ ...s, editor: null } as unknown as Studio}>
+          <HelpViewer />
+        </StudioContext.Provider>,
+      ),
+    );
+    expect(shown()).toEqual([
+      ['IMG', GUIDE_IMAGES.get(picture), 'The window'],
+      ['SPAN', null, 'Out'],
+      ['SPAN', null, 'Gone'],
+    ]);
+    act(() => s.store.set({ helpPages: [{ path: '/docs/page.md', content: '![A picture](pic.png)' }] }));
+    expect(shown()).toEqual([['SPAN', null, 'A picture']]);
+    expect(disk.calls).toEqual([]);
   });
 });

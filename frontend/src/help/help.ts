@@ -1,6 +1,6 @@
 import { reason, type OperationContext } from '../editor/context';
 import type { HelpPage } from '../shell/state';
-import { GUIDES, guideByName } from './guides';
+import { GUIDE_IMAGES, GUIDES, guideByName } from './guides';
 
 /** A rendered page's inline content, as core's markdown parser answers it. */
 export type Inline =
@@ -8,7 +8,8 @@ export type Inline =
   | { type: 'code'; text: string }
   | { type: 'link'; href: string; children: Inline[] }
   | { type: 'strong'; children: Inline[] }
-  | { type: 'emphasis'; children: Inline[] };
+  | { type: 'emphasis'; children: Inline[] }
+  | { type: 'image'; alt: string; src: string };
 
 export type Block =
   | { type: 'code'; language: string; text: string }
@@ -27,9 +28,19 @@ export type HelpLink =
 
 const LANGUAGE_HELP_IN_PREVIEW = 'Marrow Basic help is available in the desktop application.';
 
+/**
+ * The guides' page paths are resolved below this made-up folder, so a link that climbs out of
+ * the guides loses it; no real folder has a control character for its name.
+ */
+const GUIDE_ROOT = '\u0001guides';
+
+function isGuidePath(path: string): boolean {
+  return GUIDES.some((g) => g.path === path);
+}
+
 /** The file name a help page is shown under: a guide by its whole name, a file by its last part. */
 export function pageFileName(path: string): string {
-  if (GUIDES.some((g) => g.path === path)) return path;
+  if (isGuidePath(path)) return path;
   const cut = Math.max(path.lastIndexOf('/'), path.lastIndexOf('\\'));
   return path.slice(cut + 1);
 }
@@ -123,19 +134,31 @@ export class HelpPages {
         platform.openExternal(link.url);
         return;
       case 'file': {
-        let content: string;
-        try {
-          if (platform.kind !== 'desktop') throw LANGUAGE_HELP_IN_PREVIEW;
-          content = await platform.invoke<string>('read_source_file', { path: link.path });
-        } catch (error) {
-          report('error', `Could not open help link ${link.path}: ${reason(error)}`);
-          return;
+        let page: HelpPage;
+        if (isGuidePath(current.path)) {
+          // A guide lives in the bundle, not on disk: its links lead to the other guides or nowhere.
+          const path = this.insideGuides(href, current.path);
+          const guide = path === null ? undefined : GUIDES.find((g) => g.path === path);
+          if (!guide) {
+            const shown = path ?? link.path;
+            report('error', `Could not open help link ${shown}: ${path === null ? 'it leads outside the built-in guides.' : 'there is no built-in guide of that name.'}`);
+            return;
+          }
+          page = { path: guide.path, content: guide.text };
+        } else {
+          try {
+            if (platform.kind !== 'desktop') throw LANGUAGE_HELP_IN_PREVIEW;
+            page = { path: link.path, content: await platform.invoke<string>('read_source_file', { path: link.path }) };
+          } catch (error) {
+            report('error', `Could not open help link ${link.path}: ${reason(error)}`);
+            return;
+          }
         }
         // The page that held the link may have moved on meanwhile; the new page follows the one shown now.
         const now = store.get();
         this.pendingAnchor = link.id;
         store.set({
-          helpPages: [...now.helpPages.slice(0, now.helpIndex + 1), { path: link.path, content }],
+          helpPages: [...now.helpPages.slice(0, now.helpIndex + 1), page],
           helpIndex: now.helpIndex + 1,
           helpShown: true,
         });
@@ -143,6 +166,22 @@ export class HelpPages {
         return;
       }
     }
+  }
+
+  /**
+   * Where a picture of the page at `pagePath` comes from: a guide's pictures travel with the
+   * guides; pages read from disk show none, so a page cannot make the viewer read files.
+   */
+  imageSource(src: string, pagePath: string): string | null {
+    if (!isGuidePath(pagePath)) return null;
+    const path = this.insideGuides(src, pagePath);
+    return path === null ? null : (GUIDE_IMAGES.get(path) ?? null);
+  }
+
+  /** A guide link's target as a path among the guides, or null when it leads out of them. */
+  private insideGuides(href: string, guidePath: string): string | null {
+    const link = this.ctx.core.call<HelpLink>('helpLink', { href, pagePath: `${GUIDE_ROOT}/${guidePath}` });
+    return link.kind === 'file' && link.path.startsWith(`${GUIDE_ROOT}/`) ? link.path.slice(GUIDE_ROOT.length + 1) : null;
   }
 
   /** Brings a heading of the current page into view. */

@@ -1,4 +1,4 @@
-import { useEffect, useId, useState, type FormEvent } from 'react';
+import { useEffect, useId, useLayoutEffect, useRef, useState, type FormEvent } from 'react';
 import { reason } from '../editor/context';
 import { useStudio } from '../shell/context';
 import { Modal } from '../shell/Modal';
@@ -53,6 +53,12 @@ function SettingsBody() {
   const [error, setError] = useState<string | null>(null);
   const [checking, setChecking] = useState(false);
   const ids = useId();
+  const pageRef = useRef<HTMLDivElement>(null);
+
+  // Both sections share one scroller; each opens at its top, not where the other was left.
+  useLayoutEffect(() => {
+    if (pageRef.current) pageRef.current.scrollTop = 0;
+  }, [section]);
 
   useEffect(() => {
     prefs.preview(draft);
@@ -136,7 +142,7 @@ function SettingsBody() {
             ))}
           </nav>
 
-          <div className="settings-page" role="region" aria-label={section === 'appearance' ? 'Appearance' : 'Toolchain'}>
+          <div className="settings-page" ref={pageRef} role="region" aria-label={section === 'appearance' ? 'Appearance' : 'Toolchain'}>
             {section === 'appearance' ? (
               <>
                 <div className="settings-eyebrow">Readability</div>

@@ -75,6 +75,7 @@ export function App() {
         <Divider
           label="Resize project panel"
           orientation="vertical"
+          style={{ left: sidebarWidth }}
           value={sidebarWidth}
           min={SIDEBAR.min}
           max={SIDEBAR.max}
@@ -109,7 +110,7 @@ export function App() {
           )}
         </main>
       </div>
-      <StatusBar actions={{ findTools: () => void studio.prefs.findTools(), cancelScan: () => void studio.prefs.cancelEmulatorScan() }} />
+      <StatusBar />
       <NewProjectDialog />
       <SwitchGuardDialog />
       <SettingsDialog />

@@ -1,7 +1,9 @@
-import { useRef, type KeyboardEvent, type PointerEvent } from 'react';
+import { useRef, type CSSProperties, type KeyboardEvent, type PointerEvent } from 'react';
 
 export interface DividerProps {
   label: string;
+  /** Extra placement, such as where an absolutely placed divider stands. */
+  style?: CSSProperties;
   orientation: 'vertical' | 'horizontal';
   value: number;
   min: number;
@@ -18,7 +20,7 @@ export function clampSize(value: number, min: number, max: number): number {
  * A focusable separator that resizes a panel. The vertical one follows the pointer to the
  * right; the horizontal one grows the panel below it as the pointer moves up.
  */
-export function Divider({ label, orientation, value, min, max, onChange }: DividerProps) {
+export function Divider({ label, orientation, value, min, max, onChange, style }: DividerProps) {
   const drag = useRef<{ start: number; size: number } | null>(null);
   const vertical = orientation === 'vertical';
 
@@ -31,9 +33,11 @@ export function Divider({ label, orientation, value, min, max, onChange }: Divid
   };
   const onPointerMove = (e: PointerEvent<HTMLDivElement>) => {
     if (!drag.current) return;
-    // Pointer positions arrive in scaled pixels; sizes are kept unscaled.
-    const scale = Number(getComputedStyle(document.documentElement).getPropertyValue('--ui-scale')) || 1;
-    const moved = ((vertical ? e.clientX : e.clientY) - drag.current.start) / scale;
+    // The desktop shell scales by page zoom, under which pointer positions are already in CSS
+    // pixels. Only the browser preview's CSS zoom leaves them in screen pixels, and an engine
+    // that reports the element's zoom says by how much.
+    const zoom = (e.currentTarget as { currentCSSZoom?: number }).currentCSSZoom ?? 1;
+    const moved = ((vertical ? e.clientX : e.clientY) - drag.current.start) / zoom;
     onChange(clampSize(vertical ? drag.current.size + moved : drag.current.size - moved, min, max));
   };
   const onPointerUp = (e: PointerEvent<HTMLDivElement>) => {
@@ -56,6 +60,7 @@ export function Divider({ label, orientation, value, min, max, onChange }: Divid
   return (
     <div
       className={`divider ${orientation}`}
+      style={style}
       role="separator"
       tabIndex={0}
       aria-label={label}

@@ -9,14 +9,8 @@ const PHASE_TEXT: Record<Phase, string> = {
   error: 'Needs attention',
 };
 
-/** What the status bar's scan buttons do; the settings area provides them. */
-export interface ScanActions {
-  findTools(): void;
-  cancelScan(): void;
-}
-
-export function StatusBar({ actions }: { actions: ScanActions }) {
-  const { core, store, documents } = useStudio();
+export function StatusBar() {
+  const { core, store, documents, prefs } = useStudio();
   const codeSize = useStore(store, (s) => s.codeSize);
   const phase = useStore(store, (s) => s.phase);
   const activeTarget = useStore(store, (s) => s.activeTarget);
@@ -34,13 +28,13 @@ export function StatusBar({ actions }: { actions: ScanActions }) {
       {scanning ? (
         <span className="status-item status-scan">
           <span>Searching for emulators…</span>
-          <button type="button" className="status-button" title="Stop searching. Nothing configured is lost." onClick={() => actions.cancelScan()}>
+          <button type="button" className="status-button" title="Stop searching. Nothing configured is lost." onClick={() => void prefs.cancelEmulatorScan()}>
             Cancel
           </button>
         </span>
       ) : (
         desktop && (
-          <button type="button" className="status-item status-button" title="Search the usual folders for emulators and compilers again" onClick={() => actions.findTools()}>
+          <button type="button" className="status-item status-button" title="Search the usual folders for emulators and compilers again" onClick={() => void prefs.findTools()}>
             Find tools
           </button>
         )

@@ -22,33 +22,33 @@ export async function openFileCommand(studio: Studio): Promise<void> {
 const isMac = typeof navigator !== 'undefined' && /Mac/.test(navigator.platform);
 export const MOD = isMac ? '⌘' : 'Ctrl+';
 
-/** The window-wide shortcuts. */
+/**
+ * The window-wide shortcuts. They listen in the capture phase, ahead of every dialog, field and
+ * the code editor, and answer Command or Control alike on every platform, so one key always
+ * means one thing wherever the focus is: undo and redo always go to the code editor.
+ */
 export function installShortcuts(studio: Studio): () => void {
   const { documents, editor, store } = studio;
   const onKey = (e: KeyboardEvent) => {
-    const mod = isMac ? e.metaKey : e.ctrlKey;
-    if (!mod || e.altKey) return;
+    if (!(e.metaKey || e.ctrlKey) || e.altKey) return;
     const key = e.key.toLowerCase();
-    const inEditor = (e.target as HTMLElement | null)?.closest?.('.monaco-editor') != null;
-    const inField = (e.target as HTMLElement | null)?.matches?.('input, textarea, select') ?? false;
     const run = (action: () => unknown) => {
       e.preventDefault();
       e.stopPropagation();
       void action();
     };
-    if (store.get().switchGuard || store.get().newProjectOpen) return;
-    if (key === 's' && !e.shiftKey) run(() => documents.saveActiveDocument());
-    else if (key === 'n' && !e.shiftKey) run(() => documents.newFile());
-    else if (key === 'o' && !e.shiftKey) run(() => openFileCommand(studio));
-    else if (key === 'w' && !e.shiftKey) run(() => store.get().activeDocumentId && documents.closeDocument(store.get().activeDocumentId!));
-    else if (key === 'f' && !e.shiftKey) run(() => openFind(store, editor));
+    if (key === 's') run(() => documents.saveActiveDocument());
+    else if (key === 'n') run(() => documents.newFile());
+    else if (key === 'o') run(() => openFileCommand(studio));
+    else if (key === 'w') run(() => store.get().activeDocumentId && documents.closeDocument(store.get().activeDocumentId!));
+    else if (key === 'f') run(() => openFind(store, editor));
     else if (key === ',') run(() => store.set({ settingsOpen: true }));
-    else if (key === 'b' && !e.shiftKey) run(() => studio.build.builder.build());
-    else if (key === 'r' && !e.shiftKey) run(() => studio.build.builder.buildAndRun());
+    else if (key === 'b') run(() => studio.build.builder.build());
+    else if (key === 'r') run(() => studio.build.builder.buildAndRun());
     else if (key === '=' || key === '+') run(() => documents.setCodeSize(store.get().codeSize + 1));
     else if (key === '-') run(() => documents.setCodeSize(store.get().codeSize - 1));
     else if (key === '0') run(() => documents.setCodeSize(14));
-    else if (key === 'z' && !inEditor && !inField) run(() => (e.shiftKey ? editor.redo() : editor.undo()));
+    else if (key === 'z') run(() => (e.shiftKey ? editor.redo() : editor.undo()));
   };
   window.addEventListener('keydown', onKey, true);
   return () => window.removeEventListener('keydown', onKey, true);

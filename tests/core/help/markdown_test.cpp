@@ -102,6 +102,29 @@ TEST(HelpMarkdown, InlineMarksNestAndPrecedence) {
   }
 }
 
+TEST(HelpMarkdown, ImagesKeepTheirAltTextAndTarget) {
+  const auto image = [](const std::string& alt, const std::string& src) {
+    return Json{{"type", "image"}, {"alt", alt}, {"src", src}};
+  };
+  EXPECT_EQ(parseInline("![The *window*](images/window.png \"Title\")"),
+            Json({image("The *window*", "images/window.png")}));
+  EXPECT_EQ(parseInline("See ![a [b] c](<x.png>) and [link](p.md)"),
+            Json({text("See "),
+                  image("a [b] c", "x.png"),
+                  text(" and "),
+                  {{"type", "link"}, {"href", "p.md"}, {"children", {text("link")}}}}));
+  // A linked picture is a link around an image.
+  EXPECT_EQ(
+      parseInline("[![shot](s.png)](big.png)"),
+      Json({{{"type", "link"}, {"href", "big.png"}, {"children", {image("shot", "s.png")}}}}));
+  // Without a target it is no image: the "!" stays text and the rest reads as it would.
+  for (const char* literal : {"Wow!", "![x]()", "!", "![x] (y.png)"}) {
+    EXPECT_EQ(parseInline(literal), Json({text(literal)})) << literal;
+  }
+  EXPECT_EQ(parseMarkdown("![Alone](a.png)\n"),
+            Json({{{"type", "paragraph"}, {"children", {image("Alone", "a.png")}}}}));
+}
+
 TEST(HelpMarkdown, HeadingIdsAndDuplicates) {
   const struct {
     const char* heading;

@@ -90,10 +90,10 @@ function ProjectTree() {
   // Another project collapses every folder again.
   useEffect(() => setExpanded(new Set()), [manifestPath]);
 
-  const docRelative = (d: (typeof docs)[number]) => (d.relativePath ?? (d.path === null ? `src/${d.name}` : null))?.replace(/\\/g, '/').replace(/^\/+/, '') ?? null;
+  const docRelative = (d: (typeof docs)[number]) => (d.relativePath ?? `src/${d.name}`).replace(/\\/g, '/').replace(/^\/+/, '');
   const manifestFile = manifestPath ? rules.fileName(manifestPath) : '';
   const rows = useMemo(() => {
-    const paths = [...files, ...docs.map(docRelative).filter((p): p is string => p !== null), ...Object.values(assets ?? {}).flat()];
+    const paths = [...files, ...docs.map(docRelative), ...Object.values(assets ?? {}).flat()];
     return core.call<TreeRow[]>('explorerTree', { paths, manifestFile });
     // eslint-disable-next-line react-hooks/exhaustive-deps
   }, [core, files, docs, assets, manifestFile]);
@@ -356,7 +356,9 @@ function ToolchainSection() {
           <li key={e.id} className="tool-line" title={e.message}>
             <span className={`status-light status-${e.status}`} aria-label={e.status} role="img" />
             <span className="tool-label">{e.label}</span>
-            <span className="tool-version">{e.version ?? 'Not set'}</span>
+            <span className="tool-version" title={e.version ?? undefined}>
+              {e.version ?? 'Not set'}
+            </span>
           </li>
         ))}
       </ul>

@@ -58,7 +58,7 @@ export function TargetMenu() {
   useLayoutEffect(() => {
     if (!open) return;
     const r = summaryRef.current?.getBoundingClientRect();
-    if (r) setAt({ top: r.bottom + 5, left: Math.min(Math.max(8, r.left), window.innerWidth - 348) });
+    if (r) setAt({ top: r.bottom + 5, left: Math.max(8, Math.min(r.left, window.innerWidth - 348)) });
     popRef.current?.querySelector<HTMLButtonElement>('[role="menuitemradio"][aria-checked="true"], [role="menuitemradio"]')?.focus();
   }, [open]);
 

@@ -15,11 +15,3 @@ export function chooseEmulator(store: Store<StudioState>, core: Core, target: st
   writeKey(StorageKeys.tools, JSON.stringify(next));
 }
 
-/** The emulator Run hands the program to: the family's choice, else the only one found. */
-export function runEmulatorFor(state: StudioState, core: Core, target: string): string {
-  const family = core.targetFamily(target);
-  const chosen = (state.settings.emulatorSelections[family] ?? '').trim();
-  if (chosen) return chosen;
-  const found = state.emulators[family] ?? [];
-  return found.length === 1 ? found[0].path : '';
-}

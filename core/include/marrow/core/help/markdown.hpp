@@ -6,7 +6,8 @@
 // {"type":"rule"}, {"type":"list","ordered","start","items":[[inline]]},
 // {"type":"quote","children"}, {"type":"paragraph","children"}.
 // Inlines: {"type":"text","text"}, {"type":"code","text"}, {"type":"link","href","children"},
-// {"type":"strong","children"}, {"type":"emphasis","children"}.
+// {"type":"strong","children"}, {"type":"emphasis","children"}, {"type":"image","alt","src"}
+// (src as written; the viewer resolves it like a link).
 #pragma once
 
 #include <optional>
