@@ -25,8 +25,19 @@ export const MOD = isMac ? '⌘' : 'Ctrl+';
 /**
  * The window-wide shortcuts. They listen in the capture phase, ahead of every dialog, field and
  * the code editor, and answer Command or Control alike on every platform, so one key always
- * means one thing wherever the focus is: undo and redo always go to the code editor.
+ * means one thing wherever the focus is. Undo and redo go to the code editor, except from a
+ * text field of the studio's own (a setting, a name, the find bar): there they undo the typing
+ * in that field, since changing the code hidden behind a dialog would be a change nobody saw.
  */
+/** A text input of the window itself; the code editor's hidden input is not one. */
+function inOwnTextField(target: EventTarget | null): boolean {
+  if (!(target instanceof HTMLElement)) return false;
+  if (target.closest('.monaco-editor')) return false;
+  if (target instanceof HTMLTextAreaElement) return true;
+  if (target instanceof HTMLInputElement) return !['checkbox', 'radio', 'button', 'range', 'color', 'submit'].includes(target.type);
+  return target.isContentEditable;
+}
+
 export function installShortcuts(studio: Studio): () => void {
   const { documents, editor, store } = studio;
   const onKey = (e: KeyboardEvent) => {
@@ -48,7 +59,7 @@ export function installShortcuts(studio: Studio): () => void {
     else if (key === '=' || key === '+') run(() => documents.setCodeSize(store.get().codeSize + 1));
     else if (key === '-') run(() => documents.setCodeSize(store.get().codeSize - 1));
     else if (key === '0') run(() => documents.setCodeSize(14));
-    else if (key === 'z') run(() => (e.shiftKey ? editor.redo() : editor.undo()));
+    else if (key === 'z' && !inOwnTextField(e.target)) run(() => (e.shiftKey ? editor.redo() : editor.undo()));
   };
   window.addEventListener('keydown', onKey, true);
   return () => window.removeEventListener('keydown', onKey, true);

@@ -57,9 +57,13 @@ afterEach(() => {
 describe('window-wide shortcuts', () => {
   it.each([
     // key, modifiers, where the focus is, what happens
-    ['z', { ctrlKey: true }, 'input', 'undo'],
-    ['z', { metaKey: true }, 'dialog input', 'undo'],
-    ['Z', { ctrlKey: true, shiftKey: true }, 'textarea', 'redo'],
+    ['z', { ctrlKey: true }, 'body', 'undo'],
+    ['Z', { metaKey: true, shiftKey: true }, 'body', 'redo'],
+    ['z', { ctrlKey: true }, 'editor', 'undo'],
+    // A field of the studio's own undoes its own typing.
+    ['z', { ctrlKey: true }, 'input', 'nothing'],
+    ['z', { metaKey: true }, 'dialog input', 'nothing'],
+    ['Z', { ctrlKey: true, shiftKey: true }, 'textarea', 'nothing'],
     ['z', { ctrlKey: true, altKey: true }, 'input', 'nothing'],
     [',', { metaKey: true }, 'dialog input', 'settings'],
     ['=', { ctrlKey: true }, 'dialog input', 'size 15'],
@@ -71,8 +75,11 @@ describe('window-wide shortcuts', () => {
     const stop = installShortcuts(studio);
     const dialog = document.createElement('div');
     dialog.setAttribute('role', 'dialog');
-    const field = document.createElement(where === 'textarea' ? 'textarea' : 'input');
-    (where.startsWith('dialog') ? dialog : document.body).append(field);
+    const field = document.createElement(where === 'textarea' || where === 'editor' ? 'textarea' : 'input');
+    const code = document.createElement('div');
+    code.className = 'monaco-editor';
+    document.body.append(code);
+    (where.startsWith('dialog') ? dialog : where === 'editor' ? code : document.body).append(field);
     if (where.startsWith('dialog')) store.set({ newProjectOpen: true });
     document.body.append(dialog);
     const target = where === 'body' ? document.body : field;
@@ -81,6 +88,7 @@ describe('window-wide shortcuts', () => {
     stop();
     dialog.remove();
     field.remove();
+    code.remove();
 
     const seen = editor.undo.mock.calls.length ? 'undo' : editor.redo.mock.calls.length ? 'redo' : store.get().settingsOpen ? 'settings' : store.get().codeSize !== 14 ? `size ${store.get().codeSize}` : 'nothing';
     expect(seen).toBe(effect);
