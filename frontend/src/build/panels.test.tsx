@@ -256,7 +256,7 @@ describe('the phase', () => {
       s,
       <>
         <BuildControls />
-        <StatusBar actions={{ findTools: () => {}, cancelScan: () => {} }} />
+        <StatusBar />
       </>,
     );
     const phase = () => $('.status-phase')!.textContent;
