@@ -83,8 +83,17 @@ export class LanguageService {
     );
   }
 
+  /** Model URIs by id and name: every request names every source, and each is a core call. */
+  private readonly uris = new Map<string, string>();
+
   private modelUri(id: string, name: string): string {
-    return uriText(this.ctx.rules.modelUri(id, name));
+    const key = `${id}\n${name}`;
+    let uri = this.uris.get(key);
+    if (uri === undefined) {
+      uri = uriText(this.ctx.rules.modelUri(id, name));
+      this.uris.set(key, uri);
+    }
+    return uri;
   }
 
   /**
