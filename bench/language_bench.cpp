@@ -220,6 +220,12 @@ void BM_SessionEdited_OutlineAndSymbols(benchmark::State& state) {
   sessionSource(state, "languageAnalyse", true);
 }
 // The outline the editor shows (the procedure picker: names and lines only).
+void BM_ProcedurePicker(benchmark::State& state) {
+  run(state, "languageProcedurePicker", Json{{"source", project().main}}.dump());
+}
+void BM_SessionUnchanged_ProcedurePicker(benchmark::State& state) {
+  sessionSource(state, "languageProcedurePicker", false);
+}
 void BM_SessionEdited_ProcedurePicker(benchmark::State& state) {
   sessionSource(state, "languageProcedurePicker", true);
 }
@@ -247,6 +253,8 @@ BENCHMARK(BM_FindUsages)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SignatureHelp)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SessionUnchanged_OutlineAndSymbols)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SessionEdited_OutlineAndSymbols)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ProcedurePicker)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SessionUnchanged_ProcedurePicker)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SessionEdited_ProcedurePicker)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SessionUnchanged_Completion)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SessionEdited_Completion)->Unit(benchmark::kMillisecond);
