@@ -9,9 +9,9 @@
 
 namespace {
 
-// The language session of this module instance. The language worker owns its own instance
-// and is its only caller, so the texts it sends stay resident between its requests; the main
-// thread's instance never calls marrow_language_call, so its session stays empty.
+// The language session of this module instance, so the texts its caller sends stay resident
+// between requests. In the studio only the language worker's own instance is called this way
+// (the in-app benchmark also uses the page's); texts leave by `languageForget`.
 marrow::core::language::Session& languageSession() {
   static marrow::core::language::Session session;
   return session;
