@@ -1,7 +1,10 @@
 // The language requests of language_bench.cpp timed in core.wasm under node, so the native
 // and WebAssembly figures can be read side by side: the same generated project (a 20,000-line
-// source with 500 procedures including 40 files), each request as the front end makes it
-// (JSON text in, copied into the module, answer copied out and parsed).
+// source with 500 procedures including 40 files), each request as JSON text copied into the
+// module, the answer copied out and parsed. "every text" sends all texts through the stateless
+// door; "unchanged" and "edited" go through the module's language session as the worker does,
+// naming the resident texts by id, and for "edited" sending a one-character edit of the big
+// source (typing), which core applies and analyses again.
 // Usage: node bench/language_wasm.mjs [build/wasm/wasm]
 import { readFileSync } from 'node:fs';
 import { createRequire } from 'node:module';
@@ -15,7 +18,7 @@ globalThis.require = createRequire(import.meta.url);
 const { default: createCoreModule } = await import(pathToFileURL(resolve(dir, 'core.js')).href);
 const module = await createCoreModule({ wasmBinary: readFileSync(resolve(dir, 'core.wasm')) });
 
-function call(name, args) {
+function call(name, args, door = module._marrow_core_call) {
   const text = JSON.stringify(args);
   const toHeap = (s) => {
     const size = module.lengthBytesUTF8(s) + 1;
@@ -25,7 +28,7 @@ function call(name, args) {
   };
   const namePtr = toHeap(name);
   const argsPtr = toHeap(text);
-  const out = module._marrow_core_call(namePtr, argsPtr);
+  const out = door(namePtr, argsPtr);
   module._free(namePtr);
   module._free(argsPtr);
   const answer = JSON.parse(module.UTF8ToString(out));
@@ -66,6 +69,7 @@ for (let n = 0; n < PROCEDURES; n++) {
   add('ENDPROC');
   if (n === PROCEDURES / 2) declarationLine = lines.length - body - 1;
 }
+const paddingLine = lines.length + 1;
 while (lines.length < LINES - 1) add("' padding");
 const completionLine = lines.length + 1;
 add('  Ste');
@@ -83,20 +87,42 @@ includes.push(source('src/hw/c64.mbi', 'PROC HwInit\nCONST BORDER = $D020\n'));
 const request = (lineNumber, column) => ({ current: main, open: [], project: includes,
   includeValues: { target: 'c64' }, lineNumber, column });
 
+const session = (name, args) => call(name, args, module._marrow_language_call);
+const ids = (args) => {
+  const out = { ...args };
+  for (const key of ['current', 'source']) if (out[key]) out[key] = { id: out[key].id };
+  if (out.project) out.project = out.project.map((s) => ({ id: s.id }));
+  return out;
+};
+// One character of the padding line changed, alternating, so each request changes the text.
+const paddingAt = lines.slice(0, paddingLine - 1).reduce((n, l) => n + l.length + 1, 0) + 2;
+const edited = (args, k) => {
+  const out = ids(args);
+  const key = out.current ? 'current' : 'source';
+  out[key] = { id: main.id, edit: { start: paddingAt, end: paddingAt + 1, text: k % 2 ? 'P' : 'p' } };
+  return out;
+};
+
 const cases = [
   ['outline plus symbols', 'languageAnalyse', { source: main }],
+  ['procedure picker', 'languageProcedurePicker', { source: main }],
   ['completion', 'languageComplete', request(completionLine, 6)],
   ['find usages (F12)', 'languageGoTo', request(declarationLine, 30)],
   ['signature help', 'languageSignature', request(declarationLine + 3, 14)],
 ];
-for (const [label, name, args] of cases) {
-  for (let i = 0; i < 3; i++) call(name, args);
+const time = (run) => {
+  for (let i = 0; i < 3; i++) run(i);
   const times = [];
   for (let i = 0; i < 30; i++) {
     const t0 = performance.now();
-    call(name, args);
+    run(i + 3);
     times.push(performance.now() - t0);
   }
   times.sort((a, b) => a - b);
-  console.log(`${label.padEnd(22)} median ${times[15].toFixed(1)} ms, best ${times[0].toFixed(1)} ms (core.wasm, node ${process.version})`);
+  return `median ${times[15].toFixed(1).padStart(5)} ms, best ${times[0].toFixed(1).padStart(5)} ms`;
+};
+console.log(`core.wasm under node ${process.version}`);
+for (const [label, name, args] of cases) {
+  session(name, args);
+  console.log(`${label.padEnd(22)} every text: ${time(() => call(name, args))} | unchanged: ${time(() => session(name, ids(args)))} | edited: ${time((k) => session(name, edited(args, k)))}`);
 }

@@ -25,18 +25,32 @@ std::string failure(std::string_view message) {
 
 }  // namespace
 
-std::string callApi(std::string_view name, std::string_view argsJson) {
-  const ApiCall* call = findCall(name);
-  if (!call) return failure("Unknown core call `" + std::string(name) + "`");
+std::string runCall(std::string_view name, std::string_view argsJson,
+                    const std::function<std::string(const Args&)>& run) {
   try {
     const Json args = argsJson.empty() ? Json::object() : Json::parse(argsJson);
-    Json out = Json::object();
-    out["ok"] = true;
-    out["value"] = call->run(Args(args, name));
-    return out.dump(-1, ' ', false, Json::error_handler_t::replace);
+    std::string value = run(Args(args, name));
+    // The envelope as dumping {"ok": true, "value": …} writes it.
+    std::string out;
+    out.reserve(value.size() + 20);
+    out += "{\"ok\":true,\"value\":";
+    out += value;
+    out += '}';
+    return out;
   } catch (const std::exception& e) {
     return failure(e.what());
   }
+}
+
+std::string dumpValue(const Json& value) {
+  return value.dump(-1, ' ', false, Json::error_handler_t::replace);
+}
+
+std::string callApi(std::string_view name, std::string_view argsJson) {
+  const ApiCall* call = findCall(name);
+  if (!call) return failure("Unknown core call `" + std::string(name) + "`");
+  if (call->runText) return runCall(name, argsJson, call->runText);
+  return runCall(name, argsJson, [&](const Args& a) { return dumpValue(call->run(a)); });
 }
 
 }  // namespace marrow::core

@@ -5,16 +5,39 @@
 
 #include "marrow/core/api.hpp"
 #include "marrow/core/assets/c64_sprite.hpp"
+#include "marrow/core/language/session.hpp"
+
+namespace {
+
+// The language session of this module instance, so the texts its caller sends stay resident
+// between requests. In the studio only the language worker's own instance is called this way
+// (the in-app benchmark also uses the page's); texts leave by `languageForget`.
+marrow::core::language::Session& languageSession() {
+  static marrow::core::language::Session session;
+  return session;
+}
+
+char* copyOut(const std::string& out) {
+  char* buffer = static_cast<char*>(std::malloc(out.size() + 1));
+  if (!buffer) return nullptr;
+  std::memcpy(buffer, out.c_str(), out.size() + 1);
+  return buffer;
+}
+
+}  // namespace
 
 extern "C" {
 
 // Returns a malloc'ed NUL-terminated string the caller frees with marrow_core_free.
 EMSCRIPTEN_KEEPALIVE char* marrow_core_call(const char* name, const char* argsJson) {
-  const std::string out = marrow::core::callApi(name ? name : "", argsJson ? argsJson : "");
-  char* buffer = static_cast<char*>(std::malloc(out.size() + 1));
-  if (!buffer) return nullptr;
-  std::memcpy(buffer, out.c_str(), out.size() + 1);
-  return buffer;
+  return copyOut(marrow::core::callApi(name ? name : "", argsJson ? argsJson : ""));
+}
+
+// The same door with this instance's language session: sources may be sent as ids or edits of
+// the texts sent before (see callLanguage). Freed with marrow_core_free.
+EMSCRIPTEN_KEEPALIVE char* marrow_language_call(const char* name, const char* argsJson) {
+  return copyOut(
+      marrow::core::callLanguage(languageSession(), name ? name : "", argsJson ? argsJson : ""));
 }
 
 EMSCRIPTEN_KEEPALIVE void marrow_core_free(char* p) { std::free(p); }

@@ -1,7 +1,10 @@
 // The language requests on a large project in core.wasm inside the desktop app's web engine,
 // beside the native figures of marrow_bench, and typing into that project with every provider
 // on: a 20,000-line source with 500 procedures that includes 40 files (the shape of
-// bench/language_bench.cpp). Figures are reported, not asserted.
+// bench/language_bench.cpp). Each request is timed three ways: every text sent to the
+// stateless door; through the language session with the texts resident and unchanged; and
+// with the big source changed by one character per request (typing), which the session
+// receives as an edit and analyses again. Figures are reported, not asserted.
 import { execFileSync } from 'node:child_process';
 import { existsSync, mkdirSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
@@ -13,6 +16,7 @@ const LINES = 20000;
 const PROCEDURES = 500;
 const INCLUDES = 40;
 const RUNS = 30;
+const NATIVE_REPETITIONS = 5;
 const TYPED = '  Step12(x, y)\n  Ste';
 
 function makeProject(folder) {
@@ -44,6 +48,7 @@ function makeProject(folder) {
     add('ENDPROC');
     if (n === PROCEDURES / 2) declarationLine = lines.length - body - 1;
   }
+  const paddingLine = lines.length + 1;
   while (lines.length < LINES - 1) add("' padding");
   const completionLine = lines.length + 1;
   add('  Ste');
@@ -58,15 +63,23 @@ function makeProject(folder) {
     includes.push(source(`src/lib/part${k}.mbi`, inc));
   }
   includes.push(source('src/hw/c64.mbi', 'PROC HwInit\nCONST BORDER = $D020\n'));
-  return { main, includes, completionLine, declarationLine };
+  return { main, includes, completionLine, declarationLine, paddingLine };
 }
 
+// The best of several repetitions: the machine is shared, so the least disturbed run counts.
 function nativeFigures() {
   const bench = join(repoRoot, 'build/native/bench/marrow_bench');
   if (!existsSync(bench)) return {};
-  const out = execFileSync(bench, ['--benchmark_filter=BM_(OutlineAndSymbols|Completion|FindUsages)$', '--benchmark_format=json'], { encoding: 'utf8' });
+  const out = execFileSync(
+    bench,
+    ['--benchmark_filter=BM_(Session(Unchanged|Edited)_)?(OutlineAndSymbols|ProcedurePicker|Completion|FindUsages)$', '--benchmark_format=json', `--benchmark_repetitions=${NATIVE_REPETITIONS}`],
+    { encoding: 'utf8', maxBuffer: 16 << 20 },
+  );
   const figures = {};
-  for (const b of JSON.parse(out).benchmarks) figures[b.name] = b.real_time;
+  for (const b of JSON.parse(out).benchmarks) {
+    if (b.run_type !== 'iteration') continue;
+    figures[b.run_name] = Math.min(figures[b.run_name] ?? Infinity, b.real_time);
+  }
   return figures;
 }
 
@@ -87,36 +100,56 @@ try {
     await page.waitForFunction(() => window.studio.store.get().activeDocumentId !== null, { timeout: 30000 });
     const folder = await page.evaluate(() => window.studio.store.get().project.manifestPath.replace(/\/[^/]*$/, ''));
     const p = makeProject(folder);
-    const request = (lineNumber, column) => ({ current: p.main, open: [], project: p.includes, includeValues: { target: 'c64' }, lineNumber, column });
+    const request = (current, lineNumber, column) => ({ current, open: [], project: p.includes, includeValues: { target: 'c64' }, lineNumber, column });
     const cases = [
-      ['outline plus symbols', 'BM_OutlineAndSymbols', 'languageAnalyse', { source: p.main }],
-      ['completion', 'BM_Completion', 'languageComplete', request(p.completionLine, 6)],
-      ['find usages (F12)', 'BM_FindUsages', 'languageGoTo', request(p.declarationLine, 30)],
+      ['outline plus symbols', 'OutlineAndSymbols', 'languageAnalyse', (main) => ({ source: main })],
+      ['procedure picker', 'ProcedurePicker', 'languageProcedurePicker', (main) => ({ source: main })],
+      ['completion', 'Completion', 'languageComplete', (main) => request(main, p.completionLine, 6)],
+      ['find usages (F12)', 'FindUsages', 'languageGoTo', (main) => request(main, p.declarationLine, 30)],
     ];
-    console.log(`language requests on ${LINES} lines, ${PROCEDURES} procedures, ${INCLUDES} includes (median of ${RUNS}):`);
-    console.log(`${'request'.padEnd(22)} ${'native'.padStart(9)} ${'core.wasm'.padStart(10)}  ratio`);
+    // Typing into the padding line: two texts one character apart, taken in turn.
+    const typed = ['p', 'P'].map((c) => {
+      const lines = p.main.content.split('\n');
+      lines[p.paddingLine - 1] = `' ${c}adding`;
+      return { ...p.main, content: lines.join('\n') };
+    });
+    console.log(`language requests on ${LINES} lines, ${PROCEDURES} procedures, ${INCLUDES} includes; native: best of ${NATIVE_REPETITIONS}, core.wasm in the app: median and best of ${RUNS}`);
+    console.log(`${'request'.padEnd(22)} ${'texts'.padEnd(10)} ${'native'.padStart(9)} ${'wasm median'.padStart(12)} ${'wasm best'.padStart(10)}  ratio (best)`);
+    const way = { every: 'every text', unchanged: 'unchanged', edited: 'edited' };
     for (const [label, nativeName, call, args] of cases) {
       const times = await page.evaluate(
-        (name, a, runs) => {
+        (name, whole, typedArgs, runs) => {
           const { core } = window.studio;
-          for (let i = 0; i < 3; i++) core.call(name, a);
-          const out = [];
-          for (let i = 0; i < runs; i++) {
-            const t0 = performance.now();
-            core.call(name, a);
-            out.push(performance.now() - t0);
-          }
-          return out;
+          const time = (run) => {
+            for (let i = 0; i < 3; i++) run(i);
+            const out = [];
+            for (let i = 0; i < runs; i++) {
+              const t0 = performance.now();
+              run(i + 3);
+              out.push(performance.now() - t0);
+            }
+            return out;
+          };
+          // The session door on the page's own instance, as the language worker uses its own.
+          return {
+            every: time(() => core.call(name, whole)),
+            unchanged: time(() => core.languageCall(name, whole)),
+            edited: time((i) => core.languageCall(name, typedArgs[i % 2])),
+          };
         },
         call,
-        args,
+        args(p.main),
+        typed.map(args),
         RUNS,
       );
-      const wasm = at(times, 0.5);
-      const n = native[nativeName];
-      console.log(
-        `${label.padEnd(22)} ${n === undefined ? '      n/a' : `${n.toFixed(2).padStart(6)} ms`} ${wasm.toFixed(2).padStart(7)} ms  ${n ? `${(wasm / n).toFixed(2)}×` : 'n/a'}`,
-      );
+      for (const kind of ['every', 'unchanged', 'edited']) {
+        const n = native[kind === 'every' ? `BM_${nativeName}` : `BM_Session${kind === 'edited' ? 'Edited' : 'Unchanged'}_${nativeName}`];
+        const median = at(times[kind], 0.5);
+        const best = Math.min(...times[kind]);
+        console.log(
+          `${label.padEnd(22)} ${way[kind].padEnd(10)} ${n === undefined ? '      n/a' : `${n.toFixed(2).padStart(6)} ms`} ${median.toFixed(2).padStart(9)} ms ${best.toFixed(2).padStart(7)} ms  ${n ? `${(best / n).toFixed(2)}×` : 'n/a'}`,
+        );
+      }
     }
 
     // Typing with every provider on: the big source open, its includes on disk in the project.
@@ -134,10 +167,21 @@ try {
       editor.revealLine(line);
       editor.focus();
     }, p.main.content);
+    // The web engine's performance timeline: every animation frame's start (a frame whose work
+    // overruns makes the next one start a whole display interval late), the long tasks, and
+    // the event timing of each key (input to the frame that shows it).
     await page.evaluate(() => {
       window.__frames = [];
       window.__longTasks = [];
+      window.__events = [];
       new PerformanceObserver((list) => window.__longTasks.push(...list.getEntries().map((e) => e.duration))).observe({ entryTypes: ['longtask'] });
+      try {
+        new PerformanceObserver((list) => {
+          for (const e of list.getEntries()) if (e.name.startsWith('key') || e.name === 'beforeinput' || e.name === 'input') window.__events.push({ duration: e.duration, processing: e.processingEnd - e.processingStart });
+        }).observe({ type: 'event', durationThreshold: 16, buffered: false });
+      } catch {
+        // No event timing in this engine: the frame figures stand alone.
+      }
       let last = performance.now();
       const tick = (now) => {
         window.__frames.push(now - last);
@@ -146,20 +190,28 @@ try {
       };
       requestAnimationFrame(tick);
     });
+    const keys = 5 * (TYPED.length + 1);
     for (let round = 0; round < 5; round++) {
       await page.keyboard.type(TYPED, { delay: 40 });
       await page.keyboard.press('Escape');
       await page.keyboard.press('Enter');
     }
     await page.evaluate(() => new Promise((r) => setTimeout(r, 500)));
-    const { frames, longTasks } = await page.evaluate(() => {
+    const { frames, longTasks, events } = await page.evaluate(() => {
       window.__stopFrames = true;
-      return { frames: window.__frames.slice(1), longTasks: window.__longTasks };
+      return { frames: window.__frames.slice(1), longTasks: window.__longTasks, events: window.__events };
     });
+    // A display interval here is 1000/60 ms; an interval well above it is a frame that ran long.
+    const interval = at(frames, 0.5);
+    const late = frames.filter((f) => f > interval * 1.5).length;
     console.log(
-      `typing ${5 * (TYPED.length + 1)} keys into the ${LINES}-line source, every provider on: ` +
-        `${frames.length} frames, median ${at(frames, 0.5).toFixed(1)} ms, p99 ${at(frames, 0.99).toFixed(1)} ms, ` +
-        `longest ${Math.max(...frames).toFixed(1)} ms; ${longTasks.length} long tasks (>50 ms) on the page's thread`,
+      `typing ${keys} keys into the ${LINES}-line source, every provider on: ${frames.length} frames, interval median ${interval.toFixed(1)} ms, ` +
+        `p99 ${at(frames, 0.99).toFixed(1)} ms, longest ${Math.max(...frames).toFixed(1)} ms; ${late} frames later than 1.5 intervals; ` +
+        `${longTasks.length} long tasks (>50 ms) on the page's thread, longest ${longTasks.length ? Math.max(...longTasks).toFixed(0) : 0} ms; ` +
+        (events.length
+          ? `key and input events taking 16 ms or more from input to their frame: ${events.length}, duration p99 ${at(events.map((e) => e.duration), 0.99).toFixed(0)} ms, ` +
+            `handlers p99 ${at(events.map((e) => e.processing), 0.99).toFixed(1)} ms, longest ${Math.max(...events.map((e) => e.processing)).toFixed(1)} ms`
+          : 'no key or input event took 16 ms or more to its frame'),
     );
   } finally {
     await studio.close();

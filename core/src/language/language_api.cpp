@@ -6,9 +6,10 @@
 #include <limits>
 
 #include "marrow/core/api.hpp"
-#include "marrow/core/language/words.hpp"
 #include "marrow/core/language/format.hpp"
 #include "marrow/core/language/services.hpp"
+#include "marrow/core/language/session.hpp"
+#include "marrow/core/language/words.hpp"
 #include "marrow/core/language/workspace.hpp"
 #include "marrow/core/project/text.hpp"
 
@@ -35,7 +36,7 @@ std::optional<int> optionalInt(const Args& args, std::string_view key) {
   return static_cast<int>(std::lround(v->get<double>()));
 }
 
-SourceRecord sourceOf(const Args& a) {
+SourceRecord recordOf(const Args& a) {
   SourceRecord s;
   s.id = a.string("id");
   s.name = a.string("name");
@@ -46,8 +47,36 @@ SourceRecord sourceOf(const Args& a) {
   return s;
 }
 
+std::size_t offsetOf(const Args& a, std::string_view key) {
+  const Json* v = a.find(key);
+  if (!v || !v->is_number_unsigned()) a.fail(key, "expected a whole number for");
+  return v->get<std::size_t>();
+}
+
+// With a session, a source given as its id alone is the text the session holds under that id;
+// `{id, edit: {start, end, text}}` is that text with UTF-16 units [start, end) replaced, so
+// typing sends a few characters instead of the whole text; a source given whole replaces the
+// held one.
+SourceRecord sourceOf(const Args& a, Session* session) {
+  if (!session) return recordOf(a);
+  if (!a.find("content")) {
+    const std::string id = a.string("id");
+    if (!session->find(id)) a.fail("id", "no text is held for the source named by");
+    if (a.find("edit")) {
+      const Args edit = a.object("edit");
+      if (!session->splice(id, offsetOf(edit, "start"), offsetOf(edit, "end"), edit.string("text")))
+        a.fail("edit", "the held text does not have the range of");
+    }
+    return *session->find(id);
+  }
+  SourceRecord s = recordOf(a);
+  session->put(s);
+  return s;
+}
+
 // Errors in an item name it as the front end writes it: "missing field `name` in `open[2]`".
-std::vector<SourceRecord> sourcesOf(const Args& args, std::string_view key, std::string_view call) {
+std::vector<SourceRecord> sourcesOf(const Args& args, std::string_view key, std::string_view call,
+                                    Session* session) {
   std::vector<SourceRecord> out;
   const Json* list = args.find(key);
   if (!list) return out;
@@ -57,7 +86,7 @@ std::vector<SourceRecord> sourcesOf(const Args& args, std::string_view key, std:
     const std::string label = std::string(key) + "[" + std::to_string(i) + "]";
     Json wrapper = Json::object();
     wrapper[label] = (*list)[i];
-    out.push_back(sourceOf(Args(wrapper, call).object(label)));
+    out.push_back(sourceOf(Args(wrapper, call).object(label), session));
   }
   return out;
 }
@@ -74,17 +103,128 @@ IncludeValues includeValuesOf(const Args& args) {
   return values;
 }
 
-Request requestOf(const Args& a, std::string_view call) {
+Request requestOf(const Args& a, std::string_view call, Session* session) {
   Request r;
-  r.current = sourceOf(a.object("current"));
-  r.open = sourcesOf(a, "open", call);
-  r.project = sourcesOf(a, "project", call);
-  r.api = sourcesOf(a, "api", call);
+  r.session = session;
+  r.current = sourceOf(a.object("current"), session);
+  r.open = sourcesOf(a, "open", call, session);
+  r.project = sourcesOf(a, "project", call, session);
+  r.api = sourcesOf(a, "api", call, session);
   r.includeValues = includeValuesOf(a);
   r.lineNumber = positiveInt(a, "lineNumber");
   r.column = positiveInt(a, "column");
   return r;
 }
+
+// JSON text written directly, as dumping the same values would write it, for the answers large
+// enough (an outline, a completion list) that building them as Json values first costs more
+// than the analysis behind them.
+bool validUtf8(std::string_view s) {
+  std::size_t i = 0;
+  while (i < s.size()) {
+    const auto b = static_cast<unsigned char>(s[i]);
+    if (b < 0x80) {
+      ++i;
+      continue;
+    }
+    std::size_t n;
+    unsigned char lo = 0x80, hi = 0xBF;
+    if (b >= 0xC2 && b <= 0xDF) {
+      n = 1;
+    } else if (b >= 0xE0 && b <= 0xEF) {
+      n = 2;
+      if (b == 0xE0) lo = 0xA0;
+      if (b == 0xED) hi = 0x9F;
+    } else if (b >= 0xF0 && b <= 0xF4) {
+      n = 3;
+      if (b == 0xF0) lo = 0x90;
+      if (b == 0xF4) hi = 0x8F;
+    } else {
+      return false;
+    }
+    for (std::size_t k = 1; k <= n; ++k) {
+      if (i + k >= s.size()) return false;
+      const auto c = static_cast<unsigned char>(s[i + k]);
+      if (c < (k == 1 ? lo : 0x80) || c > (k == 1 ? hi : 0xBF)) return false;
+    }
+    i += n + 1;
+  }
+  return true;
+}
+
+class JsonText {
+ public:
+  JsonText& raw(std::string_view s) {
+    out_ += s;
+    return *this;
+  }
+  JsonText& string(std::string_view s) {
+    if (!validUtf8(s)) return raw(dumpValue(Json(std::string(s))));
+    out_ += '"';
+    std::size_t plain = 0;
+    for (std::size_t i = 0; i < s.size(); ++i) {
+      const auto c = static_cast<unsigned char>(s[i]);
+      if (c >= 0x20 && c != '"' && c != '\\') continue;
+      out_.append(s.substr(plain, i - plain));
+      plain = i + 1;
+      switch (c) {
+        case '"':
+          out_ += "\\\"";
+          break;
+        case '\\':
+          out_ += "\\\\";
+          break;
+        case '\b':
+          out_ += "\\b";
+          break;
+        case '\f':
+          out_ += "\\f";
+          break;
+        case '\n':
+          out_ += "\\n";
+          break;
+        case '\r':
+          out_ += "\\r";
+          break;
+        case '\t':
+          out_ += "\\t";
+          break;
+        default: {
+          static constexpr char kHex[] = "0123456789abcdef";
+          out_ += "\\u00";
+          out_ += kHex[c >> 4];
+          out_ += kHex[c & 15];
+        }
+      }
+    }
+    out_.append(s.substr(plain));
+    out_ += '"';
+    return *this;
+  }
+  // `,"name":` (no comma for the first field of an object).
+  JsonText& key(std::string_view name, bool first = false) {
+    if (!first) out_ += ',';
+    string(name);
+    out_ += ':';
+    return *this;
+  }
+  JsonText& number(long long n) { return raw(std::to_string(n)); }
+  JsonText& boolean(bool b) { return raw(b ? "true" : "false"); }
+  template <typename T, typename F>
+  JsonText& array(const std::vector<T>& items, F each) {
+    out_ += '[';
+    for (std::size_t i = 0; i < items.size(); ++i) {
+      if (i) out_ += ',';
+      each(items[i]);
+    }
+    out_ += ']';
+    return *this;
+  }
+  std::string take() { return std::move(out_); }
+
+ private:
+  std::string out_;
+};
 
 Json rangeJson(const Range& r) {
   Json out = Json::object();
@@ -148,27 +288,45 @@ Json arrayOf(const std::vector<T>& items, F f) {
   return out;
 }
 
-Json analyseCall(const Args& a) {
-  const SourceRecord source = sourceOf(a.object("source"));
-  const Analysis analysis = analyse(source);
-  Json out = Json::object();
-  out["procedures"] =
-      arrayOf(analysis.procedures, [](const ProcedureInfo& p) { return procedureJson(p, false); });
-  out["symbols"] =
-      arrayOf(analysis.symbols, [](const SymbolInfo& s) { return symbolJson(s, false); });
-  out["includes"] = arrayOf(analysis.includes, [](const IncludeText& inc) {
-    Json j = Json::object();
-    j["text"] = inc.text;
-    j["lineNumber"] = inc.lineNumber;
-    j["startColumn"] = inc.startColumn;
-    j["endColumn"] = inc.endColumn;
-    return j;
-  });
-  return out;
+void putColumns(JsonText& j, const Place& p) {
+  j.key("lineNumber").number(p.lineNumber).key("startColumn").number(p.startColumn);
+  j.key("endColumn").number(p.endColumn);
 }
 
-Json includeGraphCall(const Args& a) {
-  const Workspace ws(sourcesOf(a, "sources", "languageIncludeGraph"), includeValuesOf(a));
+std::string analyseCall(const Args& a, Session* session) {
+  const SourceRecord source = sourceOf(a.object("source"), session);
+  const std::shared_ptr<const Analysis> held = analysisFor(source, session);
+  const Analysis& analysis = *held;
+  // Procedures and symbols without the document's own fields: a large outline would
+  // otherwise repeat them thousands of times.
+  JsonText j;
+  j.raw("{").key("procedures", true).array(analysis.procedures, [&](const ProcedureInfo& p) {
+    j.raw("{").key("id", true).string(p.id).key("name").string(p.name).key("kind").string(p.kind);
+    j.key("signature").string(p.signature()).key("parameters");
+    j.array(p.parameters, [&](const std::string& param) { j.string(param); });
+    if (p.returnType) j.key("returnType").string(*p.returnType);
+    j.key("exported").boolean(p.exported);
+    putColumns(j, p.place);
+    j.raw("}");
+  });
+  j.key("symbols").array(analysis.symbols, [&](const SymbolInfo& sym) {
+    j.raw("{").key("id", true).string(sym.id).key("name").string(sym.name);
+    j.key("kind").string(sym.kind);
+    if (sym.type) j.key("type").string(*sym.type);
+    j.key("exported").boolean(sym.exported);
+    putColumns(j, sym.place);
+    j.raw("}");
+  });
+  j.key("includes").array(analysis.includes, [&](const IncludeText& inc) {
+    j.raw("{").key("text", true).string(inc.text).key("lineNumber").number(inc.lineNumber);
+    j.key("startColumn").number(inc.startColumn).key("endColumn").number(inc.endColumn).raw("}");
+  });
+  return j.raw("}").take();
+}
+
+Json includeGraphCall(const Args& a, Session* session) {
+  const Workspace ws(sourcesOf(a, "sources", "languageIncludeGraph", session), includeValuesOf(a),
+                     session);
   Json out = Json::array();
   for (std::size_t i = 0; i < ws.size(); ++i) {
     Json entry = Json::object();
@@ -184,23 +342,24 @@ Json includeGraphCall(const Args& a) {
   return out;
 }
 
-Json completeCall(const Args& a) {
-  return arrayOf(complete(requestOf(a, "languageComplete")), [](const CompletionItem& item) {
-    Json j = Json::object();
-    j["label"] = item.label;
-    j["kind"] = item.kind;
-    if (item.detail) j["detail"] = *item.detail;
-    if (item.documentation) j["documentation"] = *item.documentation;
-    j["insertText"] = item.insertText;
-    j["insertTextIsSnippet"] = item.snippet;
-    j["sortText"] = item.sortText;
-    j["range"] = rangeJson(item.range);
-    return j;
+std::string completeCall(const Args& a, Session* session) {
+  JsonText j;
+  j.array(complete(requestOf(a, "languageComplete", session)), [&](const CompletionItem& item) {
+    j.raw("{").key("label", true).string(item.label).key("kind").string(item.kind);
+    if (item.detail) j.key("detail").string(*item.detail);
+    if (item.documentation) j.key("documentation").string(*item.documentation);
+    j.key("insertText").string(item.insertText).key("insertTextIsSnippet").boolean(item.snippet);
+    j.key("sortText").string(item.sortText).key("range");
+    const Range& r = item.range;
+    j.raw("{").key("startLineNumber", true).number(r.startLineNumber);
+    j.key("startColumn").number(r.startColumn).key("endLineNumber").number(r.endLineNumber);
+    j.key("endColumn").number(r.endColumn).raw("}}");
   });
+  return j.take();
 }
 
-Json signatureCall(const Args& a) {
-  const auto help = signatureHelp(requestOf(a, "languageSignature"));
+Json signatureCall(const Args& a, Session* session) {
+  const auto help = signatureHelp(requestOf(a, "languageSignature", session));
   if (!help) return nullptr;
   Json out = Json::object();
   out["signatures"] = arrayOf(help->signatures, [](const Signature& s) {
@@ -219,15 +378,19 @@ Json signatureCall(const Args& a) {
   return out;
 }
 
-Json definitionCall(const Args& a) {
-  const Definitions d = definitions(requestOf(a, "languageDefinition"));
+Json definitionCall(const Args& a, Session* session) {
+  const Definitions d = definitions(requestOf(a, "languageDefinition", session));
   Json out = arrayOf(d.procedures, [](const ProcedureInfo& p) { return procedureJson(p, true); });
   for (const SymbolInfo& s : d.symbols) out.push_back(symbolJson(s, true));
   return out;
 }
 
-Json goToCall(const Args& a) {
-  const GoTo g = goTo(requestOf(a, "languageGoTo"));
+Json usagesCall(const Args& a, Session* session) {
+  return arrayOf(references(requestOf(a, "languageUsages", session)), usageJson);
+}
+
+Json goToCall(const Args& a, Session* session) {
+  const GoTo g = goTo(requestOf(a, "languageGoTo", session));
   Json out = Json::object();
   out["mode"] = g.mode;
   out["title"] = g.title;
@@ -260,8 +423,10 @@ Json formatCall(const Args& a) {
   return out;
 }
 
-Json pickerCall(const Args& a) {
-  const Analysis analysis = analyse(sourceOf(a.object("source")));
+Json pickerCall(const Args& a, Session* session) {
+  const SourceRecord source = sourceOf(a.object("source"), session);
+  const std::shared_ptr<const Analysis> held = analysisFor(source, session);
+  const Analysis& analysis = *held;
   Json out = Json::object();
   out["label"] = "Go to procedure";
   out["placeholder"] = "Go to procedure\u2026";
@@ -293,6 +458,44 @@ Json wordList(std::span<const std::string_view> words) {
   return out;
 }
 
+// The calls that read sources, each usable with a session or without one.
+using SessionRun = std::string (*)(const Args&, Session*);
+struct SessionCall {
+  std::string_view name;
+  SessionRun run;
+};
+
+template <Json (*F)(const Args&, Session*)>
+std::string asText(const Args& a, Session* session) {
+  return dumpValue(F(a, session));
+}
+
+// Only through callLanguage, so the session is always there.
+Json forgetCall(const Args& a, Session* session) {
+  std::size_t forgotten = 0;
+  for (const std::string& id : a.strings("ids")) forgotten += session->forget(id) ? 1 : 0;
+  return forgotten;
+}
+
+constexpr std::array kSessionCalls{
+    SessionCall{"languageAnalyse", analyseCall},
+    SessionCall{"languageIncludeGraph", asText<includeGraphCall>},
+    SessionCall{"languageComplete", completeCall},
+    SessionCall{"languageSignature", asText<signatureCall>},
+    SessionCall{"languageDefinition", asText<definitionCall>},
+    SessionCall{"languageUsages", asText<usagesCall>},
+    SessionCall{"languageGoTo", asText<goToCall>},
+    SessionCall{"languageProcedurePicker", asText<pickerCall>},
+    SessionCall{"languageForget", asText<forgetCall>},
+};
+
+template <std::size_t I>
+std::string withoutSession(const Args& a) {
+  return kSessionCalls[I].run(a, nullptr);
+}
+static_assert(kSessionCalls[7].name == "languageProcedurePicker" &&
+              kSessionCalls[8].name == "languageForget");
+
 constexpr std::array kCalls{
     ApiCall{"languageWords",
             [](const Args&) {
@@ -303,25 +506,31 @@ constexpr std::array kCalls{
                           {"builtins", wordList(builtIns())},
                           {"directives", wordList(directives())}};
             }},
-    ApiCall{"languageAnalyse", analyseCall},
+    ApiCall{"languageAnalyse", nullptr, withoutSession<0>},
     ApiCall{"languageBlank",
             [](const Args& a) { return Json(blankBlockCommentsUtf16(a.string("text"))); }},
-    ApiCall{"languageIncludeGraph", includeGraphCall},
-    ApiCall{"languageComplete", completeCall},
-    ApiCall{"languageSignature", signatureCall},
-    ApiCall{"languageDefinition", definitionCall},
-    ApiCall{"languageUsages",
-            [](const Args& a) {
-              return arrayOf(references(requestOf(a, "languageUsages")), usageJson);
-            }},
-    ApiCall{"languageGoTo", goToCall},
+    ApiCall{"languageIncludeGraph", nullptr, withoutSession<1>},
+    ApiCall{"languageComplete", nullptr, withoutSession<2>},
+    ApiCall{"languageSignature", nullptr, withoutSession<3>},
+    ApiCall{"languageDefinition", nullptr, withoutSession<4>},
+    ApiCall{"languageUsages", nullptr, withoutSession<5>},
+    ApiCall{"languageGoTo", nullptr, withoutSession<6>},
     ApiCall{"languageChooserPlacement", chooserPlacementCall},
     ApiCall{"languageFormat", formatCall},
-    ApiCall{"languageProcedurePicker", pickerCall},
+    ApiCall{"languageProcedurePicker", nullptr, withoutSession<7>},
 };
 
 }  // namespace
 
 std::span<const ApiCall> languageCalls() { return kCalls; }
+
+std::string callLanguage(language::Session& session, std::string_view name,
+                         std::string_view argsJson) {
+  for (const SessionCall& call : kSessionCalls) {
+    if (call.name != name) continue;
+    return runCall(name, argsJson, [&](const Args& a) { return call.run(a, &session); });
+  }
+  return callApi(name, argsJson);
+}
 
 }  // namespace marrow::core

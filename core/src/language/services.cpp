@@ -224,21 +224,22 @@ std::string symbolKind(const std::string& kind) {
   return "variable";
 }
 
-std::vector<ProcedureInfo> exportedApiProcedures(const std::vector<Analysis>& api,
-                                                 std::string_view name) {
+using Analyses = std::vector<std::shared_ptr<const Analysis>>;
+
+std::vector<ProcedureInfo> exportedApiProcedures(const Analyses& api, std::string_view name) {
   std::vector<ProcedureInfo> out;
-  for (const Analysis& a : api) {
-    for (const ProcedureInfo& p : a.procedures) {
+  for (const auto& a : api) {
+    for (const ProcedureInfo& p : a->procedures) {
       if (p.exported && equalsIgnoreCase(p.name, name)) out.push_back(p);
     }
   }
   return out;
 }
 
-std::vector<Analysis> analyseAll(const std::vector<SourceRecord>& sources) {
-  std::vector<Analysis> out;
+Analyses analyseAll(const std::vector<SourceRecord>& sources, Session* session) {
+  Analyses out;
   out.reserve(sources.size());
-  for (const SourceRecord& s : sources) out.push_back(analyse(s));
+  for (const SourceRecord& s : sources) out.push_back(analysisFor(s, session));
   return out;
 }
 
@@ -256,8 +257,8 @@ std::vector<CompletionItem> generalCompletion(Request r, const Range& range,
           std::string(s.text), true);
     }
     const std::size_t openCount = r.open.size();
-    const Workspace ws(takeSources(r), r.includeValues);
-    const std::vector<Analysis> api = analyseAll(r.api);
+    const Workspace ws(takeSources(r), r.includeValues, r.session);
+    const Analyses api = analyseAll(r.api, r.session);
     std::vector<std::size_t> procSources{0};
     for (std::size_t k = 1; k <= openCount; ++k) procSources.push_back(ws.indexOfInput(k));
     const std::vector<std::size_t> definitionSources = ws.reachable(0, false);
@@ -273,8 +274,8 @@ std::vector<CompletionItem> generalCompletion(Request r, const Range& range,
       visited[s] = 1;
       for (const ProcedureInfo& p : ws.analysis(s).procedures) addProcedure(p);
     }
-    for (const Analysis& a : api) {
-      for (const ProcedureInfo& p : a.procedures) {
+    for (const auto& a : api) {
+      for (const ProcedureInfo& p : a->procedures) {
         if (p.exported) addProcedure(p);
       }
     }
@@ -289,8 +290,8 @@ std::vector<CompletionItem> generalCompletion(Request r, const Range& range,
     for (const std::size_t s : definitionSources) {
       for (const SymbolInfo& sym : ws.analysis(s).symbols) addSymbol(sym);
     }
-    for (const Analysis& a : api) {
-      for (const SymbolInfo& s : a.symbols) {
+    for (const auto& a : api) {
+      for (const SymbolInfo& s : a->symbols) {
         if (s.exported) addSymbol(s);
       }
     }
@@ -406,11 +407,11 @@ std::optional<SignatureHelp> signatureHelp(Request r) {
   const std::string name(text.substr(start, end - start));
 
   SignatureHelp help;
-  const Workspace ws(takeSources(r), r.includeValues);
+  const Workspace ws(takeSources(r), r.includeValues, r.session);
   std::vector<ProcedureInfo> procs = ws.procedureDefinitions(0, name);
   if (procs.empty()) {
     std::set<std::string> seen;
-    for (ProcedureInfo& p : exportedApiProcedures(analyseAll(r.api), name)) {
+    for (ProcedureInfo& p : exportedApiProcedures(analyseAll(r.api, r.session), name)) {
       if (seen.insert(p.signature()).second) procs.push_back(std::move(p));
     }
   }
@@ -427,16 +428,16 @@ Definitions definitions(Request r) {
   Definitions out;
   const auto word = wordAt(r.current.content, r.lineNumber, r.column);
   if (!word) return out;
-  const Workspace ws(takeSources(r), r.includeValues);
+  const Workspace ws(takeSources(r), r.includeValues, r.session);
   out.procedures = ws.procedureDefinitions(0, word->text);
   if (!out.procedures.empty()) return out;
-  const std::vector<Analysis> api = analyseAll(r.api);
+  const Analyses api = analyseAll(r.api, r.session);
   out.procedures = exportedApiProcedures(api, word->text);
   if (!out.procedures.empty()) return out;
   out.symbols = ws.symbolDefinitions(0, word->text);
   if (!out.symbols.empty()) return out;
-  for (const Analysis& a : api) {
-    for (const SymbolInfo& s : a.symbols) {
+  for (const auto& a : api) {
+    for (const SymbolInfo& s : a->symbols) {
       if (s.exported && equalsIgnoreCase(s.name, word->text)) out.symbols.push_back(s);
     }
   }
@@ -446,7 +447,7 @@ Definitions definitions(Request r) {
 std::vector<UsageInfo> references(Request r) {
   const auto word = wordAt(r.current.content, r.lineNumber, r.column);
   if (!word) return {};
-  const Workspace ws(takeSources(r), r.includeValues);
+  const Workspace ws(takeSources(r), r.includeValues, r.session);
   if (ws.procedureDefinitions(0, word->text).empty()) return {};
   return ws.usagesIn(ws.reachable(0, false), word->text);
 }
@@ -487,16 +488,16 @@ std::vector<SourceRecord> orderProjectSources(const std::vector<IncludeText>& in
 
 GoTo goTo(Request r) {
   GoTo out;
-  Analysis current = analyse(r.current);
+  std::shared_ptr<const Analysis> current = analysisFor(r.current, r.session);
   const auto declared =
-      std::find_if(current.procedures.begin(), current.procedures.end(),
+      std::find_if(current->procedures.begin(), current->procedures.end(),
                    [&](const ProcedureInfo& p) { return p.place.lineNumber == r.lineNumber; });
-  if (declared != current.procedures.end()) {
+  if (declared != current->procedures.end()) {
     out.mode = "usages";
     out.title = "Choose usage";
     out.accessibleName = "Choose procedure usage";
     const std::string name = declared->name;
-    Workspace ws(takeSources(r), r.includeValues);
+    Workspace ws(takeSources(r), r.includeValues, r.session);
     ws.adoptAnalysis(0, std::move(current));
     for (UsageInfo& u : ws.procedureUsages(0, name)) {
       out.places.push_back(std::move(u.place));
@@ -507,8 +508,8 @@ GoTo goTo(Request r) {
     out.title = "Choose definition";
     out.accessibleName = "Choose procedure definition";
     if (const auto word = wordAt(r.current.content, r.lineNumber, r.column)) {
-      r.project = orderProjectSources(current.includes, std::move(r.project));
-      Workspace ws(takeSources(r), r.includeValues);
+      r.project = orderProjectSources(current->includes, std::move(r.project));
+      Workspace ws(takeSources(r), r.includeValues, r.session);
       ws.adoptAnalysis(0, std::move(current));
       for (ProcedureInfo& p : ws.procedureDefinitions(0, word->text)) {
         out.places.push_back(std::move(p.place));

@@ -255,6 +255,24 @@ int hexValue(char c) {
   return -1;
 }
 
+// The characters that can change the scan's state, per state.
+struct CharSet {
+  bool has[256] = {};
+  constexpr explicit CharSet(std::string_view chars) {
+    for (const char c : chars) has[static_cast<unsigned char>(c)] = true;
+  }
+  constexpr bool operator[](unsigned char c) const { return has[c]; }
+};
+constexpr CharSet kLineBreak("\r\n");
+constexpr CharSet kInString("\r\n\"\\");
+constexpr CharSet kInCode("\r\n\"/'");
+
+// The first position from `i` holding one of `set`, or the end.
+std::size_t skipTo(std::string_view text, std::size_t i, const CharSet& set) {
+  while (i < text.size() && !set[static_cast<unsigned char>(text[i])]) ++i;
+  return i;
+}
+
 // Scans like the editor: a stack of open blocks kept across lines; string and line-comment
 // state reset at each line break. `blankRun(from, to)` is called for each blanked stretch.
 template <typename BlankRun>
@@ -290,8 +308,9 @@ void scanBlocks(std::string_view text, BlankRun blankRun) {
       blankRun(from, i);
       continue;
     }
+    // Most characters change no state: runs of them are skipped without looking further.
     if (inLineComment) {
-      ++i;
+      i = skipTo(text, i + 1, kLineBreak);
       continue;
     }
     if (inString) {
@@ -300,7 +319,11 @@ void scanBlocks(std::string_view text, BlankRun blankRun) {
         continue;
       }
       if (c == '"') inString = false;
-      ++i;
+      i = inString ? skipTo(text, i + 1, kInString) : i + 1;
+      continue;
+    }
+    if (!kInCode[static_cast<unsigned char>(c)]) {
+      i = skipTo(text, i + 1, kInCode);
       continue;
     }
     if (c == '"') {

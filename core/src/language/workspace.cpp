@@ -97,8 +97,8 @@ std::string codeOfLine(std::string_view line) {
   return out;
 }
 
-Workspace::Workspace(std::vector<SourceRecord> sources, IncludeValues values)
-    : values_(std::move(values)) {
+Workspace::Workspace(std::vector<SourceRecord> sources, IncludeValues values, Session* session)
+    : values_(std::move(values)), session_(session) {
   for (SourceRecord& record : sources) {
     std::string key = sourceKey(record);
     if (const auto it = byKey_.find(key); it != byKey_.end()) {
@@ -140,12 +140,12 @@ std::optional<std::size_t> Workspace::indexOfKey(const std::string& key) const {
 
 const Analysis& Workspace::analysis(std::size_t i) const {
   const Entry& e = sources_[i];
-  if (!e.analysis) e.analysis = std::make_unique<Analysis>(analyse(e.record));
+  if (!e.analysis) e.analysis = analysisFor(e.record, session_);
   return *e.analysis;
 }
 
-void Workspace::adoptAnalysis(std::size_t i, Analysis analysis) {
-  sources_[i].analysis = std::make_unique<Analysis>(std::move(analysis));
+void Workspace::adoptAnalysis(std::size_t i, std::shared_ptr<const Analysis> analysis) {
+  sources_[i].analysis = std::move(analysis);
 }
 
 std::vector<std::size_t> Workspace::matchCandidate(const std::string& candidate) const {

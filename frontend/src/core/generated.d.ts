@@ -2,6 +2,7 @@
 declare module '*/generated/core.js' {
   export interface CoreModule {
     _marrow_core_call(name: number, args: number): number;
+    _marrow_language_call(name: number, args: number): number;
     _marrow_core_free(ptr: number): void;
     _marrow_sprite_image_to_frame(rgba: number, size: number, width: number, height: number, multicolor: number, out: number): number;
     _marrow_sid_render_slice(id: number, samples: number, out: number, capacity: number, done: number): number;

@@ -2,6 +2,7 @@ import createCoreModule, { type CoreModule } from './generated/core.js';
 // The module travels inside the bundle: the shell's own scheme cannot be fetched from, and the
 // content policy refuses fetching data: URLs, so the glue is handed the bytes instead.
 import coreWasmDataUrl from './generated/core.wasm?inline';
+import { ResidentTexts } from './resident';
 
 export interface SupportLevel {
   level: 'supported' | 'preview' | 'new';
@@ -26,12 +27,36 @@ export class CoreError extends Error {}
 export class Core {
   constructor(private readonly module: CoreModule) {}
 
+  private readonly resident = new ResidentTexts();
+
   call<T>(name: string, args: object = {}): T {
+    return this.callThrough(this.module._marrow_core_call, name, args);
+  }
+
+  /**
+   * A language call against this instance's language session: each text is sent once, then
+   * named by id, or sent as the edit that changed it, and its analysis stays in core until the
+   * text changes. The same answers as call(); the texts must be well-formed UTF-16.
+   */
+  languageCall<T>(name: string, args: object): T {
+    let value: T;
+    try {
+      value = this.callThrough(this.module._marrow_language_call, name, this.resident.prepare(args));
+    } catch (error) {
+      this.resident.reset();
+      throw error;
+    }
+    const gone = this.resident.unused();
+    if (gone.length) this.callThrough(this.module._marrow_language_call, 'languageForget', { ids: gone });
+    return value;
+  }
+
+  private callThrough<T>(door: (name: number, args: number) => number, name: string, args: object): T {
     const m = this.module;
     const nameText = this.toHeap(name);
     const argsText = this.toHeap(JSON.stringify(args));
     try {
-      const out = m._marrow_core_call(nameText, argsText);
+      const out = door(nameText, argsText);
       if (!out) throw new CoreError(`core call ${name} ran out of memory`);
       const text = m.UTF8ToString(out);
       m._marrow_core_free(out);

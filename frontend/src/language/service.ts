@@ -87,8 +87,9 @@ export class LanguageService {
     );
   }
 
-  // Every request names each open document's model; parsing hundreds of URIs per key costs frames.
+  /** Model URIs by id and name: every request names every source, and each is a core call. */
   private readonly uris = new Map<string, string>();
+
   private modelUri(id: string, name: string): string {
     const key = `${id}\n${name}`;
     let uri = this.uris.get(key);
@@ -101,6 +102,16 @@ export class LanguageService {
   }
 
   /**
+   * The store's documents as they are. Asking the document list first copies the text being
+   * typed into the store, which for a large text the editor does only every few hundred
+   * milliseconds; doing it on every key for each provider cost frames. The text being typed is
+   * taken from its model instead.
+   */
+  private storedDocuments() {
+    return this.ctx.store.get().documents;
+  }
+
+  /**
    * The open marrowBASIC documents. The model being edited gives its text as it is now; the
    * others give the store's copy, which is theirs already, without building every big text
    * again on each key.
@@ -108,7 +119,7 @@ export class LanguageService {
   openSources(live: Model | null = null): Source[] {
     const { rules } = this.ctx;
     const liveUri = live?.uri.toString();
-    return this.documents.list
+    return this.storedDocuments()
       .filter((doc) => isMarrowBasic(rules, doc))
       .map((doc) => {
         const modelPath = this.modelUri(doc.id, doc.name);
@@ -128,7 +139,7 @@ export class LanguageService {
   projectSources(reuse = false): Promise<Source[]> {
     const { store, rules, files } = this.ctx;
     const { project } = store.get();
-    const openPaths = new Set(this.documents.list.map((d) => d.path).filter((p): p is string => !!p));
+    const openPaths = new Set(this.storedDocuments().map((d) => d.path).filter((p): p is string => !!p));
     const key = JSON.stringify([project.manifestPath, project.files, [...openPaths]]);
     const now = performance.now();
     const cached = this.projectReading;

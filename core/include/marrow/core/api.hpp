@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -12,9 +13,15 @@
 
 namespace marrow::core {
 
+namespace language {
+class Session;
+}
+
 struct ApiCall {
   std::string_view name;
   Json (*run)(const Args& args);
+  // A call whose answer is large may write its JSON text itself instead (then `run` is unused).
+  std::string (*runText)(const Args& args) = nullptr;
 };
 
 // Each area's table.
@@ -38,5 +45,19 @@ long sidRenderSliceInto(int renderId, std::size_t samples, std::int16_t* out, st
 // Runs the named call. Answers {"ok":true,"value":...} or {"ok":false,"error":"..."}: errors
 // never escape as exceptions, so the WebAssembly side needs no exception support.
 std::string callApi(std::string_view name, std::string_view argsJson);
+
+// The same envelope around any body, for doors other than the call tables; `run` answers the
+// value's JSON text.
+std::string runCall(std::string_view name, std::string_view argsJson,
+                    const std::function<std::string(const Args&)>& run);
+
+// A value's JSON text as the envelope writes it.
+std::string dumpValue(const Json& value);
+
+// The language calls against a session the caller owns: a source may be given by its id alone
+// when the session already holds its text, and `languageForget` {ids} lets texts go. Any other
+// name is answered as callApi answers it.
+std::string callLanguage(language::Session& session, std::string_view name,
+                         std::string_view argsJson);
 
 }  // namespace marrow::core

@@ -15,6 +15,7 @@ namespace marrow::core::language {
 // One request: the current document (with unsaved text), the other open documents, the
 // project's source files that are not open, the compiler's API sources, and the cursor.
 // Requests are taken by value: their texts move into the analysis instead of being copied.
+// With a session, the analyses of texts it holds unchanged are reused instead of made again.
 struct Request {
   SourceRecord current;
   std::vector<SourceRecord> open;
@@ -23,6 +24,7 @@ struct Request {
   IncludeValues includeValues;
   int lineNumber = 1;
   int column = 1;
+  Session* session = nullptr;
 };
 
 struct Range {

@@ -1,6 +1,6 @@
 // A set of sources analysed together: merged by source key, joined by the include graph, and
 // searched for the definitions and usages of a name. Each source is analysed at most once, on
-// first need, from the text given; nothing is kept between requests.
+// first need, from the text given, or taken from a session that holds that very text.
 #pragma once
 
 #include <map>
@@ -10,6 +10,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "marrow/core/language/session.hpp"
 #include "marrow/core/language/source.hpp"
 
 namespace marrow::core::language {
@@ -25,8 +26,9 @@ struct UsageInfo {
 class Workspace {
  public:
   // Sources with the same key are one file: the first keeps its text and takes path, relative
-  // path and model URI from a later one when it lacks them.
-  Workspace(std::vector<SourceRecord> sources, IncludeValues values);
+  // path and model URI from a later one when it lacks them. A session, when given, lends the
+  // analyses of the texts it holds unchanged; it must outlive the workspace.
+  Workspace(std::vector<SourceRecord> sources, IncludeValues values, Session* session = nullptr);
 
   std::size_t size() const { return sources_.size(); }
   const SourceRecord& source(std::size_t i) const { return sources_[i].record; }
@@ -36,7 +38,7 @@ class Workspace {
   std::size_t indexOfInput(std::size_t k) const { return inputIndex_[k]; }
   const Analysis& analysis(std::size_t i) const;
   // Hands over an analysis already made of source i's current text.
-  void adoptAnalysis(std::size_t i, Analysis analysis);
+  void adoptAnalysis(std::size_t i, std::shared_ptr<const Analysis> analysis);
 
   // The sources an include text of source `from` names; "possible" also keeps placeholders
   // as wildcards for one path segment.
@@ -65,7 +67,7 @@ class Workspace {
     SourceRecord record;
     std::string key;
     std::vector<std::string> identities;
-    mutable std::unique_ptr<Analysis> analysis;
+    mutable std::shared_ptr<const Analysis> analysis;
     mutable std::optional<std::vector<std::size_t>> definite, possible;
   };
   std::vector<std::size_t> matchCandidate(const std::string& candidate) const;
@@ -73,6 +75,7 @@ class Workspace {
   std::vector<Entry> sources_;
   std::vector<std::size_t> inputIndex_;
   IncludeValues values_;
+  Session* session_ = nullptr;
   std::unordered_map<std::string, std::size_t> byKey_;
   std::unordered_map<std::string, std::vector<std::size_t>> byIdentity_;
 };
