@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "marrow/core/api.hpp"
+#include "marrow/core/utf8.hpp"
 #include "marrow/core/language/format.hpp"
 #include "marrow/core/language/services.hpp"
 #include "marrow/core/language/session.hpp"
@@ -119,39 +120,6 @@ Request requestOf(const Args& a, std::string_view call, Session* session) {
 // JSON text written directly, as dumping the same values would write it, for the answers large
 // enough (an outline, a completion list) that building them as Json values first costs more
 // than the analysis behind them.
-bool validUtf8(std::string_view s) {
-  std::size_t i = 0;
-  while (i < s.size()) {
-    const auto b = static_cast<unsigned char>(s[i]);
-    if (b < 0x80) {
-      ++i;
-      continue;
-    }
-    std::size_t n;
-    unsigned char lo = 0x80, hi = 0xBF;
-    if (b >= 0xC2 && b <= 0xDF) {
-      n = 1;
-    } else if (b >= 0xE0 && b <= 0xEF) {
-      n = 2;
-      if (b == 0xE0) lo = 0xA0;
-      if (b == 0xED) hi = 0x9F;
-    } else if (b >= 0xF0 && b <= 0xF4) {
-      n = 3;
-      if (b == 0xF0) lo = 0x90;
-      if (b == 0xF4) hi = 0x8F;
-    } else {
-      return false;
-    }
-    for (std::size_t k = 1; k <= n; ++k) {
-      if (i + k >= s.size()) return false;
-      const auto c = static_cast<unsigned char>(s[i + k]);
-      if (c < (k == 1 ? lo : 0x80) || c > (k == 1 ? hi : 0xBF)) return false;
-    }
-    i += n + 1;
-  }
-  return true;
-}
-
 class JsonText {
  public:
   JsonText& raw(std::string_view s) {
@@ -159,7 +127,7 @@ class JsonText {
     return *this;
   }
   JsonText& string(std::string_view s) {
-    if (!validUtf8(s)) return raw(dumpValue(Json(std::string(s))));
+    if (!isValidUtf8(s)) return raw(dumpValue(Json(std::string(s))));
     out_ += '"';
     std::size_t plain = 0;
     for (std::size_t i = 0; i < s.size(); ++i) {

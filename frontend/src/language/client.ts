@@ -1,14 +1,8 @@
+import type { ResidentSource } from '../core/resident';
 import type { WorkerAnswer, WorkerRequest } from './protocol';
 
 /** An analysed text: an open document, a project file read from disk or a compiler API file. */
-export interface Source {
-  id: string;
-  name: string;
-  content: string;
-  modelPath?: string;
-  path?: string;
-  relativePath?: string;
-}
+export type Source = ResidentSource;
 
 export interface LanguageRequest {
   current: Source;
