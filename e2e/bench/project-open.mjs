@@ -94,9 +94,21 @@ try {
     const line = "    total = total + 1 ' a line of a long generated source\n";
     writeFileSync(big, line.repeat(Math.ceil((5 * 1024 * 1024) / line.length)));
     const r = await bigSource(studio.page, big);
-    console.log(`5 MB source: opened in ${r.opened.toFixed(0)} ms; scrolling and typing, longest frame ${r.longest.toFixed(1)} ms (scrolling ${r.scroll.toFixed(1)}, typing ${r.typing.toFixed(1)}), p99 ${r.p99.toFixed(1)} ms`);
+    console.log(`5 MB source beside the 2,000-file project: opened in ${r.opened.toFixed(0)} ms; scrolling and typing, longest frame ${r.longest.toFixed(1)} ms (scrolling ${r.scroll.toFixed(1)}, typing ${r.typing.toFixed(1)}), p99 ${r.p99.toFixed(1)} ms`);
   } finally {
     await studio.close();
+  }
+  // The same source in a window that holds nothing else.
+  const alone = await launchStudio({ display: xvfb.display });
+  try {
+    await alone.page.waitForFunction(() => window.studio);
+    const big = join(tempFolder('marrow-bench-5mb-'), 'big.mbs');
+    const line = "    total = total + 1 ' a line of a long generated source\n";
+    writeFileSync(big, line.repeat(Math.ceil((5 * 1024 * 1024) / line.length)));
+    const r = await bigSource(alone.page, big);
+    console.log(`5 MB source alone: opened in ${r.opened.toFixed(0)} ms; scrolling and typing, longest frame ${r.longest.toFixed(1)} ms (scrolling ${r.scroll.toFixed(1)}, typing ${r.typing.toFixed(1)}), p99 ${r.p99.toFixed(1)} ms`);
+  } finally {
+    await alone.close();
   }
 } finally {
   await xvfb.stop();

@@ -132,7 +132,7 @@ export function rules(core: Core) {
     tabIcon: remembered((name: string) => call<string>('tabIcon', { name })),
     modelUri: remembered((id: string, name: string) => call<string>('modelUri', { id, name })),
     documentId: remembered((path: string) => call<string>('documentId', { path })),
-    tabTooltip: (label: string, external: boolean, dirty: boolean) => call<string>('tabTooltip', { label, external, dirty }),
+    tabTooltip: remembered((label: string, external: boolean, dirty: boolean) => call<string>('tabTooltip', { label, external, dirty })),
     switchGuardTexts: (total: number, ticked: number) => call<{ summary: string; button: string }>('switchGuardTexts', { total, ticked }),
     projectFilesChangedMessage: (added: number, removed: number) =>
       call<string>('projectFilesChangedMessage', { added, removed }),

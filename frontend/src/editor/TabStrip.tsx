@@ -1,13 +1,13 @@
 import { useCallback, useEffect, useLayoutEffect, useRef, useState, type KeyboardEvent } from 'react';
 import { useStudio } from '../shell/context';
 import { HelpTab } from '../help/HelpTab';
-import { useStore } from '../shell/store';
-import { isDirty } from './document';
+import { useStore, useStoreEqual } from '../shell/store';
+import { documentHeads, sameHeads } from './document';
 
 /** The open documents, one tab each, with a menu of tab actions and a thin sideways scrollbar. */
 export function TabStrip() {
   const { store, rules, documents } = useStudio();
-  const docs = useStore(store, (s) => s.documents);
+  const docs = useStoreEqual(store, (s) => documentHeads(s.documents), sameHeads);
   const activeId = useStore(store, (s) => s.activeDocumentId);
   const helpShown = useStore(store, (s) => s.helpShown);
   const stripRef = useRef<HTMLDivElement>(null);
@@ -26,8 +26,7 @@ export function TabStrip() {
       <div className="tab-scroller">
         <div className="tab-strip" role="tablist" aria-label="Open files" ref={stripRef}>
           {docs.map((doc, index) => {
-            const dirty = isDirty(doc);
-            const external = doc.externalContent !== undefined;
+            const { dirty, external } = doc;
             const active = doc.id === activeId && !helpShown;
             return (
               <div

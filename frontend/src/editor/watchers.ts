@@ -118,7 +118,9 @@ export class Watchers {
     }
     this.baseline = next;
     diskChanged.sort();
-    ctx.store.set({ diskChanged });
+    // A new empty list on every poll would redraw the Explorer's whole tree every 1.5 seconds.
+    const shown = ctx.store.get().diskChanged;
+    if (shown.length !== diskChanged.length || shown.some((p, i) => p !== diskChanged[i])) ctx.store.set({ diskChanged });
 
     await project.syncAssetLists(paths, renames);
     if (!changed || generation !== project.generation) return;

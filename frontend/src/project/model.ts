@@ -1,4 +1,4 @@
-import type { AssetListName, ManifestEditStep, ManifestState, Manifest } from '../core/rules';
+import type { AssetListName, ManifestEditStep, ManifestState, Manifest, Rules } from '../core/rules';
 import { reason, type OperationContext } from '../editor/context';
 import type { SourceDocument } from '../editor/document';
 import type { Documents } from '../editor/documents';
@@ -465,8 +465,13 @@ export class ProjectModel {
   }
 
   /** The asset lists as the disk has them; written when they differ. Used by the project watcher. */
+  /** The last rebuild: a poll of an unchanged project asks with the same files every time. */
+  private rebuiltFor: { key: string; lists: ReturnType<Rules['rebuildAssetLists']> } | null = null;
+
   async syncAssetLists(paths: string[], renamesAtPollStart: number): Promise<void> {
-    const rebuilt = this.ctx.rules.rebuildAssetLists(paths);
+    const key = paths.join('\n');
+    if (this.rebuiltFor?.key !== key) this.rebuiltFor = { key, lists: this.ctx.rules.rebuildAssetLists(paths) };
+    const rebuilt = this.rebuiltFor.lists;
     if (renamesAtPollStart !== this.assetRenames) return;
     const assets = this.manifest.assets;
     const edits: ManifestEditStep[] = [];

@@ -1,4 +1,4 @@
-import { useSyncExternalStore } from 'react';
+import { useRef, useSyncExternalStore } from 'react';
 
 /**
  * A small observable store. The main window owns one; areas read slices of it with
@@ -31,4 +31,25 @@ export function createStore<S extends object>(initial: S): Store<S> {
 
 export function useStore<S, T>(store: Store<S>, selector: (state: S) => T): T {
   return useSyncExternalStore(store.subscribe, () => selector(store.get()));
+}
+
+/**
+ * useStore for a selector that builds a new value each time: the last answer is kept while
+ * `same` finds the new one equal, so the component renders again only when it differs.
+ */
+export function useStoreEqual<S, T>(store: Store<S>, selector: (state: S) => T, same: (a: T, b: T) => boolean): T {
+  const last = useRef<{ state: S; value: T } | null>(null);
+  const read = () => {
+    const state = store.get();
+    const prev = last.current;
+    if (prev && prev.state === state) return prev.value;
+    const value = selector(state);
+    if (prev && same(prev.value, value)) {
+      last.current = { state, value: prev.value };
+      return prev.value;
+    }
+    last.current = { state, value };
+    return value;
+  };
+  return useSyncExternalStore(store.subscribe, read);
 }

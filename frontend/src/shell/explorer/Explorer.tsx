@@ -1,9 +1,9 @@
 import { useEffect, useMemo, useRef, useState, type KeyboardEvent } from 'react';
-import { isDirty } from '../../editor/document';
+import { documentHeads, sameHeads } from '../../editor/document';
 import { useStudio } from '../context';
 import { Modal } from '../Modal';
 import { SearchPopover } from '../search/SearchPopover';
-import { useStore } from '../store';
+import { useStore, useStoreEqual } from '../store';
 import { assetListOf, deleteName, deleteRow, openAssetRow, type RowTarget } from './actions';
 
 interface TreeRow {
@@ -76,7 +76,7 @@ function ProjectTree() {
   const studio = useStudio();
   const { store, core, rules, documents, project } = studio;
   const files = useStore(store, (s) => s.project.files);
-  const docs = useStore(store, (s) => s.documents);
+  const docs = useStoreEqual(store, (s) => documentHeads(s.documents), sameHeads);
   const assets = useStore(store, (s) => s.project.manifest.assets);
   const main = useStore(store, (s) => s.project.manifest.main);
   const manifestPath = useStore(store, (s) => s.project.manifestPath);
@@ -203,7 +203,7 @@ function ProjectTree() {
           }
           const target = targetOf(row);
           const doc = target.kind === 'document' ? docByPath.get(row.path) : undefined;
-          const changed = diskChanged.includes(row.path) || doc?.externalContent !== undefined;
+          const changed = diskChanged.includes(row.path) || doc?.external === true;
           const ext = extensionOf(row.name);
           let icon = '··';
           let title: string | undefined;
@@ -244,7 +244,7 @@ function ProjectTree() {
                   ↻
                 </span>
               )}
-              {doc && isDirty(doc) && <span className="dirty-dot" title="Unsaved changes" aria-label="Unsaved changes" />}
+              {doc?.dirty && <span className="dirty-dot" title="Unsaved changes" aria-label="Unsaved changes" />}
               {target.kind === 'plain' && ext === 'mbs' &&
                 (isMain ? (
                   <span className="run-badge" title="This file is built when you run" aria-label="Run target" role="img">
