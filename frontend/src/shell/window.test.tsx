@@ -15,6 +15,8 @@ import { EmptyEditor } from './StartCard';
 import { StatusBar } from './StatusBar';
 import { createOperations } from './studio';
 import { TargetMenu } from './target/TargetMenu';
+import { Explorer } from './explorer/Explorer';
+import { TabStrip } from '../editor/TabStrip';
 
 (globalThis as { IS_REACT_ACT_ENVIRONMENT?: boolean }).IS_REACT_ACT_ENVIRONMENT = true;
 
@@ -259,5 +261,42 @@ describe('the Target menu', () => {
     press(view.querySelector('.target-summary'));
     expect((view.querySelector('.target-popover') as HTMLElement).style.left).toBe(`${expected}px`);
     vi.restoreAllMocks();
+  });
+});
+
+describe('lists of open documents', () => {
+  it('the tree and the tabs draw again when a mark changes, not for each key typed', async () => {
+    // jsdom lays nothing out; the tab strip's scrollbar only watches sizes.
+    globalThis.ResizeObserver ??= class {
+      observe() {}
+      unobserve() {}
+      disconnect() {}
+    } as unknown as typeof ResizeObserver;
+    const { studio, store } = await studioOn(disk.platform);
+    const calls = vi.spyOn(studio.core, 'call');
+    const docs = ['a', 'b', 'c'].map((n) => ({ id: `file:/p/src/${n}.mbs`, path: `/p/src/${n}.mbs`, name: `${n}.mbs`, relativePath: `src/${n}.mbs`, content: n, savedContent: n }));
+    store.set({ documents: docs, activeDocumentId: docs[0].id });
+    const host = render(
+      studio,
+      <>
+        <TabStrip />
+        <Explorer />
+      </>,
+    );
+    const trees = () => calls.mock.calls.filter(([name]) => name === 'explorerTree').length;
+    const marks = () => host.querySelectorAll('.tab-mark.dirty').length;
+    const type = (text: string) => act(() => store.set((s) => ({ documents: s.documents.map((d, i) => (i === 0 ? { ...d, content: text } : d)) })));
+    const start = trees();
+    expect(start).toBeGreaterThan(0);
+    type('a1');
+    expect(marks()).toBe(1);
+    const dirty = trees();
+    type('a12');
+    type('a123');
+    expect(trees()).toBe(dirty);
+    type('a');
+    expect(marks()).toBe(0);
+    expect(trees() - dirty).toBeLessThanOrEqual(1);
+    calls.mockRestore();
   });
 });
