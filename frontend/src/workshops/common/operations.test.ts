@@ -63,18 +63,18 @@ describe('creating an asset', () => {
     const closed = await setup(false);
     const open = await setup(true);
     for (const { wording, folder, suffix, list } of rows) {
-      const spec = { typedName: 'level one', folder, suffix, list, text: '{}\n', wording };
-      expect(await closed.w.createAsset(spec)).toBeNull();
+      const blank = { typedName: 'level one', folder, suffix, list, text: '{}\n', wording };
+      expect(await closed.w.createAsset(blank)).toBeNull();
       expect(closed.log().at(-1)).toBe(`info: ${wording.noProject}`);
 
-      expect(await open.w.createAsset({ ...spec, typedName: 'a\\b' })).toBeNull();
+      expect(await open.w.createAsset({ ...blank, typedName: 'a\\b' })).toBeNull();
       expect(open.log().at(-1)).toBe(`error: ${wording.separator}`);
 
       open.disk.failWrites.add(`/p/${folder}/broken${suffix}`);
-      expect(await open.w.createAsset({ ...spec, typedName: 'broken' })).toBeNull();
+      expect(await open.w.createAsset({ ...blank, typedName: 'broken' })).toBeNull();
       expect(open.log().at(-1)).toBe(`error: ${wording.failure}: /p/${folder}/broken${suffix}: Permission denied (os error 13)`);
 
-      expect(await open.w.createAsset(spec)).toEqual({ path: `/p/${folder}/level one${suffix}`, text: '{}\n' });
+      expect(await open.w.createAsset(blank)).toEqual({ path: `/p/${folder}/level one${suffix}`, text: '{}\n' });
       expect(open.log().at(-1)).toBe(`success: ${wording.success} ${folder}/level one${suffix}`);
       expect(open.ops.store.get().project.manifest.assets[list]).toContain(`${folder}/level one${suffix}`);
     }

@@ -180,22 +180,22 @@ export class WorkshopOperations {
   }
 
   /** Writes a generated include under src/; the path written, or null when refused or failed. */
-  async writeInclude(spec: IncludeExport, typedName: string, text: string): Promise<string | null> {
+  async writeInclude(include: IncludeExport, typedName: string, text: string): Promise<string | null> {
     const { report } = this.ctx;
     if (!this.manifestPath) return null;
-    const name = spec.normalise(typedName);
+    const name = include.normalise(typedName);
     if (!name) {
-      report('error', spec.refusal);
+      report('error', include.refusal);
       return null;
     }
     const shown = `src/${name}`;
     const path = this.resolve(shown);
     if (!path) {
-      report('error', spec.refusal);
+      report('error', include.refusal);
       return null;
     }
     const existing = await this.readOrNull(path);
-    const verdict = this.rules.verdict(existing, spec.kind, shown, spec.target);
+    const verdict = this.rules.verdict(existing, include.kind, shown, include.target);
     if (!verdict.allowed) {
       report('error', verdict.message);
       return null;
@@ -206,11 +206,11 @@ export class WorkshopOperations {
     try {
       await this.ctx.files.save(path, text);
     } catch (error) {
-      report('error', `Could not create ${spec.failureWhat}: ${reason(error)}`);
+      report('error', `Could not create ${include.failureWhat}: ${reason(error)}`);
       return null;
     }
     this.showClean(path, text);
-    report('success', `Created ${spec.what} ${shown}`);
+    report('success', `Created ${include.what} ${shown}`);
     return path;
   }
 
@@ -225,15 +225,15 @@ export class WorkshopOperations {
   }
 
   /** Saves an asset: to its own file, else where the user chooses; the path, or null. */
-  async saveAsset(spec: AssetSave): Promise<string | null> {
+  async saveAsset(asset: AssetSave): Promise<string | null> {
     const { report } = this.ctx;
-    let path = spec.currentPath;
+    let path = asset.currentPath;
     const folder = this.projectFolder;
     if (!path) {
-      const suggestion = this.resolve(spec.defaultRelative);
-      path = await this.ctx.dialogs.saveFile(spec.dialogKey, suggestion, {
-        title: `Save ${spec.label}`,
-        filters: [{ name: 'Marrow asset', extensions: spec.extensions }],
+      const suggestion = this.resolve(asset.defaultRelative);
+      path = await this.ctx.dialogs.saveFile(asset.dialogKey, suggestion, {
+        title: `Save ${asset.label}`,
+        filters: [{ name: 'Marrow asset', extensions: asset.extensions }],
       });
       if (!path) return null;
       if (folder && this.relative(path) === null) {
@@ -253,16 +253,16 @@ export class WorkshopOperations {
       }
     }
     try {
-      await this.ctx.files.save(path, spec.text);
+      await this.ctx.files.save(path, asset.text);
     } catch (error) {
       // Even an auto-save says when the file could not be written.
-      report('error', `Could not save ${spec.failureLabel ?? spec.label}: ${reason(error)}`);
+      report('error', `Could not save ${asset.failureLabel ?? asset.label}: ${reason(error)}`);
       return null;
     }
     const relative = this.relative(path);
-    if (relative !== null) void this.project.addAssetPath(spec.list, relative);
-    if (!spec.silent) {
-      report('success', relative !== null ? `Saved ${spec.label} ${relative}` : `Saved ${spec.label} ${path} outside the project, so the project does not list it.`);
+    if (relative !== null) void this.project.addAssetPath(asset.list, relative);
+    if (!asset.silent) {
+      report('success', relative !== null ? `Saved ${asset.label} ${relative}` : `Saved ${asset.label} ${path} outside the project, so the project does not list it.`);
     }
     return path;
   }
@@ -271,30 +271,30 @@ export class WorkshopOperations {
    * Creates a blank asset in the project's asset folder. Answers the path and text written, or
    * null after reporting why not.
    */
-  async createAsset(spec: AssetCreate): Promise<AssetToOpen | null> {
+  async createAsset(blank: AssetCreate): Promise<AssetToOpen | null> {
     const { report } = this.ctx;
-    const { wording } = spec;
+    const { wording } = blank;
     if (!this.manifestPath) {
       report('info', wording.noProject);
       return null;
     }
-    const name = this.rules.assetFileName(spec.typedName.trim(), spec.suffix);
+    const name = this.rules.assetFileName(blank.typedName.trim(), blank.suffix);
     if (!name) {
       report('error', wording.separator);
       return null;
     }
-    const relative = `${spec.folder}/${name}`;
+    const relative = `${blank.folder}/${name}`;
     const path = this.resolve(relative);
     if (!path) return null;
     try {
-      await this.ctx.files.save(path, spec.text);
-      await this.project.addAssetPath(spec.list, relative);
+      await this.ctx.files.save(path, blank.text);
+      await this.project.addAssetPath(blank.list, relative);
     } catch (error) {
       report('error', `${wording.failure}: ${reason(error)}`);
       return null;
     }
     report('success', `${wording.success} ${relative}`);
-    return { path, text: spec.text };
+    return { path, text: blank.text };
   }
 
   /** Opens a workshop, with an asset to load or blank. */
