@@ -1,6 +1,7 @@
 import type { Diagnostic } from '../core/buildRules';
 import type { Rules } from '../core/rules';
 import { monaco } from '../editor/monaco';
+import { modelUriText } from '../editor/modelUris';
 import type { StudioState } from '../shell/state';
 import type { Store } from '../shell/store';
 import type { MarkerSink } from './checker';
@@ -39,21 +40,9 @@ export function monacoMarkerSink(rules: Rules, store: Store<StudioState>): Marke
     applied.set(key, text);
     monaco.editor.setModelMarkers(model, owner, markers);
   };
-  // Asked on every marker update; a project can hold hundreds of open documents, and parsing
-  // their URIs each time costs frames, so each document's URI is worked out once.
-  const uriOf = new Map<string, string>();
   const ids = () => {
     const map = new Map<string, string>();
-    for (const doc of store.get().documents) {
-      const key = `${doc.id}\n${doc.name}`;
-      let uri = uriOf.get(key);
-      if (uri === undefined) {
-        if (uriOf.size > 20000) uriOf.clear();
-        uri = monaco.Uri.parse(rules.modelUri(doc.id, doc.name)).toString();
-        uriOf.set(key, uri);
-      }
-      map.set(uri, doc.id);
-    }
+    for (const doc of store.get().documents) map.set(modelUriText(rules, doc.id, doc.name), doc.id);
     return map;
   };
   const applyTo = (model: monaco.editor.ITextModel, id: string | null) => {

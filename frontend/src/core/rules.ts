@@ -69,7 +69,7 @@ export type ToolbarAction = 'lineComment' | 'blockComment' | 'indent' | 'outdent
  * documents on every redraw or marker update) answers from memory: each core call carries its
  * arguments and answer through JSON.
  */
-function remembered<A extends unknown[], T>(answer: (...args: A) => T, limit = 20000): (...args: A) => T {
+export function remembered<A extends unknown[], T>(answer: (...args: A) => T, limit = 20000): (...args: A) => T {
   const known = new Map<string, T>();
   return (...args: A) => {
     const key = JSON.stringify(args);

@@ -3,6 +3,7 @@ import { createRoot, type Root } from 'react-dom/client';
 import type { OperationContext } from '../editor/context';
 import type { Documents } from '../editor/documents';
 import { monaco } from '../editor/monaco';
+import { modelUriText } from '../editor/modelUris';
 import { Chooser } from './Chooser';
 import {
   type Answer,
@@ -56,9 +57,6 @@ export function toCompletionItem(c: Completion): monaco.languages.CompletionItem
 /** How long a reading of the project's files serves the requests made while typing. */
 const PROJECT_REUSE_MS = 2000;
 
-const uriText = (text: string) => monaco.Uri.parse(text).toString();
-
-
 /**
  * The editor's marrowBASIC features: the providers ask the worker, with the texts gathered here
  * from the open documents, the project's files on disk and the compiler's API files.
@@ -87,18 +85,8 @@ export class LanguageService {
     );
   }
 
-  /** Model URIs by id and name: every request names every source, and each is a core call. */
-  private readonly uris = new Map<string, string>();
-
   private modelUri(id: string, name: string): string {
-    const key = `${id}\n${name}`;
-    let uri = this.uris.get(key);
-    if (uri === undefined) {
-      if (this.uris.size > 20000) this.uris.clear();
-      uri = uriText(this.ctx.rules.modelUri(id, name));
-      this.uris.set(key, uri);
-    }
-    return uri;
+    return modelUriText(this.ctx.rules, id, name);
   }
 
   /**
