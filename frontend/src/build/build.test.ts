@@ -457,7 +457,7 @@ describe('the live check of a big text', () => {
     const stop = checker.start();
     expect(asked).toHaveLength(1);
     expect(s.store.get().problems).toEqual([]);
-    const live = (text: string) => s.build.rules.liveProblems(s.build.rules.blank(text));
+    const live = (text: string) => s.build.rules.liveCheck(text);
     asked[0].answer(live(asked[0].text));
     await vi.waitFor(() => expect(s.store.get().problems.map((p) => `${p.fileName}:${p.lineNumber}`)).toEqual(['big.mbs:1']));
     big(`DIM b AS U8\nDIM c\n${filler}`);

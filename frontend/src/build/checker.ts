@@ -158,7 +158,7 @@ export class Checker {
       this.offloadLive(doc, path, named);
       return cached?.diagnostics ?? [];
     }
-    const diagnostics = named(this.rules.liveProblems(this.rules.blank(doc.content), path ?? undefined));
+    const diagnostics = named(this.rules.liveCheck(doc.content, path ?? undefined));
     this.live.set(doc.id, { content: doc.content, path, diagnostics });
     return diagnostics;
   }

@@ -66,8 +66,8 @@ export function buildRules(core: Core) {
       }),
     mergeProblems: (live: Diagnostic[], compiler: Diagnostic[]) => call<Diagnostic[]>('mergeProblems', { live, compiler }),
     sortProblems: (diagnostics: Diagnostic[]) => call<Diagnostic[]>('sortProblems', { diagnostics }),
-    /** `text` must already have its block comments blanked. */
-    liveProblems: (text: string, filePath?: string) => call<Diagnostic[]>('liveProblems', { text, filePath }),
+    /** The live check of a source as it stands: core blanks its block comments first. */
+    liveCheck: (text: string, filePath?: string) => call<Diagnostic[]>('liveProblems', { text, filePath, blankComments: true }),
     /** `text` must already have its block comments blanked. */
     emptyMainNote: (text: string, fileName: string) => call<string | null>('emptyMainNote', { text, fileName }),
     blank: (text: string) => call<string>('languageBlank', { text }),
