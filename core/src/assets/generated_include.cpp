@@ -5,6 +5,7 @@
 #include <cctype>
 #include <map>
 
+#include "marrow/core/project/text.hpp"
 #include "marrow/core/utf8.hpp"
 
 namespace marrow::core::assets {
@@ -279,21 +280,7 @@ std::optional<std::string> assetFileName(std::string_view typed, std::string_vie
   return name;
 }
 
-std::string assetSlug(std::string_view name, std::string_view fallback) {
-  std::string out;
-  bool pendingDash = false;
-  for (char c : name) {
-    const char l = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-    if ((l >= 'a' && l <= 'z') || (l >= '0' && l <= '9')) {
-      if (pendingDash && !out.empty()) out += '-';
-      pendingDash = false;
-      out += l;
-    } else {
-      pendingDash = true;
-    }
-  }
-  return out.empty() ? std::string(fallback) : out;
-}
+std::string assetSlug(std::string_view name, std::string_view fallback) { return project::slug(name, fallback); }
 
 namespace {
 struct FirstSaveRow {

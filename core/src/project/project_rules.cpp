@@ -146,20 +146,7 @@ NewProjectPaths newProjectPaths(std::string_view parent, std::string_view name) 
   return {folder, folder + "/" + std::string(name) + ".marrow"};
 }
 
-std::string projectFileName(std::string_view name) {
-  std::string slug;
-  bool pendingDash = false;
-  for (char c : lowerCase(name)) {
-    if ((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) {
-      if (pendingDash && !slug.empty()) slug += '-';
-      pendingDash = false;
-      slug += c;
-    } else {
-      pendingDash = true;
-    }
-  }
-  return (slug.empty() ? std::string("marrow-project") : slug) + ".marrow";
-}
+std::string projectFileName(std::string_view name) { return slug(name, "marrow-project") + ".marrow"; }
 
 bool nameOrderLess(std::string_view a, std::string_view b) {
   const std::string la = lowerCase(a);

@@ -127,4 +127,20 @@ std::vector<std::string_view> splitLines(std::string_view text) {
   return lines;
 }
 
+std::string slug(std::string_view name, std::string_view fallback) {
+  std::string out;
+  bool pendingDash = false;
+  for (const char c : name) {
+    const char l = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+    if ((l >= 'a' && l <= 'z') || (l >= '0' && l <= '9')) {
+      if (pendingDash && !out.empty()) out += '-';
+      pendingDash = false;
+      out += l;
+    } else {
+      pendingDash = true;
+    }
+  }
+  return out.empty() ? std::string(fallback) : out;
+}
+
 }  // namespace marrow::core::project

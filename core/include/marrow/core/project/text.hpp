@@ -22,5 +22,8 @@ std::string trim(std::string_view text);
 // The lines of a text split at "\n", each without a trailing "\r"; a final line feed leaves an
 // empty last line, as an editor shows it.
 std::vector<std::string_view> splitLines(std::string_view text);
+// A name as a file stem: lower-case ASCII letters and digits, every run of anything else one
+// "-" between them; `fallback` when nothing is left.
+std::string slug(std::string_view name, std::string_view fallback);
 
 }  // namespace marrow::core::project
