@@ -16,7 +16,7 @@ export default defineConfig({
     __BUILD_COMMIT__: JSON.stringify(gitCommit()),
     __BUILD_DATE__: JSON.stringify(new Date().toISOString().slice(0, 10)),
   },
-  // core.wasm is imported as an inlined asset (see src/core/index.ts).
+  // core.wasm is a separate asset the page's boot script loads (public/core-boot.js).
   assetsInclude: ['**/*.wasm'],
   build: {
     // Qt 6.4's web engine is Chromium 102.
@@ -36,11 +36,12 @@ export default defineConfig({
   worker: {
     format: 'es',
     rollupOptions: {
-      output: { entryFileNames: 'assets/[name].js', chunkFileNames: 'assets/[name].js' },
+      output: { entryFileNames: 'assets/[name].js', chunkFileNames: 'assets/[name].js', assetFileNames: 'assets/[name][extname]' },
     },
   },
   test: {
     environment: 'jsdom',
     include: ['src/**/*.test.ts', 'src/**/*.test.tsx'],
+    setupFiles: ['src/testing/coreWasm.ts'],
   },
 });

@@ -5,17 +5,20 @@ import { CoreError, loadCore } from './index';
 describe('core.wasm', () => {
   afterEach(() => vi.restoreAllMocks());
 
-  it('loads from the bundle once, fetching nothing the content policy would refuse', async () => {
+  it('starts one instance from the module the boot compiled, fetching nothing the content policy would refuse', async () => {
     vi.resetModules();
     const fresh = await import('./index');
     const fetchSpy = vi.spyOn(globalThis, 'fetch');
-    const compile = vi.spyOn(WebAssembly, 'instantiate');
+    const compile = vi.spyOn(WebAssembly, 'compile');
+    const instantiate = vi.spyOn(WebAssembly, 'instantiate');
     performance.clearMeasures('marrow.core.load');
     const [a, b] = await Promise.all([fresh.loadCore(), fresh.loadCore()]);
     expect(a).toBe(b);
     expect(await fresh.loadCore()).toBe(a);
     expect(fetchSpy.mock.calls.map(([url]) => String(url).slice(0, 48))).toEqual([]);
-    expect(compile).toHaveBeenCalledTimes(1);
+    expect(compile).not.toHaveBeenCalled();
+    expect(instantiate).toHaveBeenCalledTimes(1);
+    expect(instantiate.mock.calls[0][0]).toBe(await globalThis.marrowCoreWasm);
     expect(performance.getEntriesByName('marrow.core.load', 'measure')).toHaveLength(1);
     expect(a.targetFamily('c64.ntsc')).toBe('c64');
   });

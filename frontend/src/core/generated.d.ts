@@ -16,8 +16,11 @@ declare module '*/generated/core.js' {
     lengthBytesUTF8(text: string): number;
   }
   export interface CoreModuleOptions {
-    /** The module's bytes; given them, the glue fetches nothing. */
-    wasmBinary?: Uint8Array;
+    /**
+     * Starts the instance from the given imports instead of fetching core.wasm; `receive` takes
+     * the instance once it is ready.
+     */
+    instantiateWasm?(imports: WebAssembly.Imports, receive: (instance: WebAssembly.Instance, module: WebAssembly.Module) => void): object;
   }
   const createCoreModule: (options?: CoreModuleOptions) => Promise<CoreModule>;
   export default createCoreModule;

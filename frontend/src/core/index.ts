@@ -1,8 +1,15 @@
-import createCoreModule, { type CoreModule } from './generated/core.js';
-// The module travels inside the bundle: the shell's own scheme cannot be fetched from, and the
-// content policy refuses fetching data: URLs, so the glue is handed the bytes instead.
-import coreWasmDataUrl from './generated/core.wasm?inline';
+import type { CoreModule } from './generated/core.js';
+import coreWasmUrl from './generated/core.wasm?url';
+import { instantiateCore } from './instantiate';
 import { ResidentTexts } from './resident';
+
+declare global {
+  /**
+   * core.wasm, compiled: the page's boot script (public/core-boot.js) starts the download before
+   * the page's own script has been read, so the two overlap.
+   */
+  var marrowCoreWasm: Promise<WebAssembly.Module> | undefined;
+}
 
 export interface SupportLevel {
   level: 'supported' | 'preview' | 'new';
@@ -142,23 +149,42 @@ export class Core {
 const CORE_LOAD_MARK = 'marrow.core.load.start';
 const CORE_LOAD_MEASURE = 'marrow.core.load';
 
-function decodeDataUrl(url: string): Uint8Array {
-  const text = atob(url.slice(url.indexOf(',') + 1));
-  const bytes = new Uint8Array(text.length);
-  for (let i = 0; i < text.length; i++) bytes[i] = text.charCodeAt(i);
-  return bytes;
+// The shell's own scheme answers XMLHttpRequest but not fetch.
+function download(url: string): Promise<ArrayBuffer> {
+  return new Promise((resolve, reject) => {
+    const xhr = new XMLHttpRequest();
+    xhr.open('GET', url);
+    xhr.responseType = 'arraybuffer';
+    xhr.onload = () => (xhr.status === 200 && xhr.response ? resolve(xhr.response as ArrayBuffer) : reject(new Error(`core.wasm could not be loaded (status ${xhr.status})`)));
+    xhr.onerror = () => reject(new Error('core.wasm could not be loaded'));
+    xhr.send();
+  });
+}
+
+let compiled: Promise<WebAssembly.Module> | null = null;
+
+/**
+ * core.wasm compiled once for this page or worker: a worker is handed the window's module
+ * (provideCoreWasm), the window takes the one its boot script started, and only without either
+ * is it downloaded here.
+ */
+export function coreWasmModule(): Promise<WebAssembly.Module> {
+  const here = () => download(coreWasmUrl).then((bytes) => WebAssembly.compile(bytes));
+  // The development server has no built assets/ folder for the boot script to find.
+  compiled ??= globalThis.marrowCoreWasm?.catch(here) ?? here();
+  return compiled;
+}
+
+/** Hands this thread the compiled core.wasm, as a worker receives it from the window. */
+export function provideCoreWasm(module: Promise<WebAssembly.Module>): void {
+  compiled = module;
 }
 
 async function instantiate(): Promise<Core> {
   performance.mark(CORE_LOAD_MARK);
-  const module = await createCoreModule({ wasmBinary: decodeDataUrl(coreWasmDataUrl) });
+  const module = await instantiateCore(await coreWasmModule());
   performance.measure(CORE_LOAD_MEASURE, CORE_LOAD_MARK);
   return new Core(module);
-}
-
-/** core.wasm's bytes, for a worker that runs its own instance of core. */
-export function coreWasmBytes(): Uint8Array {
-  return decodeDataUrl(coreWasmDataUrl);
 }
 
 let loading: Promise<Core> | null = null;

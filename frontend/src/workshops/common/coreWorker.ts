@@ -1,8 +1,10 @@
 /// <reference lib="webworker" />
 // Runs a workshop's long core work off the window's thread: decoding and converting a large
 // picture, and generating a long include, each take longer than a display frame. The worker
-// runs its own instance of core, whose bytes the window hands over with the first message.
-import createCoreModule, { type CoreModule } from '../../core/generated/core.js';
+// runs its own instance of core, whose compiled module the window hands over with its first
+// message; jobs sent before it wait for it.
+import type { CoreModule } from '../../core/generated/core.js';
+import { instantiateCore } from '../../core/instantiate';
 
 export type WorkerJob =
   | { kind: 'image'; blob: Blob; multicolor: boolean }
@@ -10,11 +12,12 @@ export type WorkerJob =
 
 interface Message {
   id: number;
-  wasm?: Uint8Array;
+  wasm?: WebAssembly.Module;
   job?: WorkerJob;
 }
 
-let module: Promise<CoreModule> | null = null;
+let handOver: (wasm: WebAssembly.Module) => void = () => {};
+const module: Promise<CoreModule> = new Promise<WebAssembly.Module>((resolve) => (handOver = resolve)).then(instantiateCore);
 
 function heapText(m: CoreModule, text: string): number {
   const size = m.lengthBytesUTF8(text) + 1;
@@ -65,10 +68,9 @@ async function image(m: CoreModule, blob: Blob, multicolor: boolean): Promise<nu
 
 self.onmessage = async (event: MessageEvent<Message>) => {
   const { id, wasm, job } = event.data;
-  if (!module && wasm) module = createCoreModule({ wasmBinary: wasm });
+  if (wasm) handOver(wasm);
   if (!job) return;
   try {
-    if (!module) throw new Error('core was not handed over');
     const m = await module;
     const value = job.kind === 'image' ? await image(m, job.blob, job.multicolor) : call(m, job.name, job.args);
     self.postMessage({ id, value });

@@ -1,4 +1,4 @@
-import { coreWasmBytes } from '../../core';
+import { coreWasmModule } from '../../core';
 import type { WorkerJob } from './coreWorker';
 
 let worker: Worker | null = null;
@@ -10,7 +10,8 @@ function coreWorker(): Worker | null {
   if (worker || failed || typeof Worker === 'undefined') return worker;
   try {
     worker = new Worker(new URL('./coreWorker.ts', import.meta.url), { type: 'module' });
-    worker.postMessage({ id: 0, wasm: coreWasmBytes() });
+    const started = worker;
+    void coreWasmModule().then((wasm) => started.postMessage({ id: 0, wasm }));
     worker.onmessage = (event: MessageEvent<{ id: number; value?: unknown; error?: string }>) => {
       const job = waiting.get(event.data.id);
       if (!job) return;
