@@ -32,6 +32,10 @@ async function start() {
   const studio: Studio = { ...operations, editor: new EditorController(operations.ctx, operations.documents) };
   window.studio = studio;
   applyAppearance(studio.store, platform, studio.prefs.rules);
+  studio.build.checker.markers = monacoMarkerSink(studio.rules, studio.store);
+  // The last project's files are read while the window renders; the editor then starts on the
+  // restored source instead of drawing an empty editor first.
+  const restoring = studio.project.restoreLastProject();
 
   createRoot(document.getElementById('root')!).render(
     <StrictMode>
@@ -45,30 +49,29 @@ async function start() {
   studio.watchers.start();
   await studio.prefs.start();
   performance.mark('marrow.startup.settings');
-  studio.build.checker.markers = monacoMarkerSink(studio.rules, studio.store);
-  studio.build.checker.start();
-  await studio.project.restoreLastProject();
+  await restoring;
   performance.mark('marrow.startup.restored');
-  markStartupReady(studio);
+  void sourceShown(studio).then(() => performance.mark('marrow.startup.ready'));
+  // The first check waits for the frame that draws the restored source to be painted.
+  requestAnimationFrame(() => setTimeout(() => studio.build.checker.start(), 0));
   await offerKeptEdits(platform, studio.documents);
   keepUnsavedEdits(studio.store);
 }
 
 /**
- * Marks the moment the restored source is on screen and the editor takes typing, for the
- * start-up benchmark (performance entry "marrow.startup.ready").
+ * The moment the restored source is on screen and the editor takes typing; the start-up
+ * benchmark reads it as the performance entry "marrow.startup.ready".
  */
-function markStartupReady(studio: Studio): void {
+function sourceShown(studio: Studio): Promise<void> {
   const shown = () => {
     const active = studio.store.get().activeDocumentId;
     const lines = document.querySelector('.monaco-editor .view-lines');
     return active === null || (lines !== null && lines.textContent !== '' && studio.editor.instance?.getModel() != null);
   };
-  const check = () => {
-    if (shown()) performance.mark('marrow.startup.ready');
-    else requestAnimationFrame(check);
-  };
-  requestAnimationFrame(check);
+  return new Promise((resolve) => {
+    const check = () => (shown() ? resolve() : requestAnimationFrame(check));
+    requestAnimationFrame(check);
+  });
 }
 
 start().catch((error: unknown) => {

@@ -1,4 +1,4 @@
-import { useCallback, useEffect, useLayoutEffect, useRef, useState, type KeyboardEvent } from 'react';
+import { useCallback, useEffect, useRef, useState, type KeyboardEvent } from 'react';
 import { useStudio } from '../shell/context';
 import { HelpTab } from '../help/HelpTab';
 import { useStore, useStoreEqual } from '../shell/store';
@@ -100,7 +100,12 @@ function TabScrollbar({ strip, count }: { strip: React.RefObject<HTMLDivElement 
     setGeometry(rules.tabScrollbar(track.clientWidth, el.clientWidth, el.scrollWidth, el.scrollLeft));
   }, [rules, strip]);
 
-  useLayoutEffect(measure, [measure, count]);
+  // Measured with the next frame's layout rather than forcing a layout in the middle of a commit
+  // (at start-up that commit is the whole window).
+  useEffect(() => {
+    const id = requestAnimationFrame(measure);
+    return () => cancelAnimationFrame(id);
+  }, [measure, count]);
 
   useEffect(() => {
     const el = strip.current;
