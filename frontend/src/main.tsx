@@ -33,9 +33,10 @@ async function start() {
   window.studio = studio;
   applyAppearance(studio.store, platform, studio.prefs.rules);
   studio.build.checker.markers = monacoMarkerSink(studio.rules, studio.store);
-  // The last project's files are read while the window renders; the editor then starts on the
-  // restored source instead of drawing an empty editor first.
-  const restoring = studio.project.restoreLastProject();
+  // The last project is read before the first render, so the editor starts on the restored
+  // source instead of drawing an empty editor first.
+  await studio.project.restoreLastProject();
+  performance.mark('marrow.startup.restored');
 
   createRoot(document.getElementById('root')!).render(
     <StrictMode>
@@ -49,8 +50,6 @@ async function start() {
   studio.watchers.start();
   await studio.prefs.start();
   performance.mark('marrow.startup.settings');
-  await restoring;
-  performance.mark('marrow.startup.restored');
   void sourceShown(studio).then(() => performance.mark('marrow.startup.ready'));
   // The first check waits for the frame that draws the restored source to be painted.
   requestAnimationFrame(() => setTimeout(() => studio.build.checker.start(), 0));

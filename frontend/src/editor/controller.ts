@@ -61,6 +61,9 @@ export class EditorController {
     registerLanguages(this.ctx.core);
     const stopSchemes = followSchemes(store);
     this.editor = monaco.editor.create(element, {
+      // sync() gives it the active document's model at once; an empty one of its own would be
+      // drawn first for nothing.
+      model: null,
       automaticLayout: true,
       definitionLinkOpensInPeek: false,
       fontFamily: FONT_FAMILY,
