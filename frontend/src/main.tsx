@@ -22,6 +22,8 @@ declare global {
   }
 }
 
+const RESTORE_WAIT_MS = 60;
+
 async function start() {
   const theme = readStoredTheme();
   applyTheme(theme, null);
@@ -33,10 +35,11 @@ async function start() {
   window.studio = studio;
   applyAppearance(studio.store, platform, studio.prefs.rules);
   studio.build.checker.markers = monacoMarkerSink(studio.rules, studio.store);
-  // The last project is read before the first render, so the editor starts on the restored
-  // source instead of drawing an empty editor first.
-  await studio.project.restoreLastProject();
-  performance.mark('marrow.startup.restored');
+  // A project read within RESTORE_WAIT_MS is there for the first render, so the editor starts on
+  // its source instead of drawing an empty editor first; a bigger one is not waited for with an
+  // empty window.
+  const restoring = studio.project.restoreLastProject();
+  await Promise.race([restoring, new Promise((resolve) => setTimeout(resolve, RESTORE_WAIT_MS))]);
 
   createRoot(document.getElementById('root')!).render(
     <StrictMode>
@@ -50,6 +53,8 @@ async function start() {
   studio.watchers.start();
   await studio.prefs.start();
   performance.mark('marrow.startup.settings');
+  await restoring;
+  performance.mark('marrow.startup.restored');
   void sourceShown(studio).then(() => performance.mark('marrow.startup.ready'));
   // The first check waits for the frame that draws the restored source to be painted.
   requestAnimationFrame(() => setTimeout(() => studio.build.checker.start(), 0));
