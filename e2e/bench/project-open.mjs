@@ -49,31 +49,62 @@ async function openAndType(page, how, path) {
 
 async function bigSource(page, path) {
   return page.evaluate(async (path) => {
-    const { documents, editor } = window.studio;
+    const { documents, editor, store } = window.studio;
     const frame = () => new Promise((r) => requestAnimationFrame(() => r()));
+    // Every frame from the request on, by the engine's animation-frame times, and every task the
+    // engine itself reports as long.
+    const long = [];
+    const observer = new PerformanceObserver((list) => long.push(...list.getEntries().map((e) => e.duration)));
+    observer.observe({ type: 'longtask' });
+    const gaps = { opening: [], scrolling: [], typing: [] };
+    let phase = 'opening';
+    let last = performance.now();
+    let running = true;
+    const tick = (now) => {
+      gaps[phase].push(now - last);
+      last = now;
+      if (running) requestAnimationFrame(tick);
+    };
+    requestAnimationFrame(tick);
     const t0 = performance.now();
     await documents.openTextFiles([path]);
-    await frame();
-    const opened = performance.now() - t0;
-    const gaps = [];
-    let last = performance.now();
     const ed = editor.instance;
+    const length = store.get().documents.find((d) => d.id === store.get().activeDocumentId).content.length;
+    while (ed.getModel().getValueLength() !== length || ed.getRawOptions().readOnly) await frame();
+    const opened = performance.now() - t0;
     ed.focus();
-    for (let i = 0; i < 120; i++) {
-      if (i < 60) ed.setScrollTop(ed.getScrollTop() + 4000);
-      else ed.trigger('keyboard', 'type', { text: 'x' });
+    phase = 'scrolling';
+    for (let i = 0; i < 60; i++) {
+      ed.setScrollTop(ed.getScrollTop() + 4000);
       await frame();
-      const now = performance.now();
-      gaps.push(now - last);
-      last = now;
     }
+    phase = 'typing';
+    for (let i = 0; i < 60; i++) {
+      ed.trigger('keyboard', 'type', { text: 'x' });
+      await frame();
+    }
+    running = false;
+    observer.disconnect();
     const worst = (a) => Math.max(...a);
-    const scroll = gaps.slice(1, 60);
-    const typing = gaps.slice(61);
-    gaps.sort((a, b) => a - b);
-    return { opened, longest: gaps[gaps.length - 1], p99: gaps[Math.floor(gaps.length * 0.99)], scroll: worst(scroll), typing: worst(typing) };
+    const all = [...gaps.opening, ...gaps.scrolling, ...gaps.typing].sort((a, b) => a - b);
+    return {
+      opened,
+      longest: all[all.length - 1],
+      p99: all[Math.floor(all.length * 0.99)],
+      opening: worst(gaps.opening),
+      scroll: worst(gaps.scrolling),
+      typing: worst(gaps.typing),
+      longTasks: long.length ? worst(long) : 0,
+    };
   }, path);
 }
+
+const report = (where, r) =>
+  console.log(
+    `5 MB source ${where}: whole in the editor ${r.opened.toFixed(0)} ms after the request; longest frame ${r.longest.toFixed(1)} ms ` +
+      `(opening ${r.opening.toFixed(1)}, scrolling ${r.scroll.toFixed(1)}, typing ${r.typing.toFixed(1)}), p99 ${r.p99.toFixed(1)} ms; ` +
+      `longest long task ${r.longTasks ? `${r.longTasks.toFixed(0)} ms` : 'none'} (goal: no frame over 50 ms)`,
+  );
 
 const xvfb = await startXvfb();
 try {
@@ -93,8 +124,7 @@ try {
     const big = join(folder, 'big.mbs');
     const line = "    total = total + 1 ' a line of a long generated source\n";
     writeFileSync(big, line.repeat(Math.ceil((5 * 1024 * 1024) / line.length)));
-    const r = await bigSource(studio.page, big);
-    console.log(`5 MB source beside the 2,000-file project: opened in ${r.opened.toFixed(0)} ms; scrolling and typing, longest frame ${r.longest.toFixed(1)} ms (scrolling ${r.scroll.toFixed(1)}, typing ${r.typing.toFixed(1)}), p99 ${r.p99.toFixed(1)} ms`);
+    report('beside the 2,000-file project', await bigSource(studio.page, big));
   } finally {
     await studio.close();
   }
@@ -105,8 +135,7 @@ try {
     const big = join(tempFolder('marrow-bench-5mb-'), 'big.mbs');
     const line = "    total = total + 1 ' a line of a long generated source\n";
     writeFileSync(big, line.repeat(Math.ceil((5 * 1024 * 1024) / line.length)));
-    const r = await bigSource(alone.page, big);
-    console.log(`5 MB source alone: opened in ${r.opened.toFixed(0)} ms; scrolling and typing, longest frame ${r.longest.toFixed(1)} ms (scrolling ${r.scroll.toFixed(1)}, typing ${r.typing.toFixed(1)}), p99 ${r.p99.toFixed(1)} ms`);
+    report('alone', await bigSource(alone.page, big));
   } finally {
     await alone.close();
   }

@@ -238,6 +238,47 @@ describe('editing in the desktop app', () => {
     assert.equal(await page.evaluate(() => window.studio.store.get().codeSize), before + 1);
     assert.equal(await page.evaluate(() => localStorage.getItem('marrowstudio.editorFontSize')), String(before + 1));
   });
+
+  test('a big file is whole in the editor: no undo step, the text as on disk, navigation to its far end, then typing and saving', async () => {
+    // LF lines first, CR LF for most of the rest: the editor keeps the break most lines use.
+    const head = "PRINT \"HEAD\"\n".repeat(8000);
+    const body = "    total = total + 1 ' a line of a long generated source\r\n".repeat(40000);
+    const path = join(work, 'big.mbs');
+    writeFileSync(path, `${head}${body}LAST LINE\r\n`);
+    const lines = 8000 + 40000 + 2;
+    await page.evaluate((p) => window.studio.documents.openTextFiles([p]), path);
+    const early = await state(() => window.studio.editor.instance.getRawOptions().readOnly);
+    await page.evaluate((line) => {
+      const { documents, store } = window.studio;
+      documents.requestReveal(store.get().activeDocumentId, line);
+    }, lines - 1);
+    await waitFor(() => !window.studio.editor.instance.getRawOptions().readOnly);
+    const seen = await state(() => {
+      const { editor, store } = window.studio;
+      const ed = editor.instance;
+      const model = ed.getModel();
+      const doc = store.get().documents.find((d) => d.id === store.get().activeDocumentId);
+      return {
+        sameAsDisk: model.getValue() === doc.content.replace(/\r?\n/g, '\r\n'),
+        eol: model.getEOL(),
+        lines: model.getLineCount(),
+        canUndo: model.canUndo(),
+        dirty: doc.content !== doc.savedContent,
+      };
+    });
+    assert.deepEqual(seen, { sameAsDisk: true, eol: '\r\n', lines, canUndo: false, dirty: false });
+    assert.equal(early, true, 'the editor takes no typing while the text is still being filled in');
+    await waitFor((line) => window.studio.editor.instance.getPosition()?.lineNumber === line, lines - 1);
+    await page.evaluate(() => {
+      const ed = window.studio.editor.instance;
+      ed.setPosition({ lineNumber: ed.getModel().getLineCount(), column: 1 });
+      ed.focus();
+      ed.trigger('keyboard', 'type', { text: 'END' });
+    });
+    await page.evaluate(() => window.studio.documents.saveActiveDocument());
+    await waitFor(() => !window.studio.store.get().documents.some((d) => d.content !== d.savedContent));
+    assert.equal(readFileSync(path, 'utf8'), `${head}${body}LAST LINE\r\nEND`.replace(/\r?\n/g, '\r\n'));
+  });
 });
 
 describe('how it looks', () => {

@@ -1,6 +1,7 @@
 import type { Diagnostic } from '../core/buildRules';
 import type { Rules } from '../core/rules';
 import { monaco } from '../editor/monaco';
+import { isFilling, whenFilled } from '../editor/filling';
 import { modelUriText } from '../editor/modelUris';
 import type { StudioState } from '../shell/state';
 import type { Store } from '../shell/store';
@@ -45,7 +46,18 @@ export function monacoMarkerSink(rules: Rules, store: Store<StudioState>): Marke
     for (const doc of store.get().documents) map.set(modelUriText(rules, doc.id, doc.name), doc.id);
     return map;
   };
+  const waiting = new WeakSet<monaco.editor.ITextModel>();
   const applyTo = (model: monaco.editor.ITextModel, id: string | null) => {
+    // A problem past the part of a big text filled in so far would be drawn at its end.
+    if (isFilling(model)) {
+      if (waiting.has(model)) return;
+      waiting.add(model);
+      void whenFilled(model).then(() => {
+        waiting.delete(model);
+        if (!model.isDisposed()) applyTo(model, ids().get(model.uri.toString()) ?? null);
+      });
+      return;
+    }
     set(model, LIVE_OWNER, id !== null && id === liveId ? live.map((d) => toMarker(d, false)) : []);
     set(model, COMPILER_OWNER, (id !== null ? compiler.get(id) ?? [] : []).map((d) => toMarker(d, true)));
   };

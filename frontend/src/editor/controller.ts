@@ -7,6 +7,7 @@ import { monaco } from './monaco';
 import { followSchemes, registerLanguages } from '../language/register';
 import { SCHEME_NAMES } from '../language/schemes';
 import { installLanguage } from '../language/service';
+import { countLineBreaks, majorityLineBreak, markFilling, partEnd, whenFilled } from './filling';
 
 type Editor = monaco.editor.IStandaloneCodeEditor;
 type Model = monaco.editor.ITextModel;
@@ -17,12 +18,23 @@ interface ModelEntry {
   flush: (() => void) | null;
   /** The text last exchanged with the store, so a store change can tell edits from echoes. */
   synced: string;
+  /** While a big text is being filled in: stops the filling (a reload replaced the text). */
+  stopFilling: (() => void) | null;
 }
 
 export const FONT_FAMILY = "'IBM Plex Mono', 'SFMono-Regular', Consolas, monospace";
 const WHEEL_STEP_MS = 70;
 const LARGE_TEXT = 512 * 1024;
 const LARGE_SYNC_MS = 400;
+// The editor builds its view of every line when it is given a model: for a text of megabytes
+// that holds the window for longer than a frame. A text above FILL_IN_TEXT starts as its first
+// lines and the rest is appended a part per task, each part costing the editor a few
+// milliseconds; until the text is whole the editor is read-only, so nothing typed meets a part
+// still to come, and the store holds the whole text all along.
+const FILL_IN_TEXT = 1024 * 1024;
+const FIRST_PART = 64 * 1024;
+const FILL_PART = 256 * 1024;
+const FILLING_MESSAGE = 'This file is still being opened; it can be edited in a moment.';
 
 function editorTheme(theme: 'light' | 'dark'): string {
   return SCHEME_NAMES[theme];
@@ -36,6 +48,8 @@ export class EditorController {
   private editor: Editor | null = null;
   private readonly models = new Map<string, ModelEntry>();
   private placeholder: Model | null = null;
+  /** Big texts whose model is made in a task of its own (see FILL_IN_TEXT). */
+  private readonly creating = new Map<string, 'waiting' | 'due'>();
   private applying = false;
   private unsubscribe: (() => void) | null = null;
   private lastWheelStep = -Infinity;
@@ -110,8 +124,11 @@ export class EditorController {
   private createModel(doc: SourceDocument): ModelEntry {
     const uri = monaco.Uri.parse(this.ctx.rules.modelUri(doc.id, doc.name));
     monaco.editor.getModel(uri)?.dispose();
-    const model = monaco.editor.createModel(doc.content, this.language(doc), uri);
-    const entry: ModelEntry = { model, synced: doc.content, flush: null };
+    const whole = doc.content;
+    const first = whole.length > FILL_IN_TEXT ? partEnd(whole, 0, FIRST_PART) : whole.length;
+    const model = monaco.editor.createModel(first < whole.length ? whole.slice(0, first) : whole, this.language(doc), uri);
+    const entry: ModelEntry = { model, synced: whole, flush: null, stopFilling: null };
+    if (first < whole.length) this.fillIn(entry, whole, first);
     // A large text is copied into the store at most every LARGE_SYNC_MS while typing goes on:
     // copying megabytes on every keystroke would cost frames.
     let timer: ReturnType<typeof setTimeout> | null = null;
@@ -143,6 +160,57 @@ export class EditorController {
     return entry;
   }
 
+  /** Appends the rest of a big text to its model, a part per task (see FILL_IN_TEXT). */
+  private fillIn(entry: ModelEntry, whole: string, from: number): void {
+    const { model } = entry;
+    let at = from;
+    let timer: ReturnType<typeof setTimeout> | null = null;
+    let finish: () => void = () => {};
+    const done = new Promise<void>((resolve) => (finish = resolve));
+    const breaks = { cr: 0, lf: 0, crlf: 0 };
+    countLineBreaks(whole, 0, from, breaks);
+    const stop = () => {
+      if (timer) clearTimeout(timer);
+      timer = null;
+      entry.stopFilling = null;
+      finish();
+    };
+    const step = () => {
+      timer = null;
+      if (model.isDisposed()) return stop();
+      const to = partEnd(whole, at, FILL_PART);
+      const range = model.getFullModelRange();
+      this.applying = true;
+      try {
+        // Not an edit of the user's: no undo step.
+        model.applyEdits([{ range: new monaco.Range(range.endLineNumber, range.endColumn, range.endLineNumber, range.endColumn), text: whole.slice(at, to) }]);
+      } finally {
+        this.applying = false;
+      }
+      countLineBreaks(whole, at, to, breaks);
+      at = to;
+      if (at < whole.length) {
+        timer = setTimeout(step, 0);
+        return;
+      }
+      const eol = majorityLineBreak(breaks);
+      if (eol !== null && model.getEOL() !== eol) {
+        this.applying = true;
+        try {
+          model.setEOL(eol === '\r\n' ? monaco.editor.EndOfLineSequence.CRLF : monaco.editor.EndOfLineSequence.LF);
+        } finally {
+          this.applying = false;
+        }
+      }
+      stop();
+      // The editor takes typing again.
+      this.sync(this.ctx.store.get());
+    };
+    entry.stopFilling = stop;
+    markFilling(model, done);
+    timer = setTimeout(step, 0);
+  }
+
   private idOf(model: Model): string | null {
     for (const [id, entry] of this.models) if (entry.model === model) return id;
     return null;
@@ -164,11 +232,24 @@ export class EditorController {
     for (const doc of state.documents) {
       live.add(doc.id);
       let entry = this.models.get(doc.id);
+      if (!entry && doc.content.length > FILL_IN_TEXT && this.creating.get(doc.id) !== 'due') {
+        // The task that brought a big text in has already read and stored it.
+        if (!this.creating.has(doc.id)) {
+          this.creating.set(doc.id, 'waiting');
+          setTimeout(() => {
+            this.creating.set(doc.id, 'due');
+            this.sync(this.ctx.store.get());
+          }, 0);
+        }
+        continue;
+      }
+      this.creating.delete(doc.id);
       if (!entry) {
         entry = this.createModel(doc);
         this.models.set(doc.id, entry);
       } else if (entry.synced !== doc.content) {
         // A reload or another operation changed the text: one undoable edit.
+        entry.stopFilling?.();
         const model = entry.model;
         this.applying = true;
         try {
@@ -179,13 +260,15 @@ export class EditorController {
         entry.synced = doc.content;
       }
     }
+    for (const id of this.creating.keys()) if (!live.has(id)) this.creating.delete(id);
     for (const [id, entry] of this.models) {
       if (!live.has(id)) {
         entry.model.dispose();
         this.models.delete(id);
       }
     }
-    const active = state.documents.find((d) => d.id === state.activeDocumentId);
+    const found = state.documents.find((d) => d.id === state.activeDocumentId);
+    const active = found && this.models.has(found.id) ? found : undefined;
     let model: Model;
     if (active) {
       model = this.models.get(active.id)!.model;
@@ -194,7 +277,8 @@ export class EditorController {
       model = this.placeholder;
     }
     if (editor.getModel() !== model) editor.setModel(model);
-    editor.updateOptions({ readOnly: !active });
+    const filling = active !== undefined && this.models.get(active.id)!.stopFilling !== null;
+    editor.updateOptions({ readOnly: !active || filling, readOnlyMessage: filling ? { value: FILLING_MESSAGE } : undefined });
     const size = state.codeSize;
     if (editor.getOption(monaco.editor.EditorOption.fontSize) !== size) {
       editor.updateOptions({ fontSize: size, lineHeight: this.ctx.rules.codeLineHeight(size) });
@@ -203,7 +287,7 @@ export class EditorController {
     if (state.reveal && active && state.reveal.documentId === active.id && !state.helpShown) {
       const request = state.reveal;
       this.ctx.store.set({ reveal: null });
-      setTimeout(() => this.reveal(request.line, request.column, request.endColumn), 0);
+      void whenFilled(model).then(() => setTimeout(() => this.reveal(request.line, request.column, request.endColumn), 0));
     }
   }
 
