@@ -41,10 +41,16 @@ export function monacoMarkerSink(rules: Rules, store: Store<StudioState>): Marke
     applied.set(key, text);
     monaco.editor.setModelMarkers(model, owner, markers);
   };
+  // Model URI → document id, worked out again only when the open documents change.
+  let named: { documents: StudioState['documents']; map: Map<string, string> } | null = null;
   const ids = () => {
-    const map = new Map<string, string>();
-    for (const doc of store.get().documents) map.set(modelUriText(rules, doc.id, doc.name), doc.id);
-    return map;
+    const { documents } = store.get();
+    if (named?.documents !== documents) {
+      const map = new Map<string, string>();
+      for (const doc of documents) map.set(modelUriText(rules, doc.id, doc.name), doc.id);
+      named = { documents, map };
+    }
+    return named.map;
   };
   const waiting = new WeakSet<monaco.editor.ITextModel>();
   const applyTo = (model: monaco.editor.ITextModel, id: string | null) => {
@@ -65,13 +71,21 @@ export function monacoMarkerSink(rules: Rules, store: Store<StudioState>): Marke
     const known = ids();
     for (const model of monaco.editor.getModels()) applyTo(model, known.get(model.uri.toString()) ?? null);
   };
+  // Models made together (the sources of a project the language features look into) are
+  // served together.
+  const fresh = new Set<monaco.editor.ITextModel>();
   const created = monaco.editor.onDidCreateModel((model) => {
     applied.delete(`${LIVE_OWNER} ${model.uri.toString()}`);
     applied.delete(`${COMPILER_OWNER} ${model.uri.toString()}`);
     // The controller creates and fills the model first; its id is known once the store names it.
-    setTimeout(() => {
-      if (!model.isDisposed()) applyTo(model, ids().get(model.uri.toString()) ?? null);
-    }, 0);
+    if (fresh.size === 0) {
+      setTimeout(() => {
+        const known = ids();
+        for (const m of fresh) if (!m.isDisposed()) applyTo(m, known.get(m.uri.toString()) ?? null);
+        fresh.clear();
+      }, 0);
+    }
+    fresh.add(model);
   });
   return {
     setLive(documentId, diagnostics) {
