@@ -1,6 +1,8 @@
 // Opening a project of 2,000 files, from the request to a typed character on screen, beside
 // opening the same folder's startup file alone; then a 5 MB source: open, scroll and type while
-// the longest frame is recorded. Everything runs in the real desktop app under Xvfb.
+// every frame and the engine's long tasks are recorded, with the project open and alone; and the
+// longest frame while a file appearing in the open project is taken in. Everything runs in the
+// real desktop app under Xvfb.
 import { mkdirSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { launchStudio } from '../lib/studio.mjs';
@@ -121,10 +123,29 @@ try {
     console.log(`open a 2,000-file project to a typed character: median ${median(rounds.project)} ms (5 runs)`);
     console.log(`open its startup file alone to a typed character: median ${median(rounds.file)} ms (5 runs)`);
 
-    const big = join(folder, 'big.mbs');
+    // The source lies outside the project: a file appearing in the project is measured apart.
+    const big = join(tempFolder('marrow-bench-5mb-'), 'big.mbs');
     const line = "    total = total + 1 ' a line of a long generated source\n";
     writeFileSync(big, line.repeat(Math.ceil((5 * 1024 * 1024) / line.length)));
     report('beside the 2,000-file project', await bigSource(studio.page, big));
+    await studio.page.evaluate(() => {
+      const frame = () => new Promise((r) => requestAnimationFrame(r));
+      const seen = () => window.studio.store.get().project.files.includes('src/appeared.mbi');
+      window.appeared = (async () => {
+        let longest = 0;
+        let last = await frame();
+        // Until the watcher (every 1.5 seconds) has taken the file in, and ten frames after.
+        for (let after = 0; after < 10; after += seen() ? 1 : 0) {
+          const now = await frame();
+          longest = Math.max(longest, now - last);
+          last = now;
+        }
+        return longest;
+      })();
+    });
+    writeFileSync(join(folder, 'src/appeared.mbi'), "' new\n");
+    const appeared = await studio.page.evaluate(() => window.appeared);
+    console.log(`a file appearing in the open 2,000-file project: longest frame while the watcher takes it in ${appeared.toFixed(1)} ms`);
   } finally {
     await studio.close();
   }
