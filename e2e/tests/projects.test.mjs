@@ -276,7 +276,7 @@ describe('editing in the desktop app', () => {
       ed.trigger('keyboard', 'type', { text: 'END' });
     });
     await page.evaluate(() => window.studio.documents.saveActiveDocument());
-    await waitFor(() => !window.studio.store.get().documents.some((d) => d.content !== d.savedContent));
+    await waitFor((p) => window.studio.store.get().documents.some((d) => d.path === p && d.content === d.savedContent && d.content.endsWith('END')), path);
     assert.equal(readFileSync(path, 'utf8'), `${head}${body}LAST LINE\r\nEND`.replace(/\r?\n/g, '\r\n'));
   });
 });
