@@ -278,6 +278,11 @@ describe('editing in the desktop app', () => {
     await page.evaluate(() => window.studio.documents.saveActiveDocument());
     await waitFor((p) => window.studio.store.get().documents.some((d) => d.path === p && d.content === d.savedContent && d.content.endsWith('END')), path);
     assert.equal(readFileSync(path, 'utf8'), `${head}${body}LAST LINE\r\nEND`.replace(/\r?\n/g, '\r\n'));
+    // The screenshots after this show the window as the other tests left it.
+    await page.evaluate((p) => {
+      const { documents, store } = window.studio;
+      return documents.closeDocument(store.get().documents.find((d) => d.path === p).id);
+    }, path);
   });
 });
 
