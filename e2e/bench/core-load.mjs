@@ -1,6 +1,7 @@
 // core.wasm on the start-up path: its size, and how long loadCore takes in the real desktop app
-// (decoding the bundled bytes, compiling and instantiating), read from the page's performance
-// entries on the first start and on 20 reloads of the page.
+// (waiting for the module the boot script downloads and compiles while the bundle is read, then
+// instantiating it), read from the page's performance entries on the first start and on 20
+// reloads of the page.
 import { statSync } from 'node:fs';
 import { join } from 'node:path';
 import { launchStudio, repoRoot } from '../lib/studio.mjs';
@@ -36,7 +37,7 @@ try {
     };
     const durations = reloads.map((r) => r.duration);
     const ends = reloads.map((r) => r.end);
-    console.log(`core.wasm: ${wasmBytes} bytes (${Math.ceil(wasmBytes / 3) * 4} as base64 in the bundle)`);
+    console.log(`core.wasm: ${wasmBytes} bytes, an asset of its own`);
     console.log(
       `core.wasm load (loadCore): first start ${first.duration.toFixed(1)} ms, ` +
         `${RELOADS} reloads median ${at(durations, 0.5)} ms, p90 ${at(durations, 0.9)} ms; ` +
