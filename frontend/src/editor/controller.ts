@@ -49,7 +49,7 @@ export class EditorController {
   private readonly models = new Map<string, ModelEntry>();
   private placeholder: Model | null = null;
   /** Big texts whose model is made in a task of its own (see FILL_IN_TEXT). */
-  private readonly creating = new Map<string, 'waiting' | 'due'>();
+  private readonly creating = new Set<string>();
   private applying = false;
   private unsubscribe: (() => void) | null = null;
   private lastWheelStep = -Infinity;
@@ -180,13 +180,8 @@ export class EditorController {
       if (model.isDisposed()) return stop();
       const to = partEnd(whole, at, FILL_PART);
       const range = model.getFullModelRange();
-      this.applying = true;
-      try {
-        // Not an edit of the user's: no undo step.
-        model.applyEdits([{ range: new monaco.Range(range.endLineNumber, range.endColumn, range.endLineNumber, range.endColumn), text: whole.slice(at, to) }]);
-      } finally {
-        this.applying = false;
-      }
+      // Not an edit of the user's: no undo step.
+      this.quietly(() => model.applyEdits([{ range: new monaco.Range(range.endLineNumber, range.endColumn, range.endLineNumber, range.endColumn), text: whole.slice(at, to) }]));
       countLineBreaks(whole, at, to, breaks);
       at = to;
       if (at < whole.length) {
@@ -195,12 +190,7 @@ export class EditorController {
       }
       const eol = majorityLineBreak(breaks);
       if (eol !== null && model.getEOL() !== eol) {
-        this.applying = true;
-        try {
-          model.setEOL(eol === '\r\n' ? monaco.editor.EndOfLineSequence.CRLF : monaco.editor.EndOfLineSequence.LF);
-        } finally {
-          this.applying = false;
-        }
+        this.quietly(() => model.setEOL(eol === '\r\n' ? monaco.editor.EndOfLineSequence.CRLF : monaco.editor.EndOfLineSequence.LF));
       }
       stop();
       // The editor takes typing again.
@@ -209,6 +199,16 @@ export class EditorController {
     entry.stopFilling = stop;
     markFilling(model, done);
     timer = setTimeout(step, 0);
+  }
+
+  /** Changes a model without the change flowing back into the store as typing. */
+  private quietly(change: () => void): void {
+    this.applying = true;
+    try {
+      change();
+    } finally {
+      this.applying = false;
+    }
   }
 
   private idOf(model: Model): string | null {
@@ -232,18 +232,21 @@ export class EditorController {
     for (const doc of state.documents) {
       live.add(doc.id);
       let entry = this.models.get(doc.id);
-      if (!entry && doc.content.length > FILL_IN_TEXT && this.creating.get(doc.id) !== 'due') {
-        // The task that brought a big text in has already read and stored it.
+      if (!entry && doc.content.length > FILL_IN_TEXT) {
+        // The task that brought a big text in has already read and stored it: its model is
+        // made in the next.
         if (!this.creating.has(doc.id)) {
-          this.creating.set(doc.id, 'waiting');
+          this.creating.add(doc.id);
           setTimeout(() => {
-            this.creating.set(doc.id, 'due');
+            this.creating.delete(doc.id);
+            const now = this.ctx.store.get().documents.find((d) => d.id === doc.id);
+            if (!this.editor || !now || this.models.has(doc.id)) return;
+            this.models.set(doc.id, this.createModel(now));
             this.sync(this.ctx.store.get());
           }, 0);
         }
         continue;
       }
-      this.creating.delete(doc.id);
       if (!entry) {
         entry = this.createModel(doc);
         this.models.set(doc.id, entry);
@@ -251,16 +254,10 @@ export class EditorController {
         // A reload or another operation changed the text: one undoable edit.
         entry.stopFilling?.();
         const model = entry.model;
-        this.applying = true;
-        try {
-          model.pushEditOperations([], [{ range: model.getFullModelRange(), text: doc.content }], () => null);
-        } finally {
-          this.applying = false;
-        }
+        this.quietly(() => model.pushEditOperations([], [{ range: model.getFullModelRange(), text: doc.content }], () => null));
         entry.synced = doc.content;
       }
     }
-    for (const id of this.creating.keys()) if (!live.has(id)) this.creating.delete(id);
     for (const [id, entry] of this.models) {
       if (!live.has(id)) {
         entry.model.dispose();
