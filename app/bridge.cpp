@@ -18,7 +18,7 @@
 #include <mutex>
 
 #include "app/identity.hpp"
-#include "marrow/core/json_args.hpp"
+#include "marrow/core/common/json_args.hpp"
 
 namespace marrow::shell {
 

@@ -9,7 +9,7 @@
 
 #include <string>
 
-#include "marrow/core/api.hpp"
+#include "marrow/core/common/api.hpp"
 #include "marrow/core/language/session.hpp"
 
 namespace {

@@ -5,7 +5,7 @@
 
 #include <vector>
 
-#include "marrow/core/assets/c64_sprite.hpp"
+#include "marrow/core/graphics/c64_sprite.hpp"
 
 namespace {
 

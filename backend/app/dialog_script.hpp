@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "marrow/core/json_args.hpp"
+#include "marrow/core/common/json_args.hpp"
 
 namespace marrow::backend {
 

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <limits>
 
-#include "marrow/core/json_args.hpp"
+#include "marrow/core/common/json_args.hpp"
 #include "platform/fs.hpp"
 #include "platform/user_folders.hpp"
 

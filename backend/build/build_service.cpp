@@ -6,11 +6,11 @@
 
 #include <cerrno>
 
-#include "marrow/core/build_rules.hpp"
-#include "marrow/core/c64_assets.hpp"
-#include "marrow/core/machines.hpp"
-#include "marrow/core/toolchain_rules.hpp"
-#include "marrow/core/utf8.hpp"
+#include "marrow/core/build/build_rules.hpp"
+#include "marrow/core/graphics/c64_packing.hpp"
+#include "marrow/core/machines/machines.hpp"
+#include "marrow/core/toolchain/toolchain_rules.hpp"
+#include "marrow/core/common/utf8.hpp"
 #include "platform/fs.hpp"
 #include "platform/process.hpp"
 #include "toolchain/assemblers.hpp"

@@ -13,7 +13,7 @@
 #include <climits>
 #include <filesystem>
 
-#include "marrow/core/build_rules.hpp"
+#include "marrow/core/build/build_rules.hpp"
 #include "platform/fs.hpp"
 #include "platform/user_folders.hpp"
 

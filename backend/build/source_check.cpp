@@ -14,9 +14,9 @@
 #include <vector>
 
 #include "build/check_shadow.hpp"
-#include "marrow/core/build_rules.hpp"
-#include "marrow/core/toolchain_rules.hpp"
-#include "marrow/core/utf8.hpp"
+#include "marrow/core/build/build_rules.hpp"
+#include "marrow/core/toolchain/toolchain_rules.hpp"
+#include "marrow/core/common/utf8.hpp"
 #include "platform/fs.hpp"
 #include "platform/process.hpp"
 #include "toolchain/assemblers.hpp"

@@ -10,7 +10,7 @@
 #include <tuple>
 #include <unordered_set>
 
-#include "marrow/core/utf8.hpp"
+#include "marrow/core/common/utf8.hpp"
 #include "platform/fs.hpp"
 
 namespace marrow::backend::emulators {

@@ -18,8 +18,8 @@
 #include <string_view>
 #include <vector>
 
-#include "marrow/core/emulator_names.hpp"
-#include "marrow/core/json_args.hpp"
+#include "marrow/core/emulators/emulator_names.hpp"
+#include "marrow/core/common/json_args.hpp"
 
 namespace marrow::backend::emulators {
 

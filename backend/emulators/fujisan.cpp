@@ -3,8 +3,8 @@
 #include <thread>
 
 #include "emulators/catalogue.hpp"
-#include "marrow/core/emulator_names.hpp"
-#include "marrow/core/utf8.hpp"
+#include "marrow/core/emulators/emulator_names.hpp"
+#include "marrow/core/common/utf8.hpp"
 #include "platform/fs.hpp"
 #include "platform/process.hpp"
 #include "platform/user_folders.hpp"

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "app/command_table.hpp"
-#include "marrow/core/fujisan_protocol.hpp"
+#include "marrow/core/emulators/fujisan_protocol.hpp"
 #include "platform/tcp.hpp"
 
 namespace marrow::backend::emulators {

@@ -5,8 +5,8 @@
 #include <cstdlib>
 #include <thread>
 
-#include "marrow/core/emulator_launch.hpp"
-#include "marrow/core/utf8.hpp"
+#include "marrow/core/emulators/launch_recipes.hpp"
+#include "marrow/core/common/utf8.hpp"
 #include "platform/fs.hpp"
 
 namespace marrow::backend::emulators {

@@ -5,9 +5,9 @@
 #include <algorithm>
 
 #include "emulators/catalogue.hpp"
-#include "marrow/core/emulator_launch.hpp"
-#include "marrow/core/mame_adapter.hpp"
-#include "marrow/core/utf8.hpp"
+#include "marrow/core/emulators/launch_recipes.hpp"
+#include "marrow/core/emulators/mame_adapter.hpp"
+#include "marrow/core/common/utf8.hpp"
 #include "platform/fs.hpp"
 #include "platform/process.hpp"
 #include "platform/user_folders.hpp"

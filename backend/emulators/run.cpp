@@ -4,8 +4,8 @@
 
 #include "emulators/launch.hpp"
 #include "emulators/mame.hpp"
-#include "marrow/core/emulator_launch.hpp"
-#include "marrow/core/utf8.hpp"
+#include "marrow/core/emulators/launch_recipes.hpp"
+#include "marrow/core/common/utf8.hpp"
 #include "toolchain/tool_report.hpp"
 
 namespace marrow::backend::emulators {

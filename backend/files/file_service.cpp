@@ -9,7 +9,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "marrow/core/utf8.hpp"
+#include "marrow/core/common/utf8.hpp"
 #include "platform/fs.hpp"
 #include "platform/user_folders.hpp"
 

@@ -15,9 +15,9 @@
 #include <memory>
 #include <unordered_map>
 
-#include "marrow/core/paths.hpp"
-#include "marrow/core/toolchain_rules.hpp"
-#include "marrow/core/utf8.hpp"
+#include "marrow/core/common/paths.hpp"
+#include "marrow/core/toolchain/toolchain_rules.hpp"
+#include "marrow/core/common/utf8.hpp"
 #include "platform/fs.hpp"
 
 namespace marrow::backend::files {

@@ -6,8 +6,8 @@
 
 #include <algorithm>
 
-#include "marrow/core/emulator_names.hpp"
-#include "marrow/core/toolchain_rules.hpp"
+#include "marrow/core/emulators/emulator_names.hpp"
+#include "marrow/core/toolchain/toolchain_rules.hpp"
 #include "platform/fs.hpp"
 #include "toolchain/compiler.hpp"
 #include "toolchain/compiler_contract.hpp"

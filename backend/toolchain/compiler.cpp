@@ -7,8 +7,8 @@
 #include <cstdlib>
 #include <set>
 
-#include "marrow/core/paths.hpp"
-#include "marrow/core/utf8.hpp"
+#include "marrow/core/common/paths.hpp"
+#include "marrow/core/common/utf8.hpp"
 #include "platform/fs.hpp"
 #include "platform/process.hpp"
 #include "platform/user_folders.hpp"

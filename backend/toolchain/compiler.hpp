@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "app/command_table.hpp"
-#include "marrow/core/toolchain_rules.hpp"
+#include "marrow/core/toolchain/toolchain_rules.hpp"
 #include "toolchain/probe.hpp"
 
 namespace marrow::backend::toolchain {

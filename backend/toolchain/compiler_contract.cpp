@@ -1,8 +1,8 @@
 #include "toolchain/compiler_contract.hpp"
 
 #include "app/command_table.hpp"
-#include "marrow/core/toolchain_rules.hpp"
-#include "marrow/core/utf8.hpp"
+#include "marrow/core/toolchain/toolchain_rules.hpp"
+#include "marrow/core/common/utf8.hpp"
 
 namespace marrow::backend::toolchain::contract {
 namespace {

@@ -6,8 +6,8 @@
 #include <tuple>
 #include <vector>
 
-#include "marrow/core/toolchain_rules.hpp"
-#include "marrow/core/utf8.hpp"
+#include "marrow/core/toolchain/toolchain_rules.hpp"
+#include "marrow/core/common/utf8.hpp"
 #include "platform/process.hpp"
 #include "toolchain/compiler_contract.hpp"
 

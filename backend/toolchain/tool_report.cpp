@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "emulators/catalogue.hpp"
-#include "marrow/core/toolchain_rules.hpp"
-#include "marrow/core/utf8.hpp"
+#include "marrow/core/toolchain/toolchain_rules.hpp"
+#include "marrow/core/common/utf8.hpp"
 #include "platform/fs.hpp"
 #include "toolchain/assemblers.hpp"
 #include "toolchain/compiler.hpp"

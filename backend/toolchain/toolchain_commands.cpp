@@ -1,6 +1,6 @@
 // The toolchain's commands: the API include files and help document of the compiler's
 // installation, and the toolchain report.
-#include "marrow/core/utf8.hpp"
+#include "marrow/core/common/utf8.hpp"
 #include "toolchain/compiler.hpp"
 #include "toolchain/tool_report.hpp"
 

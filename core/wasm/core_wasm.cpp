@@ -3,8 +3,8 @@
 #include <cstring>
 #include <emscripten/emscripten.h>
 
-#include "marrow/core/api.hpp"
-#include "marrow/core/assets/c64_sprite.hpp"
+#include "marrow/core/common/api.hpp"
+#include "marrow/core/graphics/c64_sprite.hpp"
 #include "marrow/core/language/session.hpp"
 
 namespace {

@@ -9,7 +9,7 @@
 #include "emulator_test_support.hpp"
 #include "emulators/mame.hpp"
 #include "emulators/run.hpp"
-#include "marrow/core/mame_adapter.hpp"
+#include "marrow/core/emulators/mame_adapter.hpp"
 #include "platform/process.hpp"
 #include "support/temp_dir.hpp"
 

@@ -1,8 +1,8 @@
 // The asset calls of core.wasm: the generated-include framework and the sprite workshop's rules.
 #include <utility>
 
-#include "marrow/core/api.hpp"
-#include "marrow/core/assets/c64_sprite.hpp"
+#include "marrow/core/common/api.hpp"
+#include "marrow/core/graphics/c64_sprite.hpp"
 #include "marrow/core/assets/generated_include.hpp"
 
 namespace marrow::core {

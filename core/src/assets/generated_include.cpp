@@ -6,7 +6,7 @@
 #include <map>
 
 #include "marrow/core/project/text.hpp"
-#include "marrow/core/utf8.hpp"
+#include "marrow/core/common/utf8.hpp"
 
 namespace marrow::core::assets {
 namespace {

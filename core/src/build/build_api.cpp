@@ -3,7 +3,7 @@
 // reports.
 #include <array>
 
-#include "marrow/core/api.hpp"
+#include "marrow/core/common/api.hpp"
 #include "marrow/core/build/build_interface.hpp"
 #include "marrow/core/build/problems.hpp"
 #include "marrow/core/build/source_checks.hpp"

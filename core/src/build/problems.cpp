@@ -5,7 +5,7 @@
 #include <stdexcept>
 #include <tuple>
 
-#include "marrow/core/build_rules.hpp"
+#include "marrow/core/build/build_rules.hpp"
 #include "marrow/core/project/project_paths.hpp"
 #include "marrow/core/project/text.hpp"
 

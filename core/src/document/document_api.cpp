@@ -4,7 +4,7 @@
 #include <cmath>
 #include <limits>
 
-#include "marrow/core/api.hpp"
+#include "marrow/core/common/api.hpp"
 #include "marrow/core/document/documents.hpp"
 #include "marrow/core/document/toolbar_edit.hpp"
 

@@ -1,7 +1,7 @@
 // core.wasm calls of the help viewer: the page tree, heading ids and where a link leads.
 #include <array>
 
-#include "marrow/core/api.hpp"
+#include "marrow/core/common/api.hpp"
 #include "marrow/core/help/markdown.hpp"
 
 namespace marrow::core {

@@ -5,7 +5,7 @@
 
 #include "marrow/core/project/project_paths.hpp"
 #include "marrow/core/project/text.hpp"
-#include "marrow/core/utf8.hpp"
+#include "marrow/core/common/utf8.hpp"
 
 namespace marrow::core::help {
 namespace {

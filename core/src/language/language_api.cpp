@@ -5,8 +5,8 @@
 #include <cmath>
 #include <limits>
 
-#include "marrow/core/api.hpp"
-#include "marrow/core/utf8.hpp"
+#include "marrow/core/common/api.hpp"
+#include "marrow/core/common/utf8.hpp"
 #include "marrow/core/language/format.hpp"
 #include "marrow/core/language/services.hpp"
 #include "marrow/core/language/session.hpp"

@@ -3,7 +3,7 @@
 #include <array>
 #include <cmath>
 
-#include "marrow/core/api.hpp"
+#include "marrow/core/common/api.hpp"
 #include "marrow/core/project/explorer_tree.hpp"
 #include "marrow/core/project/manifest.hpp"
 #include "marrow/core/project/project_paths.hpp"

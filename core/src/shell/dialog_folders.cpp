@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "marrow/core/api.hpp"
+#include "marrow/core/common/api.hpp"
 
 namespace marrow::core {
 namespace {

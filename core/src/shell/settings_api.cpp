@@ -4,7 +4,7 @@
 #include <array>
 #include <cmath>
 
-#include "marrow/core/api.hpp"
+#include "marrow/core/common/api.hpp"
 #include "marrow/core/shell/accent_palette.hpp"
 #include "marrow/core/shell/settings.hpp"
 #include "marrow/core/shell/workshop_menu.hpp"

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <array>
 
-#include "marrow/core/machines.hpp"
+#include "marrow/core/machines/machines.hpp"
 
 namespace marrow::core::shell {
 namespace {

@@ -3,7 +3,7 @@
 #include <memory>
 #include <mutex>
 
-#include "marrow/core/api.hpp"
+#include "marrow/core/common/api.hpp"
 #include "marrow/core/sid/import.hpp"
 #include "marrow/core/sid/player_export.hpp"
 #include "marrow/core/sid/preview.hpp"

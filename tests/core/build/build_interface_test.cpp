@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "marrow/core/api.hpp"
+#include "marrow/core/common/api.hpp"
 
 using namespace marrow::core;
 using namespace marrow::core::build;

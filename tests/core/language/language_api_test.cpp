@@ -1,7 +1,7 @@
 // The JSON shapes of the language calls as the front end's providers see them.
 #include <gtest/gtest.h>
 
-#include "marrow/core/api.hpp"
+#include "marrow/core/common/api.hpp"
 
 using namespace marrow::core;
 

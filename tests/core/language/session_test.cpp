@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "marrow/core/api.hpp"
+#include "marrow/core/common/api.hpp"
 #include "marrow/core/language/session.hpp"
 
 using namespace marrow::core;

@@ -1,7 +1,7 @@
 // The JSON shapes of the project and document calls as the front end sees them.
 #include <gtest/gtest.h>
 
-#include "marrow/core/api.hpp"
+#include "marrow/core/common/api.hpp"
 
 using namespace marrow::core;
 

@@ -6,7 +6,7 @@
 #include <map>
 #include <set>
 
-#include "marrow/core/api.hpp"
+#include "marrow/core/common/api.hpp"
 
 using namespace marrow::core;
 using namespace marrow::core::shell;

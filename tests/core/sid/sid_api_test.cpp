@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "marrow/core/api.hpp"
+#include "marrow/core/common/api.hpp"
 #include "marrow/core/sid/import.hpp"
 #include "marrow/core/sid/player_export.hpp"
 #include "marrow/core/sid/preview.hpp"

@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "marrow/core/json_args.hpp"
+#include "marrow/core/common/json_args.hpp"
 
 namespace marrow::core::shell {
 
