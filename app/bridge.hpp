@@ -20,6 +20,8 @@ class Bridge : public QObject {
   Q_OBJECT
   // JSON text: name, version, description, authors, packageName, identifier.
   Q_PROPERTY(QString identity READ identity CONSTANT)
+  // The project manifest named on the command line (an absolute path), or empty.
+  Q_PROPERTY(QString launchProject READ launchProject CONSTANT)
 
  public:
   Bridge(backend::Dispatcher& dispatcher, QWidget* window, QWebEnginePage* page,
@@ -27,6 +29,9 @@ class Bridge : public QObject {
   ~Bridge() override;
 
   QString identity() const;
+  QString launchProject() const { return launchProject_; }
+  // Set once, before the page connects.
+  void setLaunchProject(const QString& path) { launchProject_ = path; }
 
   // Answers through settled(callId, ...) exactly once, also for names outside the table.
   Q_INVOKABLE void invoke(const QString& callId, const QString& command, const QString& argsJson);
@@ -49,6 +54,7 @@ class Bridge : public QObject {
   void dialogSettled(const QString& callId, const QString& answerJson);
 
  private:
+  QString launchProject_;
   struct Mailbox;
   struct PendingDialog {
     QString callId;

@@ -38,7 +38,9 @@ async function start() {
   // A project read within RESTORE_WAIT_MS is there for the first render, so the editor starts on
   // its source instead of drawing an empty editor first; a bigger one is not waited for with an
   // empty window.
-  const restoring = studio.project.restoreLastProject();
+  const restoring = platform.launchProject
+    ? studio.project.openLaunchProject(platform.launchProject)
+    : studio.project.restoreLastProject();
   await Promise.race([restoring, new Promise((resolve) => setTimeout(resolve, RESTORE_WAIT_MS))]);
 
   createRoot(document.getElementById('root')!).render(

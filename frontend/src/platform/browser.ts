@@ -10,6 +10,7 @@ export function createBrowserPlatform(): Platform {
   return {
     kind: 'browser',
     identity: null,
+    launchProject: null,
     invoke<T>(): Promise<T> {
       return Promise.reject(PREVIEW_UNAVAILABLE);
     },

@@ -6,6 +6,8 @@ export type DialogKind = 'openFile' | 'openFolder' | 'saveFile' | 'message' | 'a
 /** What Qt's web channel hands over as the `marrow` object. */
 export interface ShellObject {
   identity: string;
+  /** The project manifest named on the command line, or "" (older shells: absent). */
+  launchProject?: string;
   invoke(callId: string, command: string, argsJson: string): void;
   setThemeColour(colour: string): void;
   /** Opens an http, https or mailto address in the system browser; the shell refuses others. */
@@ -78,6 +80,7 @@ export function createDesktopPlatform(shell: ShellObject): Platform {
   return {
     kind: 'desktop',
     identity,
+    launchProject: shell.launchProject ? shell.launchProject : null,
     invoke<T>(command: string, args: Record<string, unknown> = {}): Promise<T> {
       const callId = String(nextId++);
       return new Promise<T>((resolve, reject) => {

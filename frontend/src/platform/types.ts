@@ -55,6 +55,8 @@ export interface Platform {
   readonly kind: PlatformKind;
   /** The shell's identity; null in the browser preview, where there is no shell. */
   readonly identity: AppIdentity | null;
+  /** The project manifest the studio was started with (its one command-line argument), or null. */
+  readonly launchProject: string | null;
   /**
    * Calls a back-end command. Resolves with its JSON result or rejects with its one error
    * string. In the browser preview every call rejects: callers skip or simulate instead.

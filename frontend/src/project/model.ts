@@ -286,6 +286,20 @@ export class ProjectModel {
     if (!(await this.openProject(path, true))) this.forgetRecent(path);
   }
 
+  /**
+   * Opens the project the studio was started with (a file manager's "open with"). One that cannot
+   * be opened is reported with the manifest's own message, and the studio starts as it would
+   * have without it.
+   */
+  async openLaunchProject(path: string): Promise<void> {
+    if (!path.toLowerCase().endsWith('.marrow')) {
+      this.ctx.report('error', `Could not open project: ${path} is not a .marrow project file.`);
+      await this.restoreLastProject();
+      return;
+    }
+    if (!(await this.openProject(path, true))) await this.restoreLastProject();
+  }
+
   async restoreLastProject(): Promise<void> {
     const path = readKey(StorageKeys.lastProject);
     if (!path || this.ctx.platform.kind !== 'desktop') return;

@@ -46,6 +46,7 @@ export class FakeDesktop {
   readonly platform: Platform = {
     kind: 'desktop',
     identity: { name: 'MarrowStudio', version: '0.4.0', description: 'test' },
+    launchProject: null,
     invoke: async <T,>(command: string, args: Record<string, unknown> = {}): Promise<T> => {
       this.calls.push({ command, args });
       await Promise.resolve();
