@@ -52,6 +52,9 @@ class Bridge : public QObject {
   void settled(const QString& callId, bool ok, const QString& payloadJson);
   // answerJson: null for Cancel, paths, a button label or a prompt's text.
   void dialogSettled(const QString& callId, const QString& answerJson);
+  // Files dragged over the window: phase "enter", "over", "drop" or "leave", the paths as a JSON
+  // array of {"path", "utf8"}, the pointer in physical pixels (see DropRelay).
+  void dragged(const QString& phase, const QString& pathsJson, double x, double y);
 
  private:
   QString launchProject_;

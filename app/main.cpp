@@ -25,6 +25,7 @@
 #include "build/check_shadow.hpp"
 #include "bridge.hpp"
 #include "scheme_handler.hpp"
+#include "drop_relay.hpp"
 #include "shell_window.hpp"
 
 namespace {
@@ -106,6 +107,8 @@ int run(int argc, char** argv) {
   page->scripts().insert(channelScript());
   auto* channel = new QWebChannel(page);
   auto* bridge = new shell::Bridge(dispatcher, window.get(), page, channel);
+  auto* drops = new shell::DropRelay(window.get(), bridge);
+  QObject::connect(drops, &shell::DropRelay::dragged, bridge, &shell::Bridge::dragged);
   bridge->setLaunchProject(launchProjectArgument(QCoreApplication::arguments()));
   channel->registerObject(QStringLiteral("marrow"), bridge);
   page->setWebChannel(channel);

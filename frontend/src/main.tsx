@@ -14,6 +14,7 @@ import { applyAppearance } from './settings/appearance';
 import './shell/theme.css';
 import './shell/app.css';
 import './shell/layout.css';
+import { installDrops } from './shell/drops';
 
 declare global {
   interface Window {
@@ -53,6 +54,7 @@ async function start() {
 
   performance.mark('marrow.startup.rendered');
   studio.watchers.start();
+  installDrops(studio);
   await studio.prefs.start();
   performance.mark('marrow.startup.settings');
   await restoring;

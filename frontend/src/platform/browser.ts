@@ -24,6 +24,8 @@ export function createBrowserPlatform(): Platform {
       // Without the shell's page zoom, the nearest one factor for the whole page is CSS zoom.
       document.documentElement.style.setProperty('zoom', factor === 1 ? '' : String(factor));
     },
+    // The preview's drops arrive as the page's own drop events, without paths.
+    onDrag: () => {},
     openFile: () => Promise.resolve(null),
     openFolder: () => Promise.resolve(null),
     saveFile: () => Promise.resolve(null),

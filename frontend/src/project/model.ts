@@ -436,6 +436,18 @@ export class ProjectModel {
     if (after.message) report('info', after.message);
   }
 
+  /** Lists the project's files again after the studio itself added or moved some. */
+  async refreshFiles(): Promise<void> {
+    const manifestPath = this.state.manifestPath;
+    if (!manifestPath) return;
+    try {
+      const files = await this.ctx.files.list(manifestPath);
+      if (this.state.manifestPath === manifestPath) this.ctx.store.set((s) => ({ project: { ...s.project, files } }));
+    } catch {
+      // The watcher lists the project again on its next poll.
+    }
+  }
+
   async addAssetPath(list: AssetListName, relativePath: string): Promise<void> {
     const current = this.manifest.assets[list] ?? [];
     if (current.includes(relativePath)) return;
