@@ -157,6 +157,19 @@ export class Documents {
     report('success', `Created ${path}`);
   }
 
+  /**
+   * A text file dropped on the browser preview: unsaved, named by the file and identified by its
+   * name and time, so dropping the same file twice shows it once.
+   */
+  addDropped(name: string, lastModified: number, content: string): void {
+    const id = `browser:${name}:${lastModified}`;
+    if (!this.byId(id)) {
+      const doc: SourceDocument = { id, path: null, name, content, savedContent: '' };
+      this.ctx.store.set((s) => ({ documents: [...s.documents, doc] }));
+    }
+    this.activate(id);
+  }
+
   /** Names a document that has no file yet; its id follows the name. */
   renameUnsaved(id: string, name: string): void {
     let next = `untitled:${name}`;

@@ -1,7 +1,7 @@
 import { useEffect, useRef, type RefObject } from 'react';
 import { reason } from '../editor/context';
 import type { ShellDrag } from '../platform';
-import { routeDrop } from '../project/importer';
+import { routeDrop, showInWorkshop } from '../project/importer';
 import type { Studio } from './context';
 import { createStore, type Store } from './store';
 
@@ -83,10 +83,52 @@ function under(x: number, y: number) {
 }
 
 /**
+ * The browser preview's drops: there the page gets the files themselves, without paths. A
+ * screen that takes its own drops (a workshop's pictures) stops them before they reach here.
+ */
+export function installBrowserDrops(studio: Studio): () => void {
+  const { report, rules, documents, core } = studio;
+  const onOver = (e: DragEvent) => e.preventDefault();
+  const onDrop = (e: DragEvent) => {
+    e.preventDefault();
+    const files = [...(e.dataTransfer?.files ?? [])];
+    void (async () => {
+      if (files.some((f) => f.name.toLowerCase().endsWith('.marrow'))) {
+        report('info', 'Open a project by dropping it on the installed desktop application.');
+        return;
+      }
+      const module = files.find((f) => core.call<{ moduleOrSample: boolean }>('fileClass', { path: f.name }).moduleOrSample);
+      if (module) {
+        studio.workshops.handMusicDrop({ name: module.name, bytes: new Uint8Array(await module.arrayBuffer()), error: null });
+        if (showInWorkshop(studio, 'Music Workshop', { path: null, text: '' })) report('info', `Reading ${module.name} into the Music Workshop.`);
+        return;
+      }
+      const texts = files.filter((f) => rules.isTextFile(f.name));
+      if (texts.length === 0) {
+        report('info', 'Drop a text source file, a music module or a sound sample here.');
+        return;
+      }
+      for (const f of texts) documents.addDropped(f.name, f.lastModified, await f.text());
+      report('success', texts.length === 1 ? `Opened ${texts[0].name}` : `Opened ${texts.length} source files.`);
+    })();
+  };
+  window.addEventListener('dragover', onOver);
+  window.addEventListener('drop', onDrop);
+  return () => {
+    window.removeEventListener('dragover', onOver);
+    window.removeEventListener('drop', onDrop);
+  };
+}
+
+/**
  * Takes the shell's file drags: shows the overlays while the pointer moves, and on a drop hands
  * the files to the SID Music Workshop, a workshop's own drop zone, or the drop routing.
  */
 export function installDrops(studio: Studio): void {
+  if (studio.platform.kind !== 'desktop') {
+    installBrowserDrops(studio);
+    return;
+  }
   let candidates: Candidates = { project: null, tune: null, charset: null };
   let paths: string[] = [];
   let zone: DropZone | undefined;

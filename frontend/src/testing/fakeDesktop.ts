@@ -71,6 +71,14 @@ export class FakeDesktop {
         case 'delete_project_file':
           this.files.delete(path);
           return null as T;
+        case 'copy_project_file':
+        case 'rename_project_file': {
+          const file = this.files.get(path);
+          if (!file) throw `${path}: No such file or directory (os error 2)`;
+          this.write(args.nextPath as string, file.text);
+          if (command === 'rename_project_file') this.files.delete(path);
+          return null as T;
+        }
         case 'list_project_files':
           return this.listing(args.projectPath as string).map((s) => s.path) as T;
         case 'list_project_file_states':
