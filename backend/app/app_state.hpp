@@ -3,6 +3,7 @@
 #pragma once
 
 #include "app/command_table.hpp"
+#include "app/keeping.hpp"
 #include "app/window_memory.hpp"
 #include "emulators/run.hpp"
 
@@ -11,6 +12,7 @@ namespace marrow::backend {
 struct AppState {
   WindowMemory windowMemory{windowStatePath()};
   emulators::EmulatorProcess emulatorProcess;
+  KeptFiles kept{keptFolder()};
 };
 
 // Every command the front end can call, each area registering its own.

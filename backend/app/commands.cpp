@@ -13,6 +13,7 @@ CommandTable buildCommandTable(AppState& state) {
   toolchain::registerToolchainCommands(table);
   build::registerBuildCommands(table);
   emulators::registerEmulatorCommands(table, state.emulatorProcess);
+  registerKeepingCommands(table, state.kept);
   return table;
 }
 

@@ -10,6 +10,7 @@ import { monacoMarkerSink } from './build/markers';
 import { keepUnsavedEdits, offerKeptEdits } from './editor/recovery';
 import type { Studio } from './shell/context';
 import { applyTheme, readStoredTheme } from './shell/theme';
+import { startKeeping } from './shell/keeping';
 import { applyAppearance } from './settings/appearance';
 import './shell/theme.css';
 import './shell/app.css';
@@ -29,6 +30,7 @@ async function start() {
   applyTheme(theme, null);
   const [platform, core] = await Promise.all([connectPlatform(), loadCore()]);
   performance.mark('marrow.startup.connected');
+  startKeeping(platform);
   applyTheme(theme, platform);
   const operations = createOperations(platform, core, theme);
   const studio: Studio = { ...operations, editor: new EditorController(operations.ctx, operations.documents) };
