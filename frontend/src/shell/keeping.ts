@@ -119,9 +119,9 @@ export function recoverQuestion(label: string): AskDialogOptions {
 }
 
 /**
- * Offers every kept entry to the first registered kind whose prefix it starts with, kinds in
- * the order they registered (the documents register first). An entry no kind claims stays for a
- * later studio that knows it.
+ * Offers every kept entry to the first kind whose prefix it starts with: the documents' kinds
+ * first, then the others in the order they registered. An entry no kind claims stays for a later
+ * studio that knows it.
  */
 export async function offerKept(keep: Keeping = keeping(), onError: (message: string) => void = console.error): Promise<void> {
   let entries: KeptEntry[];
@@ -131,8 +131,10 @@ export async function offerKept(keep: Keeping = keeping(), onError: (message: st
     onError(`Could not read the kept unsaved work: ${String(error)}`);
     return;
   }
-  for (const kind of [...kinds]) {
-    for (const entry of entries.filter((e) => kinds.find((k) => e.key.startsWith(k.prefix)) === kind)) {
+  // The documents are asked about first, whenever the other kinds registered.
+  const ordered = [...kinds.filter((k) => k.prefix.startsWith('document:')), ...kinds.filter((k) => !k.prefix.startsWith('document:'))];
+  for (const kind of ordered) {
+    for (const entry of entries.filter((e) => ordered.find((k) => e.key.startsWith(k.prefix)) === kind)) {
       try {
         if ((await kind.offer(entry)) === 'refused') await keep.drop(entry.key);
       } catch (error) {
