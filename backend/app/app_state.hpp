@@ -4,6 +4,7 @@
 
 #include "app/command_table.hpp"
 #include "app/keeping.hpp"
+#include "app/stored_keys.hpp"
 #include "app/window_memory.hpp"
 #include "emulators/run.hpp"
 
@@ -13,6 +14,7 @@ struct AppState {
   WindowMemory windowMemory{windowStatePath()};
   emulators::EmulatorProcess emulatorProcess;
   KeptFiles kept{keptFolder()};
+  StoredKeys storedKeys{storedKeysPath()};
 };
 
 // Every command the front end can call, each area registering its own.

@@ -14,6 +14,7 @@ CommandTable buildCommandTable(AppState& state) {
   build::registerBuildCommands(table);
   emulators::registerEmulatorCommands(table, state.emulatorProcess);
   registerKeepingCommands(table, state.kept);
+  registerStoredKeysCommands(table, state.storedKeys);
   return table;
 }
 

@@ -73,3 +73,12 @@ function desktopKeptStore(platform: Platform): KeptStore {
 export function keptStoreFor(platform: Platform): KeptStore {
   return platform.kind === 'desktop' ? desktopKeptStore(platform) : browserKeptStore();
 }
+
+/**
+ * Where the stored keys' crash-safe copy goes: the back end's file on the desktop; nothing in
+ * the browser preview, whose local storage is already the browser's own durable store.
+ */
+export function storedKeysSaver(platform: Platform): ((snapshot: { stamp: number; keys: Record<string, string> }) => Promise<unknown>) | null {
+  if (platform.kind !== 'desktop') return null;
+  return (snapshot) => platform.invoke('stored_keys_save', { stamp: snapshot.stamp, keys: snapshot.keys });
+}

@@ -1,4 +1,5 @@
-import { keptStoreFor, type AskDialogOptions, type KeptStore, type Platform } from '../platform';
+import { keptStoreFor, storedKeysSaver, type AskDialogOptions, type KeptStore, type Platform } from '../platform';
+import { flushStoredKeys, mirrorStoredKeys } from './storage';
 
 export interface KeptEntry {
   key: string;
@@ -89,11 +90,15 @@ export function keeping(): Keeping {
   return theKeeping;
 }
 
-/** Connects the studio's keeping to the platform, once, at start-up. */
+/** Connects the studio's keeping, and the stored keys' copy, to the platform, once, at start-up. */
 export function startKeeping(platform: Platform): void {
   keeping();
   connect(keptStoreFor(platform));
-  window.addEventListener('pagehide', () => void keeping().flush());
+  mirrorStoredKeys(storedKeysSaver(platform));
+  window.addEventListener('pagehide', () => {
+    flushStoredKeys();
+    void keeping().flush();
+  });
 }
 
 type Offer = (entry: KeptEntry) => Promise<'restored' | 'refused'>;
