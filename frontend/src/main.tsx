@@ -11,6 +11,7 @@ import { keepUnsavedEdits, moveLegacyKeptEdits, registerDocumentRecovery } from 
 import type { Studio } from './shell/context';
 import { applyTheme, readStoredTheme } from './shell/theme';
 import { offerKept, startKeeping } from './shell/keeping';
+import { registerWorkshopsRecovery } from './shell/workshops';
 import { applyAppearance } from './settings/appearance';
 import './shell/theme.css';
 import './shell/app.css';
@@ -62,6 +63,7 @@ async function start() {
   requestAnimationFrame(() => setTimeout(() => studio.build.checker.start(), 0));
   // Keeping starts before the offers, so a restored text is kept again under its document.
   registerDocumentRecovery(platform, studio.documents, keepUnsavedEdits(studio.store));
+  registerWorkshopsRecovery(studio);
   await moveLegacyKeptEdits();
   await offerKept();
 }
