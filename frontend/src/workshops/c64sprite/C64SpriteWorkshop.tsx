@@ -98,7 +98,7 @@ export function C64SpriteWorkshop() {
 
   // A sprite opened from a file saves itself 350 ms after the last change.
   // Unsaved edits are kept as they are made, so a studio that is killed can offer them back.
-  const keeper = useKeptWork(C64_SPRITE_WORKSHOP, 'c64', p, rules.write);
+  const keeper = useKeptWork(C64_SPRITE_WORKSHOP, 'c64', p, rules.write, ops.keeping);
   const saver = useAutoSave(p, rules.write, {
     write: (path, text) =>
       ops.saveAsset({ currentPath: path, defaultRelative: '', dialogKey: 'saveSprite', extensions: [], list: 'sprites', label: 'sprite asset', text, silent: true }),
