@@ -64,6 +64,7 @@ async function start() {
   registerDocumentRecovery(platform, studio.documents, keepUnsavedEdits(studio.store));
   await moveLegacyKeptEdits();
   await offerKept();
+  performance.mark('marrow.startup.offered');
 }
 
 /**
