@@ -226,18 +226,21 @@ export class ProjectModel {
       listingError = reason(error);
     }
     const sources = listing.filter((p) => rules.isSourceFile(p));
-    const failures: string[] = [];
+    // Read in parallel, but collected in the listing's (path) order, so the files the report
+    // names are the same at every opening.
+    const failed: (string | null)[] = sources.map(() => null);
     const reads = await Promise.all(
-      sources.map(async (relative) => {
+      sources.map(async (relative, index) => {
         const absolute = rules.resolveProjectPath(manifestPath, relative) ?? relative;
         try {
           return this.documents.fromDisk(absolute, await files.read(absolute));
         } catch (error) {
-          failures.push(`${relative}: ${reason(error)}`);
+          failed[index] = `${relative}: ${reason(error)}`;
           return null;
         }
       }),
     );
+    const failures = failed.filter((f): f is string => f !== null);
     if (generation !== this.generation) return false;
     const docs = reads.filter((d): d is SourceDocument => d !== null);
     const main = rules.resolveStartupFile(state.manifest.main, listing, manifestPath).relativePath;
