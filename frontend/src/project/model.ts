@@ -96,7 +96,10 @@ export class ProjectModel {
     this.ctx.files.suppressNextPoll = true;
     const recent = this.state.recent;
     const project = projectStateOf(text, { manifestPath, files, recent });
-    this.ctx.store.set({ project, activeTarget: project.manifest.target, diskChanged: [] });
+    // Another project's hits would resolve against this one's folder; a search still running
+    // is overtaken too (its answer sees a newer sequence).
+    const search = { query: '', result: null, pending: false, sequence: this.ctx.store.get().search.sequence + 1, projectPath: null };
+    this.ctx.store.set({ project, activeTarget: project.manifest.target, diskChanged: [], search });
   }
 
   private join(folder: string, relative: string): string {
