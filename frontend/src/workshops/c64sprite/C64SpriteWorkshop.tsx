@@ -146,7 +146,7 @@ export function C64SpriteWorkshop() {
       setEditor(startEditor(project, back.message));
       setCurrentPath(back.path);
       saver.opened(back.path, null);
-      keeper.opened(back.path, back.text === null ? rules.write(project) : null);
+      keeper.opened(back.path, back.text === null ? rules.write(project) : null, back.text !== null);
       return;
     }
     const asset = ops.pendingAsset;

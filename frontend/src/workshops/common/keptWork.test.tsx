@@ -173,6 +173,15 @@ describe('recovering a workshop after a crash', () => {
     expect(s.disk.kept.has(key)).toBe(false);
   });
 
+  it('forgets recovered work left with Back to code', async () => {
+    const key = workshopKey(C64_SPRITE_WORKSHOP, null);
+    const s = await start({ [key]: entry(null, '$DRAWN') }, ['Yes']);
+    expect(s.status()).toBe('Recovered unsaved edits to an unsaved sprite; save to keep them.');
+    // At once, before the keeper has looked at the sprite even once.
+    act(() => s.ops.workshops.closeWorkshop());
+    await until(() => s.disk.kept.size === 0, 'the kept work to go');
+  });
+
   it('loses nothing of the project when the offer is refused', async () => {
     const key = workshopKey(C64_SPRITE_WORKSHOP, SHIP);
     const s = await start({ [key]: entry(SHIP, '$DRAWN') }, ['No']);

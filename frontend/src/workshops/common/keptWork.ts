@@ -53,13 +53,18 @@ export class WorkKeeper {
     private readonly keep: Keeping = keeping(),
   ) {}
 
-  /** Another asset is shown; what was kept of the one before goes (its own save wrote it, or the user left it). */
-  opened(path: string | null, baseline: string | null): void {
+  /**
+   * Another asset is shown; what was kept of the one before goes (its own save wrote it, or the
+   * user left it). `recovered`: the asset is work a previous studio kept under this keeper's key,
+   * which is this keeper's to replace or forget from now on, even before its first look.
+   */
+  opened(path: string | null, baseline: string | null, recovered = false): void {
     this.cancel();
     this.forget();
     this.serialise = null;
     this.path = path;
     this.baseline = baseline;
+    if (recovered) this.kept = workshopKey(this.kind, path);
   }
 
   edited(serialise: () => string): void {
