@@ -109,12 +109,19 @@ describe('the workshop frame', () => {
       const el = document.querySelector('section[aria-label="C64 Sprite Workshop"] [role="status"]');
       new MutationObserver(() => window.__statuses.push(el.textContent)).observe(el, { childList: true, characterData: true, subtree: true });
     }, shipPath);
-    await stroke(page, [[0, 0]]);
-    const edited = await page.evaluate(() => performance.now());
+    // The edit (Space paints under the grid's cursor, at first the top left cell) and Save, as
+    // two inputs straight after each other; the page notes when each arrived.
+    await page.evaluate(() => {
+      window.__inputs = {};
+      window.addEventListener('keydown', (e) => e.key === ' ' && (window.__inputs.edit = performance.now()), { capture: true, once: true });
+      window.addEventListener('click', () => (window.__inputs.save = performance.now()), { capture: true, once: true });
+    });
+    await page.focus('canvas[aria-label="Sprite pixel grid"]');
+    await page.keyboard.press(' ');
     await clickButton(page, 'Save sprite');
+    const { edit: edited, save: saved } = await page.evaluate(() => window.__inputs);
+    assert.ok(saved - edited < 300, `Save came ${saved - edited} ms after the edit, not inside the auto-save's delay`);
     await waitFor(() => window.__writes.length === 1);
-    const saveAt = await page.evaluate(() => window.__writes[0]);
-    assert.ok(saveAt - edited < 350, `Save came ${saveAt - edited} ms after the edit, not within the auto-save delay`);
     // Until well past the moment the edit's auto-save was due, nothing more is written.
     await waitFor((due) => performance.now() > due, edited + 350 + 600);
     assert.equal(await page.evaluate(() => window.__writes.length), 1);
