@@ -182,6 +182,18 @@ describe('recovering a workshop after a crash', () => {
     await until(() => s.disk.kept.size === 0, 'the kept work to go');
   });
 
+  it('keeps nothing of a blank sprite until it is drawn on', async () => {
+    const s = await start({}, []);
+    act(() => s.ops.workshops.openWorkshop(C64_SPRITE_WORKSHOP, 'c64'));
+    // Longer than a look and the keeping's own delay together.
+    await act(() => new Promise((r) => setTimeout(r, 800)));
+    await s.keep.flush();
+    expect(s.disk.calls.filter((c) => c.command === 'keeping_put')).toEqual([]);
+    const grid = host!.querySelector('canvas.sprite-grid')!;
+    act(() => grid.dispatchEvent(new KeyboardEvent('keydown', { key: ' ', bubbles: true })));
+    await until(() => s.disk.kept.has(workshopKey(C64_SPRITE_WORKSHOP, null)), 'the drawn sprite to be kept');
+  });
+
   it('loses nothing of the project when the offer is refused', async () => {
     const key = workshopKey(C64_SPRITE_WORKSHOP, SHIP);
     const s = await start({ [key]: entry(SHIP, '$DRAWN') }, ['No']);
