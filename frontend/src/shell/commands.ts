@@ -1,6 +1,7 @@
 import { openFind } from '../editor/EditorArea';
 import { PROJECT_FILTERS } from '../project/model';
 import { importFiles, openAssetFile, opensAsAsset } from '../project/importer';
+import { workshopUndoKey } from '../workshops/common/undo';
 import type { Studio } from './context';
 
 /** File → Open file…: a project opens as a project, anything else as documents. */
@@ -40,8 +41,7 @@ export async function importFileCommand(studio: Studio): Promise<void> {
   await importFiles(studio, chosen.slice(0, 1));
 }
 
-const isMac = typeof navigator !== 'undefined' && /Mac/.test(navigator.platform);
-export const MOD = isMac ? '⌘' : 'Ctrl+';
+export { MOD } from './keys';
 
 /**
  * The window-wide shortcuts. They listen in the capture phase, ahead of every dialog, field and
@@ -80,7 +80,7 @@ export function installShortcuts(studio: Studio): () => void {
     else if (key === '=' || key === '+') run(() => documents.setCodeSize(store.get().codeSize + 1));
     else if (key === '-') run(() => documents.setCodeSize(store.get().codeSize - 1));
     else if (key === '0') run(() => documents.setCodeSize(14));
-    else if (key === 'z' && !inOwnTextField(e.target)) run(() => (e.shiftKey ? editor.redo() : editor.undo()));
+    else if (key === 'z' && !inOwnTextField(e.target)) run(() => (store.get().workshop ? workshopUndoKey(e.shiftKey) : e.shiftKey ? editor.redo() : editor.undo()));
   };
   window.addEventListener('keydown', onKey, true);
   return () => window.removeEventListener('keydown', onKey, true);

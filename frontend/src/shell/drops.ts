@@ -171,7 +171,7 @@ export function installDrops(studio: Studio): void {
       candidates = studio.core.call<Candidates>('dragCandidates', { paths });
     }
     if (drag.phase === 'enter' || drag.phase === 'over') {
-      const taker = at.zone?.accepts(paths) ? at.zone : undefined;
+      const taker = candidates.project === null && at.zone?.accepts(paths) ? at.zone : undefined;
       if (taker !== zone) {
         zone?.over?.(false);
         taker?.over?.(true);
