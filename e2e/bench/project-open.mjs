@@ -145,7 +145,7 @@ try {
     });
     writeFileSync(join(folder, 'src/appeared.mbi'), "' new\n");
     const appeared = await studio.page.evaluate(() => window.appeared);
-    console.log(`a file appearing in the open 2,000-file project: longest frame while the watcher takes it in ${appeared.toFixed(1)} ms`);
+    console.log(`a file appearing in the open 2,000-file project: longest frame while the watcher takes it in ${appeared.toFixed(1)} ms (goal: no frame over 33 ms)`);
   } finally {
     await studio.close();
   }

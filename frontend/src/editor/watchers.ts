@@ -122,6 +122,10 @@ export class Watchers {
     const shown = ctx.store.get().diskChanged;
     if (shown.length !== diskChanged.length || shown.some((p, i) => p !== diskChanged[i])) ctx.store.set({ diskChanged });
 
+    // The new listing is drawn in this task; the asset lists are sorted out in the next, so a
+    // big project's change is two short frames rather than one long one.
+    if (changed) await new Promise((resolve) => setTimeout(resolve, 0));
+    if (generation !== project.generation) return;
     await project.syncAssetLists(paths, renames);
     if (!changed || generation !== project.generation) return;
 
@@ -131,8 +135,11 @@ export class Watchers {
     const removed = old.filter((p) => !newSet.has(p)).length;
 
     const openIds = new Set(this.documents.list.map((d) => d.id));
+    // Sources already open are passed over before their paths are resolved: in a big project
+    // that is hundreds of calls into core on every change.
+    const openNow = new Set(this.documents.list.map((d) => d.relativePath).filter((p): p is string => !!p));
     const toRead = paths
-      .filter((p) => ctx.rules.isSourceFile(p))
+      .filter((p) => !openNow.has(p) && ctx.rules.isSourceFile(p))
       .map((p) => ctx.rules.resolveProjectPath(manifestPath, p) ?? p)
       .filter((abs) => !openIds.has(ctx.rules.documentId(abs)));
     const appended = (
