@@ -89,7 +89,7 @@ TEST(CommandTable, FullTableHoldsExactlyTheTwentyCommands) {
       "save_binary_file",      "save_source_file",         "scan_emulators",
       "search_project_files",  "stop_emulator",
       "keeping_drop",          "keeping_entries",          "keeping_put",
-      "stored_keys_save"};
+      "stored_keys_save",      "file_states"};
   std::sort(expected.begin(), expected.end());
   EXPECT_EQ(names, expected);
 }

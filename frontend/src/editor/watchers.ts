@@ -56,14 +56,29 @@ export class Watchers {
     if (this.ctx.platform.kind !== 'desktop') return;
     // A project file whose size and time have not moved since it was last read is not read
     // again: reading a large source every poll would cost the typing its frames.
+    const signatures = new Map<string, string | undefined>();
+    for (const d of this.documents.list) {
+      if (d.path !== null) signatures.set(d.path, d.relativePath !== undefined ? this.baseline.get(d.relativePath) : undefined);
+    }
+    // Files the project listing does not cover (open from elsewhere) are asked for their size
+    // and time too, rather than read whole every poll.
+    const elsewhere = [...signatures].filter(([, s]) => s === undefined).map(([p]) => p);
+    if (elsewhere.length > 0) {
+      const stamps = await this.ctx.files.stamps(elsewhere).catch(() => null);
+      elsewhere.forEach((path, i) => {
+        const stamp = stamps?.[i];
+        if (stamp) signatures.set(path, `${stamp.modified}:${stamp.size}`);
+        else if (stamps) signatures.set(path, 'gone');
+      });
+    }
     const docs = this.documents.list.filter((d) => {
       if (d.path === null) return false;
-      const signature = d.relativePath !== undefined ? this.baseline.get(d.relativePath) : undefined;
-      return signature === undefined || this.readAt.get(d.path) !== signature;
+      const signature = signatures.get(d.path);
+      return signature === undefined || (signature !== 'gone' && this.readAt.get(d.path) !== signature);
     });
     const reads = await Promise.all(
       docs.map(async (d) => {
-        const signature = d.relativePath !== undefined ? this.baseline.get(d.relativePath) : undefined;
+        const signature = signatures.get(d.path!);
         const text = await this.ctx.files.read(d.path!).catch(() => null);
         if (text !== null && signature !== undefined) this.readAt.set(d.path!, signature);
         return { id: d.id, text };
