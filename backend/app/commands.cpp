@@ -1,5 +1,6 @@
 #include "app/app_state.hpp"
 #include "files/file_service.hpp"
+#include "files/file_states.hpp"
 #include "files/search.hpp"
 #include "toolchain/compiler.hpp"
 #include "build/build_service.hpp"
@@ -9,6 +10,7 @@ namespace marrow::backend {
 CommandTable buildCommandTable(AppState& state) {
   CommandTable table;
   files::registerFileCommands(table);
+  files::registerFileStateCommands(table);
   files::registerSearchCommands(table);
   toolchain::registerToolchainCommands(table);
   build::registerBuildCommands(table);

@@ -128,24 +128,31 @@ try {
     const line = "    total = total + 1 ' a line of a long generated source\n";
     writeFileSync(big, line.repeat(Math.ceil((5 * 1024 * 1024) / line.length)));
     report('beside the 2,000-file project', await bigSource(studio.page, big));
-    await studio.page.evaluate(() => {
-      const frame = () => new Promise((r) => requestAnimationFrame(r));
-      const seen = () => window.studio.store.get().project.files.includes('src/appeared.mbi');
-      window.appeared = (async () => {
-        let longest = 0;
-        let last = await frame();
-        // Until the watcher (every 1.5 seconds) has taken the file in, and ten frames after.
-        for (let after = 0; after < 10; after += seen() ? 1 : 0) {
-          const now = await frame();
-          longest = Math.max(longest, now - last);
-          last = now;
-        }
-        return longest;
-      })();
-    });
-    writeFileSync(join(folder, 'src/appeared.mbi'), "' new\n");
-    const appeared = await studio.page.evaluate(() => window.appeared);
-    console.log(`a file appearing in the open 2,000-file project: longest frame while the watcher takes it in ${appeared.toFixed(1)} ms`);
+    // Five files appear one after the other, each measured from before it is written until ten
+    // frames after the watcher (every 1.5 seconds) has taken it in.
+    const appearances = [];
+    for (let k = 0; k < 5; k++) {
+      await studio.page.evaluate((name) => {
+        const frame = () => new Promise((r) => requestAnimationFrame(r));
+        const seen = () => window.studio.store.get().project.files.includes(name);
+        window.appeared = (async () => {
+          let longest = 0;
+          let last = await frame();
+          for (let after = 0; after < 10; after += seen() ? 1 : 0) {
+            const now = await frame();
+            longest = Math.max(longest, now - last);
+            last = now;
+          }
+          return longest;
+        })();
+      }, `src/appeared${k}.mbi`);
+      writeFileSync(join(folder, `src/appeared${k}.mbi`), "' new\n");
+      appearances.push(await studio.page.evaluate(() => window.appeared));
+    }
+    console.log(
+      `a file appearing in the open 2,000-file project: longest frame while the watcher takes it in ${appearances.map((t) => t.toFixed(1)).join(', ')} ms ` +
+        `(median ${median(appearances)} ms, 5 files; goal: no frame over 33 ms)`,
+    );
   } finally {
     await studio.close();
   }

@@ -87,7 +87,9 @@ TEST(CommandTable, FullTableHoldsExactlyTheTwentyCommands) {
       "list_project_files",    "open_marrow_basic_help",   "read_binary_file",
       "read_source_file",      "rename_project_file",      "run_artifact",
       "save_binary_file",      "save_source_file",         "scan_emulators",
-      "search_project_files",  "stop_emulator"};
+      "search_project_files",  "stop_emulator",
+      "keeping_drop",          "keeping_entries",          "keeping_put",
+      "stored_keys_save",      "file_states"};
   std::sort(expected.begin(), expected.end());
   EXPECT_EQ(names, expected);
 }

@@ -44,7 +44,7 @@ int standardRank(std::string_view name) {
 }
 
 void emit(const Folder& folder, const std::string& prefix, int depth, bool root,
-          std::vector<TreeRow>& out) {
+          const std::optional<std::set<std::string>>& expanded, std::vector<TreeRow>& out) {
   std::vector<std::string> names;
   for (const auto& [name, _] : folder.folders) names.push_back(name);
   if (root) {
@@ -55,7 +55,9 @@ void emit(const Folder& folder, const std::string& prefix, int depth, bool root,
   for (const auto& name : names) {
     const std::string path = prefix.empty() ? name : prefix + "/" + name;
     out.push_back({true, path, name, depth});
-    emit(*folder.folders.at(name), path, depth + 1, false, out);
+    if (!expanded || expanded->count(path)) {
+      emit(*folder.folders.at(name), path, depth + 1, false, expanded, out);
+    }
   }
   for (const auto& path : folder.files) {
     out.push_back({false, path, path.substr(path.rfind('/') + 1), depth});
@@ -65,7 +67,8 @@ void emit(const Folder& folder, const std::string& prefix, int depth, bool root,
 }  // namespace
 
 std::vector<TreeRow> explorerTree(const std::vector<std::string>& paths,
-                                  const std::string& manifestFile) {
+                                  const std::string& manifestFile,
+                                  const std::optional<std::set<std::string>>& expanded) {
   Folder root;
   for (std::string_view name : kStandardFolders) root.folders[std::string(name)] = std::make_unique<Folder>();
   for (const auto& raw : paths) {
@@ -86,7 +89,7 @@ std::vector<TreeRow> explorerTree(const std::vector<std::string>& paths,
     at->files.insert(joined + parts.back());
   }
   std::vector<TreeRow> out;
-  emit(root, "", 0, true, out);
+  emit(root, "", 0, true, expanded, out);
   return out;
 }
 

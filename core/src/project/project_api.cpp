@@ -180,7 +180,9 @@ constexpr std::array kCalls{
     ApiCall{"explorerTree",
             [](const Args& a) {
               Json rows = Json::array();
-              for (const auto& r : explorerTree(a.strings("paths"), a.string("manifestFile"))) {
+              std::optional<std::set<std::string>> expanded;
+              if (auto list = a.optionalStrings("expanded")) expanded.emplace(list->begin(), list->end());
+              for (const auto& r : explorerTree(a.strings("paths"), a.string("manifestFile"), expanded)) {
                 rows.push_back({{"folder", r.folder}, {"path", r.path}, {"name", r.name}, {"depth", r.depth}});
               }
               return rows;

@@ -33,7 +33,11 @@ function OutputPanel() {
   const output = useStore(store, (s) => s.output);
   const end = useRef<HTMLDivElement>(null);
   useEffect(() => {
-    end.current?.scrollIntoView?.({ block: 'end' });
+    // Scrolling asks for the layout at once; in the task that committed the entry (a file that
+    // appeared, say, with its tab and tree row) that is a second whole layout before the frame's
+    // own. Just before the frame is drawn it is the frame's one layout.
+    const frame = requestAnimationFrame(() => end.current?.scrollIntoView?.({ block: 'end' }));
+    return () => cancelAnimationFrame(frame);
   }, [output]);
   return (
     <div className="output-log" role="log" aria-live="polite" aria-label="Output">

@@ -164,6 +164,27 @@ describe('documents', () => {
     expect(s.store.get().documents[0]).toMatchObject({ content: 'disk 2', savedContent: 'disk 2', externalContent: undefined });
   });
 
+  it('reads a file open from outside the project again only once its size or time moved', async () => {
+    disk.write('/x/a.mbs', 'disk 1');
+    const s = await studioOn(disk);
+    s.store.set({ documents: [doc('/x/a.mbs', 'disk 1')], activeDocumentId: 'file:/x/a.mbs' });
+    const reads = () => disk.calls.filter((c) => c.command === 'read_source_file').length;
+    await s.watchers.pollDocuments();
+    const first = reads();
+    expect(first).toBe(1);
+    await s.watchers.pollDocuments();
+    await s.watchers.pollDocuments();
+    expect(reads()).toBe(first);
+    disk.write('/x/a.mbs', 'disk 2');
+    await s.watchers.pollDocuments();
+    expect(reads()).toBe(first + 1);
+    expect(s.store.get().documents[0].externalContent).toBe('disk 2');
+    // A file that went away is not read at all.
+    disk.files.delete('/x/a.mbs');
+    await s.watchers.pollDocuments();
+    expect(reads()).toBe(first + 1);
+  });
+
   it('code size is clamped, stored, and read back with a bad stored value as 14', async () => {
     const s = await studioOn(disk);
     s.documents.setCodeSize(40);

@@ -56,14 +56,29 @@ export class Watchers {
     if (this.ctx.platform.kind !== 'desktop') return;
     // A project file whose size and time have not moved since it was last read is not read
     // again: reading a large source every poll would cost the typing its frames.
+    const signatures = new Map<string, string | undefined>();
+    for (const d of this.documents.list) {
+      if (d.path !== null) signatures.set(d.path, d.relativePath !== undefined ? this.baseline.get(d.relativePath) : undefined);
+    }
+    // Files the project listing does not cover (open from elsewhere) are asked for their size
+    // and time too, rather than read whole every poll.
+    const elsewhere = [...signatures].filter(([, s]) => s === undefined).map(([p]) => p);
+    if (elsewhere.length > 0) {
+      const stamps = await this.ctx.files.stamps(elsewhere).catch(() => null);
+      elsewhere.forEach((path, i) => {
+        const stamp = stamps?.[i];
+        if (stamp) signatures.set(path, `${stamp.modified}:${stamp.size}`);
+        else if (stamps) signatures.set(path, 'gone');
+      });
+    }
     const docs = this.documents.list.filter((d) => {
       if (d.path === null) return false;
-      const signature = d.relativePath !== undefined ? this.baseline.get(d.relativePath) : undefined;
-      return signature === undefined || this.readAt.get(d.path) !== signature;
+      const signature = signatures.get(d.path);
+      return signature === undefined || (signature !== 'gone' && this.readAt.get(d.path) !== signature);
     });
     const reads = await Promise.all(
       docs.map(async (d) => {
-        const signature = d.relativePath !== undefined ? this.baseline.get(d.relativePath) : undefined;
+        const signature = signatures.get(d.path!);
         const text = await this.ctx.files.read(d.path!).catch(() => null);
         if (text !== null && signature !== undefined) this.readAt.set(d.path!, signature);
         return { id: d.id, text };
@@ -122,6 +137,10 @@ export class Watchers {
     const shown = ctx.store.get().diskChanged;
     if (shown.length !== diskChanged.length || shown.some((p, i) => p !== diskChanged[i])) ctx.store.set({ diskChanged });
 
+    // The new listing is drawn in this task; the asset lists are sorted out in the next, so a
+    // big project's change is two short frames rather than one long one.
+    if (changed) await new Promise((resolve) => setTimeout(resolve, 0));
+    if (generation !== project.generation) return;
     await project.syncAssetLists(paths, renames);
     if (!changed || generation !== project.generation) return;
 
@@ -131,8 +150,11 @@ export class Watchers {
     const removed = old.filter((p) => !newSet.has(p)).length;
 
     const openIds = new Set(this.documents.list.map((d) => d.id));
+    // Sources already open are passed over before their paths are resolved: in a big project
+    // that is hundreds of calls into core on every change.
+    const openNow = new Set(this.documents.list.map((d) => d.relativePath).filter((p): p is string => !!p));
     const toRead = paths
-      .filter((p) => ctx.rules.isSourceFile(p))
+      .filter((p) => !openNow.has(p) && ctx.rules.isSourceFile(p))
       .map((p) => ctx.rules.resolveProjectPath(manifestPath, p) ?? p)
       .filter((abs) => !openIds.has(ctx.rules.documentId(abs)));
     const appended = (

@@ -59,6 +59,10 @@ export class ProjectFiles {
   list(manifestPath: string): Promise<string[]> {
     return this.platform.invoke<string[]>('list_project_files', { projectPath: manifestPath });
   }
+  /** The size and time of each file (anywhere), null for one that is not there. */
+  stamps(paths: string[]): Promise<({ modified: number; size: number } | null)[]> {
+    return this.platform.invoke('file_states', { paths });
+  }
   states(manifestPath: string): Promise<FileState[]> {
     return this.platform.invoke<FileState[]>('list_project_file_states', { projectPath: manifestPath });
   }

@@ -81,6 +81,11 @@ export class FakeDesktop {
           if (command === 'rename_project_file') this.files.delete(path);
           return null as T;
         }
+        case 'file_states':
+          return (args.paths as string[]).map((p) => {
+            const f = this.files.get(p);
+            return f ? { modified: f.modified, size: new TextEncoder().encode(f.text).length } : null;
+          }) as T;
         case 'keeping_put':
           this.kept.set(args.key as string, args.text as string);
           return null as T;

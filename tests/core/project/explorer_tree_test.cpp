@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+
 using namespace marrow::core::project;
 
 namespace {
@@ -35,4 +37,33 @@ TEST(ExplorerTree, MergesSourcesAndOrdersFoldersBeforeFiles) {
                              "  b.txt", "README.md"}));
   EXPECT_EQ(rows[2].path, "src/lib/x.mbi");
   EXPECT_EQ(rows[1].path, "src/lib");
+}
+
+TEST(ExplorerTree, WithExpandedFoldersAnswersOnlyTheRowsOnShow) {
+  const std::vector<std::string> paths = {"src/main.mbs", "src/lib/x.mbi", "src/lib/deep/y.mbi",
+                                          "docs/notes.md", "README.md"};
+  using Rows = std::vector<std::string>;
+  const Rows standard = {"[sprites]", "[charsets]", "[tiles]", "[shapes]", "[sound]", "[music]", "[generated]", "[build]"};
+  const auto with = [&](Rows head, Rows tail) {
+    head.insert(head.end(), standard.begin(), standard.end());
+    head.insert(head.end(), tail.begin(), tail.end());
+    return head;
+  };
+  const std::vector<std::pair<std::set<std::string>, Rows>> cases = {
+      {{}, with({"[src]"}, {"[docs]", "README.md"})},
+      {{"src"}, with({"[src]", "  [lib]", "  main.mbs"}, {"[docs]", "README.md"})},
+      // A folder open inside a closed one stays out of sight.
+      {{"src/lib", "docs"}, with({"[src]"}, {"[docs]", "  notes.md", "README.md"})},
+      {{"src", "src/lib", "src/lib/deep"},
+       with({"[src]", "  [lib]", "    [deep]", "      y.mbi", "    x.mbi", "  main.mbs"}, {"[docs]", "README.md"})},
+  };
+  for (const auto& [expanded, rows] : cases) {
+    EXPECT_EQ(shown(explorerTree(paths, "game.marrow", expanded)), rows);
+  }
+  // Everything open is the whole tree.
+  const std::set<std::string> all = {"src", "src/lib", "src/lib/deep", "docs", "sprites"};
+  const auto whole = explorerTree(paths, "game.marrow");
+  const auto open = explorerTree(paths, "game.marrow", all);
+  ASSERT_EQ(open.size(), whole.size());
+  for (std::size_t i = 0; i < whole.size(); ++i) EXPECT_EQ(open[i].path, whole[i].path);
 }

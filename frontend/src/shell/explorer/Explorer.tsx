@@ -5,13 +5,7 @@ import { Modal } from '../Modal';
 import { SearchPopover } from '../search/SearchPopover';
 import { useStore, useStoreEqual } from '../store';
 import { assetListOf, deleteName, deleteRow, openAssetRow, type RowTarget } from './actions';
-
-interface TreeRow {
-  folder: boolean;
-  path: string;
-  name: string;
-  depth: number;
-}
+import { TreeRows, type TreeRow } from './treeRows';
 
 const TEXT_EXTENSIONS = new Set([
   'mbs', 'mbi', 'bas', 'asm', 'cfg', 'csv', 'h', 'hpp', 'inc', 'ini', 'json', 'lst', 'log', 'map', 'markdown', 'md', 'rst', 's', 'sym',
@@ -92,17 +86,15 @@ function ProjectTree() {
 
   const docRelative = (d: (typeof docs)[number]) => (d.relativePath ?? `src/${d.name}`).replace(/\\/g, '/').replace(/^\/+/, '');
   const manifestFile = manifestPath ? rules.fileName(manifestPath) : '';
-  const rows = useMemo(() => {
-    const paths = [...files, ...docs.map(docRelative), ...Object.values(assets ?? {}).flat()];
-    return core.call<TreeRow[]>('explorerTree', { paths, manifestFile });
+  // Only the rows on show, and only the changed folder's built again: a big project's whole
+  // tree is thousands of rows, and building, sending and drawing them all cost every file that
+  // appears a long frame.
+  const tree = useMemo(() => new TreeRows((paths, file, open) => core.call<TreeRow[]>('explorerTree', { paths, manifestFile: file, expanded: open })), [core]);
+  const visible = useMemo(
+    () => tree.rows([...files, ...docs.map(docRelative), ...Object.values(assets ?? {}).flat()], manifestFile, expanded),
     // eslint-disable-next-line react-hooks/exhaustive-deps
-  }, [core, files, docs, assets, manifestFile]);
-
-  const visible = rows.filter((r) => {
-    const parts = r.path.split('/');
-    for (let i = 1; i < parts.length; i++) if (!expanded.has(parts.slice(0, i).join('/'))) return false;
-    return true;
-  });
+    [tree, files, docs, assets, manifestFile, expanded],
+  );
 
   const docByPath = new Map<string, (typeof docs)[number]>();
   for (const d of docs) {
