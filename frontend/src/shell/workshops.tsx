@@ -4,16 +4,23 @@ import type { OpenWorkshop } from './state';
 import { C64_SPRITE_WORKSHOP, C64SpriteWorkshop } from '../workshops/c64sprite/C64SpriteWorkshop';
 import { spriteRules } from '../workshops/c64sprite/rules';
 import { registerWorkshopRecovery, type WorkshopRecovery } from '../workshops/common/keptWork';
+import { SID_MUSIC_WORKSHOP, SidMusicWorkshop } from '../workshops/sidmusic/SidMusicWorkshop';
+import { sidRules } from '../workshops/sidmusic/rules';
+import { registerAssetReader } from '../project/assetRoutes';
+
+// The Explorer's Edit checks a tune file through the same reader the workshop loads with.
+registerAssetReader('SID Music Workshop', (core, text) => sidRules(core).read(text));
 
 /** The workshops this studio has, by the name the Tools menu offers them under. */
-export const WORKSHOP_KINDS: Record<string, string> = { 'C64 Sprite Workshop': C64_SPRITE_WORKSHOP };
+export const WORKSHOP_KINDS: Record<string, string> = { 'C64 Sprite Workshop': C64_SPRITE_WORKSHOP, 'SID Music Workshop': SID_MUSIC_WORKSHOP };
 
 /** The screens of the workshops that exist, by kind. */
-const SCREENS: Record<string, ComponentType<{ workshop: OpenWorkshop }>> = { [C64_SPRITE_WORKSHOP]: C64SpriteWorkshop };
+const SCREENS: Record<string, ComponentType<{ workshop: OpenWorkshop }>> = { [C64_SPRITE_WORKSHOP]: C64SpriteWorkshop, [SID_MUSIC_WORKSHOP]: SidMusicWorkshop };
 
 /** How each workshop's kept work is offered back at start-up: its noun, and whether a kept text reads. */
 function recoveries(studio: Studio): WorkshopRecovery[] {
   const sprite = spriteRules(studio.core);
+  const sid = sidRules(studio.core);
   const reads = (read: (text: string) => unknown) => (text: string) => {
     try {
       read(text);
@@ -22,7 +29,10 @@ function recoveries(studio: Studio): WorkshopRecovery[] {
       return false;
     }
   };
-  return [{ kind: C64_SPRITE_WORKSHOP, noun: 'sprite', readable: reads(sprite.read) }];
+  return [
+    { kind: C64_SPRITE_WORKSHOP, noun: 'sprite', readable: reads(sprite.read) },
+    { kind: SID_MUSIC_WORKSHOP, noun: 'tune', readable: reads(sid.read) },
+  ];
 }
 
 /** Registers the workshops' kept work with the start-up offer; called before it runs. */
