@@ -10,6 +10,7 @@ import { useStore } from '../../shell/store';
 import { createOperations } from '../../shell/studio';
 import { WorkshopHost } from '../../shell/workshops';
 import { FakeDesktop } from '../../testing/fakeDesktop';
+import { openAssetRow } from '../../shell/explorer/actions';
 import { SID_MUSIC_WORKSHOP } from './SidMusicWorkshop';
 import { sidRules } from './rules';
 
@@ -107,6 +108,16 @@ async function openFromFile() {
 }
 
 describe('the SID Music Workshop screen', () => {
+  it('opens a project .sng from the Explorer converted, without a file, so Save asks where', async () => {
+    const { disk, ops, log } = await openFromFile();
+    disk.handlers.set('read_binary_file', () => Array.from(readFileSync(resolve(TUNES, 'goattracker/consultant.sng'))));
+    await act(() => openAssetRow(ops as unknown as Studio, 'music', 'music/consultant.sng'));
+    await until(() => statusLine().startsWith('Converted music/consultant.sng in the SID Music Workshop.'), 'the conversion');
+    expect(log()).toContainEqual(expect.stringMatching(/^success: Converted music\/consultant.sng in the SID Music Workshop\./));
+    expect(host.querySelector('.workshop-subtitle')!.textContent).toBe('tune (not saved)');
+    expect(notes(0, 32).some((n) => n !== '···')).toBe(true);
+  });
+
   it('takes notes from the keyboard into the grid and saves them to the file it came from', async () => {
     const { disk, rules } = await openFromFile();
     expect(host.querySelector('[data-drop-target="sid-music"]')).not.toBeNull();
