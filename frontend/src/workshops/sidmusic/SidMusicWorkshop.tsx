@@ -123,14 +123,7 @@ export function SidMusicWorkshop() {
   const played = useRef<{ key: string; url: string } | null>(null);
   const playing = useRef<{ request: PreviewRequest; rows: { pattern: number; row: number }[] } | null>(null);
   const urls = useRef<string[]>([]);
-  const audioElement = () => {
-    if (!audio.current) {
-      const a = new Audio();
-      a.dataset.sidPreview = 'true';
-      audio.current = a;
-    }
-    return audio.current;
-  };
+  const audioElement = () => audio.current!;
   const stopAudio = useCallback(() => {
     render.current?.cancel();
     render.current = null;
@@ -597,6 +590,8 @@ export function SidMusicWorkshop() {
 
   const centre = (
     <>
+      {/* The web view's own audio element plays the rendered WAV. */}
+      <audio ref={audio} data-sid-preview="true" hidden />
       <div className="sid-transport" role="group" aria-label="Transport">
         <button type="button" onClick={playSong}>
           {transport === 'song-playing' ? '❚❚ Pause' : '▶ Play'}
