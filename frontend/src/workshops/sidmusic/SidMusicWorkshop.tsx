@@ -728,7 +728,7 @@ export function SidMusicWorkshop() {
           </select>
         </label>
         <button type="button" onClick={() => set(addPatch)}>
-          ＋ Instrument
+          + Instrument
         </button>
       </div>
       <label>
