@@ -14,13 +14,13 @@ export interface PreviewRequest {
   audition?: boolean;
 }
 
-/** 16-bit stereo interleaved frames as a WAV file. */
-export function wavOf(frames: Int16Array): Uint8Array<ArrayBuffer> {
-  const bytes = new Uint8Array(44 + frames.length * 2);
+/** 16-bit stereo interleaved frames as a WAV file; with `length`, room for that many samples. */
+export function wavOf(frames: Int16Array, length = frames.length): Uint8Array<ArrayBuffer> {
+  const bytes = new Uint8Array(44 + length * 2);
   const view = new DataView(bytes.buffer);
   const text = (at: number, s: string) => [...s].forEach((ch, i) => view.setUint8(at + i, ch.charCodeAt(0)));
   text(0, 'RIFF');
-  view.setUint32(4, 36 + frames.length * 2, true);
+  view.setUint32(4, 36 + length * 2, true);
   text(8, 'WAVEfmt ');
   view.setUint32(16, 16, true);
   view.setUint16(20, 1, true);
@@ -30,7 +30,7 @@ export function wavOf(frames: Int16Array): Uint8Array<ArrayBuffer> {
   view.setUint16(32, 4, true);
   view.setUint16(34, 16, true);
   text(36, 'data');
-  view.setUint32(40, frames.length * 2, true);
+  view.setUint32(40, length * 2, true);
   new Int16Array(bytes.buffer, 44).set(frames);
   return bytes;
 }
@@ -68,15 +68,16 @@ export class PreviewRender {
     return offThread<T>({ kind: 'call', name, args }, () => this.core.call<T>(name, args));
   }
 
+  /** What is rendered so far as one WAV, written straight into the file's buffer. */
   private wav(): Uint8Array<ArrayBuffer> {
-    const all = new Int16Array(this.length);
+    const bytes = wavOf(new Int16Array(0), this.length);
+    const samples = new Int16Array(bytes.buffer, 44, this.length);
     let at = 0;
     for (const c of this.chunks) {
-      all.set(c, at);
+      samples.set(c, at);
       at += c.length;
     }
-    this.chunks = [all];
-    return wavOf(all);
+    return bytes;
   }
 
   private async run(request: PreviewRequest, onAudio: (wav: Uint8Array<ArrayBuffer>, first: boolean, done: boolean) => void, wantMore: () => boolean, onProgress: (p: number) => void) {
