@@ -11,6 +11,8 @@ import { createOperations } from '../../shell/studio';
 import { WorkshopHost } from '../../shell/workshops';
 import { FakeDesktop } from '../../testing/fakeDesktop';
 import { openAssetRow } from '../../shell/explorer/actions';
+import { createKeeping } from '../../shell/keeping';
+import { keptStoreFor } from '../../platform';
 import { SID_MUSIC_WORKSHOP } from './SidMusicWorkshop';
 import { sidRules } from './rules';
 
@@ -100,6 +102,7 @@ async function openFromFile() {
   disk.write('/p/Game.marrow', MANIFEST);
   disk.write('/p/src/main.mbs', 'PROC MAIN\nENDPROC\n');
   const t = await mount(disk.platform, '/p/Game.marrow');
+  t.ops.workshops.keeping = createKeeping(keptStoreFor(disk.platform));
   const text = t.rules.write({ ...t.rules.blank(), name: 'Theme' });
   disk.write('/p/music/theme.c64music.json', text);
   act(() => t.ops.workshops.openWorkshop(SID_MUSIC_WORKSHOP, null, { path: '/p/music/theme.c64music.json', text }));
@@ -136,6 +139,26 @@ describe('the SID Music Workshop screen', () => {
     const saved = rules.read(disk.text('/p/music/theme.c64music.json')!);
     expect(saved.patterns[0].rows.slice(0, 4).map((r) => r[0].note)).toEqual(['C-4', 'B-4', 'OFF', null]);
     expect(saved.patterns[0].rows[3][1].note).toBeNull();
+  });
+
+  it('keeps an imported tune against a crash and brings it back unsaved', async () => {
+    const { disk, ops, rules } = await openFromFile();
+    drop([tuneFile('goattracker/consultant.sng')]);
+    await until(() => statusLine().startsWith('Converted consultant.sng'), 'the import');
+    press('End');
+    press('z');
+    // Past the keeper's look at the change and the keeping's own delay.
+    await act(() => new Promise((r) => setTimeout(r, 800)));
+    await ops.workshops.keeping.flush();
+    const kept = [...disk.kept.values()].map((v) => JSON.parse(v) as { kind: string; path: string | null; text: string });
+    const mine = kept.find((k) => k.kind === SID_MUSIC_WORKSHOP);
+    expect(mine?.path).toBeNull();
+    const tune = rules.read(mine!.text);
+    expect(tune.patterns[0].rows[31][0].note).toBe('C-4');
+    act(() => ops.workshops.openRecovered(SID_MUSIC_WORKSHOP, 'c64', { path: null, text: mine!.text, message: 'Recovered unsaved tune' }));
+    expect(statusLine()).toBe('Recovered unsaved tune');
+    expect(notes(0, 32)[31]).toBe('C-4');
+    expect(host.querySelector('.workshop-subtitle')!.textContent).toBe('tune (not saved)');
   });
 
   it('plays the song through an audio element as WAV, pauses, resumes and stops', async () => {
