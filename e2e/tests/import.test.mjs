@@ -147,3 +147,70 @@ test('File → Import into project… copies the chosen file and a project manif
   assert.equal(readFileSync(join(work, 'Comet/other.marrow'), 'utf8'), '{}\n');
   assert.match(await page.evaluate(() => window.studio.store.get().project.manifestPath), /Comet\.marrow$/);
 });
+
+describe("the Explorer's file actions", () => {
+  const row = (path) => `[role="tree"] [data-path="${path}"]`;
+  async function expand(folder) {
+    if (await page.$(`${row(folder)}[aria-expanded="false"]`)) await page.click(row(folder));
+  }
+  async function choose(path, item) {
+    await page.click(row(path), { button: 'right' });
+    await page.waitForSelector('.row-menu [role="menuitem"]');
+    const handle = await page.evaluateHandle(
+      (label) => [...document.querySelectorAll('.row-menu [role="menuitem"]')].find((b) => b.textContent.trim() === label) ?? null,
+      item,
+    );
+    await handle.asElement().click();
+  }
+  const manifest = () => join(work, 'Comet/Comet.marrow');
+
+  test('Rename on a document row renames its file and the document follows', async () => {
+    await expand('src');
+    await mark();
+    await choose('src/level.mbs', 'Rename');
+    const box = await page.waitForSelector('.rename-box');
+    await box.evaluate((b) => b.select());
+    await page.keyboard.type('stage.mbs');
+    await page.keyboard.press('Enter');
+    await waitForOutput('success: Renamed level.mbs to stage.mbs');
+    assert.ok(existsSync(join(work, 'Comet/src/stage.mbs')) && !existsSync(join(work, 'Comet/src/level.mbs')));
+    assert.ok(await page.evaluate(() => window.studio.store.get().documents.some((d) => d.path?.endsWith('/src/stage.mbs'))));
+  });
+
+  test('Escape leaves the name as it was', async () => {
+    await choose('src/stage.mbs', 'Rename');
+    await page.waitForSelector('.rename-box');
+    await page.keyboard.type('nothing.mbs');
+    await page.keyboard.press('Escape');
+    await waitFor(() => !document.querySelector('.rename-box'));
+    assert.ok(existsSync(join(work, 'Comet/src/stage.mbs')));
+  });
+
+  test('Delete on an asset row asks first, then removes the file and its manifest entry and closes its workshop', async () => {
+    await expand('sprites');
+    await choose('sprites/ship.c64sprite.json', 'Edit');
+    await waitFor(() => document.querySelector('[aria-label="C64 Sprite Workshop"]'));
+    await mark();
+    await choose('sprites/ship.c64sprite.json', 'Delete');
+    await page.waitForSelector('.modal');
+    assert.match(await page.evaluate(() => document.querySelector('.modal').textContent), /Delete file\?.*This will permanently remove ship\.c64sprite\.json from the project\./s);
+    const del = await page.evaluateHandle(() => [...document.querySelectorAll('.modal button')].find((b) => b.textContent.trim() === 'Delete'));
+    await del.asElement().click();
+    await waitForOutput('success: Deleted sprites/ship.c64sprite.json');
+    const lines = await output();
+    assert.ok(lines.includes('info: The deleted sprite was closed in the Sprite Workshop.'), lines.join('\n'));
+    assert.ok(!existsSync(join(work, 'Comet/sprites/ship.c64sprite.json')));
+    assert.deepEqual(manifestOf(manifest()).assets.sprites, []);
+    assert.equal(await page.evaluate(() => window.studio.store.get().workshop), null);
+  });
+
+  test('New File on a folder row proposes a free name there and creates the chosen file', async () => {
+    await mark();
+    answer(join(work, 'Comet/src/untitled.mbi'));
+    await choose('src', 'New File');
+    await waitForOutput(`success: Created ${join(work, 'Comet/src/untitled.mbi')}`);
+    const asked = readFileSync(`${dialogs}.log`, 'utf8').trim().split('\n').map((l) => JSON.parse(l)).at(-1);
+    assert.equal(asked.defaultPath, join(work, 'Comet/src/untitled.mbi'));
+    assert.equal(readFileSync(join(work, 'Comet/src/untitled.mbi'), 'utf8'), '');
+  });
+});

@@ -52,6 +52,7 @@ export async function deleteRow(studio: Studio, target: RowTarget): Promise<void
       return;
     }
     await project.removeAssetPath(target.list, target.relativePath);
+    if (path) studio.workshops.assetDeleted(path);
     report('success', `Deleted ${target.relativePath}`);
     return;
   }

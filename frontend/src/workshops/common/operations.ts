@@ -74,6 +74,14 @@ export interface AssetToOpen {
   text: string;
 }
 
+/** The asset file a workshop on screen holds, and what a rename or a deletion does to it. */
+export interface HeldAsset {
+  path: string;
+  moved(to: string): void;
+  /** "The deleted sprite was closed in the Sprite Workshop." */
+  deletedMessage: string;
+}
+
 /** A file dropped or imported for the Music Workshop: its bytes, or the read's failure. */
 export interface MusicDrop {
   request: number;
@@ -339,15 +347,25 @@ export class WorkshopOperations {
     this.ctx.store.set({ workshop: { kind, machine, session: ++this.sessions }, helpShown: false });
   }
 
-  private moveListeners = new Set<(from: string, to: string) => void>();
-  /** Tells the workshop on screen that the asset file it holds was renamed. */
-  onAssetMoved(listener: (from: string, to: string) => void): () => void {
-    this.moveListeners.add(listener);
-    return () => this.moveListeners.delete(listener);
+  private held: HeldAsset | null = null;
+  /** The workshop on screen says which asset file it holds (see `useHeldAsset`). */
+  holdAsset(held: HeldAsset): () => void {
+    this.held = held;
+    return () => {
+      if (this.held === held) this.held = null;
+    };
   }
+  /** The Explorer renamed an asset file: the workshop holding it now holds the new path. */
   assetMoved(from: string, to: string): void {
     if (this.pendingAsset?.path === from) this.pendingAsset = { ...this.pendingAsset, path: to };
-    for (const listener of this.moveListeners) listener(from, to);
+    if (this.held?.path === from) this.held.moved(to);
+  }
+  /** The Explorer deleted an asset file: the workshop holding it closes and says so. */
+  assetDeleted(path: string): void {
+    if (this.held?.path !== path) return;
+    const message = this.held.deletedMessage;
+    this.closeWorkshop();
+    this.ctx.report('info', message);
   }
 
   /** Hands the Music Workshop a module or sample to read; it takes it when it next opens. */
