@@ -18,11 +18,6 @@ std::string hex2(unsigned value) {
   return buf;
 }
 
-std::string hex4(unsigned value) {
-  char buf[8];
-  std::snprintf(buf, sizeof buf, "%04X", value & 0xFFFFu);
-  return buf;
-}
 
 std::optional<std::int64_t> integer(const Json& v) {
   if (v.is_number_unsigned()) {
@@ -446,7 +441,11 @@ std::string charsetInclude(const CharsetProject& project, const CharsetExport& s
   const CharsetMode mode = atari ? CharsetMode::Standard : project.mode;
   const bool multi = mode == CharsetMode::Multicolor;
   const std::string sym = charsetSymbol(project.side, settings.includeName);
-  const std::string& name = settings.assetName;
+  // The name goes into comment lines and the marker: a line break in it would end the comment
+  // and put the rest into the program as code.
+  std::string name = settings.assetName;
+  for (char& c : name)
+    if (c == '\n' || c == '\r') c = ' ';
   const std::string span = std::to_string(range.first) + ".." + std::to_string(range.last);
 
   std::vector<std::uint8_t> bytes;
