@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "marrow/core/common/api.hpp"
-#include "marrow/core/graphics/c64_sprite.hpp"
 #include "marrow/core/graphics/charset.hpp"
 #include "marrow/core/graphics/shapes.hpp"
 
@@ -135,13 +134,6 @@ const ApiCall kCalls[] = {
               const std::size_t paint = indexOf(a, "paint");
               if (paint < 1 || paint > 3) a.fail("paint", "is not a paint value 1 to 3");
               return invertGlyph(glyphOf(a, "glyph"), static_cast<std::uint8_t>(paint));
-            }},
-    ApiCall{"charsetFill",
-            [](const Args& a) -> Json {
-              const std::size_t value = indexOf(a, "value");
-              if (value > 3) a.fail("value", "is not a cell value 0 to 3");
-              return floodFill(glyphOf(a, "glyph"), indexOf(a, "row"), indexOf(a, "col"),
-                               static_cast<std::uint8_t>(value));
             }},
     ApiCall{"charsetExportDefaults",
             [](const Args& a) -> Json {

@@ -28,8 +28,6 @@ TEST(CharsetApi, EditorRoundTrip) {
                                             {"first", 64}, {"last", 64}});
   ASSERT_TRUE(text["ok"]) << text.dump();
   EXPECT_NE(text["value"].get<std::string>().find("CONST C64_CHARSET_ART(7) AS U8 = $14, $41, $41, $55, $00, $00, $00, $00\n"), std::string::npos);
-  const Json filled = call("charsetFill", {{"glyph", multi["value"][0]}, {"row", 0}, {"col", 0}, {"value", 2}});
-  EXPECT_EQ(filled["value"][7], Json({2, 2, 2, 2}));
 
   EXPECT_EQ(call("charsetParseBytes", {{"text", "1 2 3 4 5 6 7"}, {"mode", "standard"}})["value"], nullptr);
   EXPECT_EQ(call("charsetRead", {{"text", "{}"}})["error"], "Invalid charset project file.");

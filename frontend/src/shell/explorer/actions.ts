@@ -2,6 +2,8 @@ import { reason } from '../../editor/context';
 import { ASSET_LISTS, type AssetListName } from '../../core/rules';
 import type { Studio } from '../context';
 import { WORKSHOP_KINDS } from '../workshops';
+import { importCharsetFile } from '../../workshops/charset/files';
+import { charsetRules } from '../../workshops/charset/rules';
 
 /** What a tree row stands for, as the Explorer decides it. */
 export type RowTarget =
@@ -100,6 +102,10 @@ export async function openAssetRow(studio: Studio, list: AssetListName, relative
   const path = manifestPath ? rules.resolveProjectPath(manifestPath, relativePath) : null;
   if (!path) return;
   const name = relativePath.slice(relativePath.lastIndexOf('/') + 1);
+  if (list === 'charsets' || list === 'shapes') {
+    await openCharsetOrShapes(studio, list, path, relativePath);
+    return;
+  }
   if (list !== 'sprites') {
     report('info', `${name} opens in a workshop that is not part of this version of Marrow Studio yet.`);
     return;
@@ -116,5 +122,29 @@ export async function openAssetRow(studio: Studio, list: AssetListName, relative
     report('success', `Opened sprite ${relativePath}`);
   } catch (error) {
     report('error', `Could not open sprite ${relativePath}: ${reason(error)}`);
+  }
+}
+
+/** A charset (a .64c becomes a charset project beside it) or a shape set, in its editor. */
+async function openCharsetOrShapes(studio: Studio, list: 'charsets' | 'shapes', path: string, relativePath: string): Promise<void> {
+  const { report } = studio;
+  if (list === 'charsets' && /\.64c$/i.test(relativePath)) {
+    const opened = await importCharsetFile(studio, charsetRules(studio.core), path);
+    if (opened?.path) studio.workshops.openWorkshop(WORKSHOP_KINDS['Charset/Tile Editor'], null, { path: opened.path, text: await studio.ctx.files.read(opened.path) });
+    return;
+  }
+  try {
+    const text = await studio.ctx.files.read(path);
+    if (list === 'shapes') {
+      studio.core.call('shapesRead', { text });
+      studio.workshops.openWorkshop(WORKSHOP_KINDS['Portable Shapes Editor'], null, { path, text });
+      report('success', `Opened ${relativePath} in the Portable Shapes Editor.`);
+      return;
+    }
+    const project = studio.core.call<{ target: string }>('charsetRead', { text });
+    studio.workshops.openWorkshop(WORKSHOP_KINDS['Charset/Tile Editor'], null, { path, text });
+    report('success', `Opened ${project.target === 'atari8' ? 'tile set' : 'charset'} ${relativePath}`);
+  } catch (error) {
+    report('error', list === 'shapes' ? `Could not open shape set ${relativePath}: ${reason(error)}` : `Could not open sprite ${relativePath}: ${reason(error)}`);
   }
 }
