@@ -10,7 +10,7 @@ namespace {
 Json parseProject(std::string_view path, std::string_view json) {
   try {
     return Json::parse(json);
-  } catch (const Json::parse_error& e) {
+  } catch (const Json::exception& e) {
     throw AssetError("Could not parse " + std::string(path) + ": " + e.what());
   }
 }

@@ -544,7 +544,7 @@ std::vector<std::uint8_t> charsetGlyphBytes(std::string_view path, std::string_v
   Json project;
   try {
     project = Json::parse(json);
-  } catch (const Json::parse_error& e) {
+  } catch (const Json::exception& e) {
     throw AssetError("Could not parse " + std::string(path) + ": " + e.what());
   }
   const Json* glyphs = project.is_object() && project.contains("glyphs") ? &project["glyphs"] : nullptr;

@@ -427,6 +427,18 @@ TEST(Charset, BuildReadsGlyphsThroughTheSameRows) {
         }
       },
       AssetError);
+  // A number too large for any integer is a parse failure of the file, not an escaped exception.
+  const std::string huge = R"({"glyphs":[)" + std::string(400, '9') + "]}";
+  for (const auto& read : {+[](const std::string& t) { charsetGlyphBytes("big.json", t, 0); },
+                           +[](const std::string& t) { spriteProjectBytes("big.json", t); }}) {
+    try {
+      read(huge);
+      ADD_FAILURE() << "accepted";
+    } catch (const AssetError& e) {
+      EXPECT_TRUE(std::string(e.what()).starts_with("Could not parse big.json: ")) << e.what();
+    }
+  }
+  EXPECT_THROW(readCharsetProject(huge), AssetError);
   // What the editor writes, the build reads byte for byte.
   CharsetProject p = newCharsetProject(CharsetSide::C64);
   p.glyphs[0x41] = unpackGlyph(std::array<std::uint8_t, 8>{1, 2, 4, 8, 16, 32, 64, 128}.data(), CharsetMode::Standard);
