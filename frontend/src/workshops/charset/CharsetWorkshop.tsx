@@ -1,4 +1,4 @@
-import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
+import { memo, useCallback, useEffect, useMemo, useRef, useState } from 'react';
 import { reason } from '../../editor/context';
 import { useStudio } from '../../shell/context';
 import type { OpenWorkshop } from '../../shell/state';
@@ -75,18 +75,31 @@ const STRIP_COLUMNS = 16;
 const STRIP_SCALE = 2;
 const STRIP_CELL = 8 * STRIP_SCALE + 2;
 
-function GlyphStrip({ project, selected, onSelect, label }: { project: CharsetProject; selected: number; onSelect(i: number): void; label: string }) {
+const GlyphStrip = memo(function GlyphStrip({ project, selected, onSelect, label }: { project: CharsetProject; selected: number; onSelect(i: number): void; label: string }) {
   const ref = useRef<HTMLCanvasElement>(null);
+  // What the canvas shows now: an edit changes one glyph, so only glyphs whose rows are new
+  // objects are drawn again, and the whole strip only when the colours or the mode change.
+  const drawn = useRef<{ glyphs: Glyph[]; look: string; selected: number } | null>(null);
   useEffect(() => {
     const g = ref.current?.getContext('2d');
     if (!g) return;
-    g.clearRect(0, 0, g.canvas.width, g.canvas.height);
-    project.glyphs.forEach((glyph, i) => drawGlyph(g, project, glyph, (i % STRIP_COLUMNS) * STRIP_CELL + 1, Math.floor(i / STRIP_COLUMNS) * STRIP_CELL + 1, STRIP_SCALE));
-    const sx = (selected % STRIP_COLUMNS) * STRIP_CELL;
-    const sy = Math.floor(selected / STRIP_COLUMNS) * STRIP_CELL;
+    const look = JSON.stringify([project.target, project.mode, project.palette]);
+    const last = drawn.current && drawn.current.look === look ? drawn.current : null;
+    const cell = (i: number) => [(i % STRIP_COLUMNS) * STRIP_CELL, Math.floor(i / STRIP_COLUMNS) * STRIP_CELL] as const;
+    const paintGlyph = (i: number) => {
+      const [x, y] = cell(i);
+      g.clearRect(x, y, STRIP_CELL, STRIP_CELL);
+      drawGlyph(g, project, project.glyphs[i], x + 1, y + 1, STRIP_SCALE);
+    };
+    if (!last) g.clearRect(0, 0, g.canvas.width, g.canvas.height);
+    project.glyphs.forEach((glyph, i) => {
+      if (!last || last.glyphs[i] !== glyph || i === last.selected) paintGlyph(i);
+    });
+    const [sx, sy] = cell(selected);
     g.strokeStyle = getComputedStyle(g.canvas).getPropertyValue('--grid-cursor') || 'orange';
     g.lineWidth = 2;
     g.strokeRect(sx + 1, sy + 1, STRIP_CELL - 2, STRIP_CELL - 2);
+    drawn.current = { glyphs: project.glyphs, look, selected };
   }, [project, selected]);
   const size = STRIP_COLUMNS * STRIP_CELL;
   const onKey = (e: React.KeyboardEvent) => {
@@ -115,7 +128,14 @@ function GlyphStrip({ project, selected, onSelect, label }: { project: CharsetPr
       }}
     />
   );
-}
+});
+
+/** The 256 entries of the Copy glyph selector, made once. */
+const GLYPH_OPTIONS = Array.from({ length: 256 }, (_, i) => (
+  <option key={i} value={i}>
+    {hex2(i)}
+  </option>
+));
 
 function GlyphPreview({ project, glyph, bytes }: { project: CharsetProject; glyph: Glyph; bytes: number[] }) {
   const ref = useRef<HTMLCanvasElement>(null);
@@ -289,11 +309,15 @@ export function CharsetWorkshop({ workshop }: { workshop: OpenWorkshop }) {
         ];
 
   const cellW = p.mode === 'multicolor' ? 64 : 32;
+  const { target, mode, palette } = p;
+  // One function while the colours stay, so the grid repaints for edits, not for every keystroke.
+  const colourOf = useCallback((v: number) => valueColour({ target, mode, palette } as CharsetProject, v), [target, mode, palette]);
+  const selectGlyph = useCallback((i: number) => setEditor((e) => ({ ...e, selected: i, copyTarget: i === e.copyTarget ? (i + 1) % 256 : e.copyTarget })), []);
   const lit = litCount(glyph);
   const left = (
     <section className="workshop-section" aria-labelledby="charset-strip-h">
       <h2 id="charset-strip-h">{atari ? 'Tile glyphs' : 'Character set glyphs'}</h2>
-      <GlyphStrip project={p} selected={editor.selected} onSelect={(i) => set((e) => ({ ...e, selected: i, copyTarget: i === e.copyTarget ? (i + 1) % 256 : e.copyTarget }))} label={atari ? 'Tile glyphs' : 'Character set glyphs'} />
+      <GlyphStrip project={p} selected={editor.selected} onSelect={selectGlyph} label={atari ? 'Tile glyphs' : 'Character set glyphs'} />
       <p className="workshop-note">
         Glyph {hex2(editor.selected)} · {editor.selected}
       </p>
@@ -306,7 +330,7 @@ export function CharsetWorkshop({ workshop }: { workshop: OpenWorkshop }) {
         cells={glyph}
         cellWidth={cellW}
         cellHeight={32}
-        colour={(v) => valueColour(p, v)}
+        colour={colourOf}
         tool={editor.tool}
         value={strokeValue(editor)}
         apply={rules.grid.apply}
@@ -387,11 +411,7 @@ export function CharsetWorkshop({ workshop }: { workshop: OpenWorkshop }) {
         <div className="charset-copy">
           <label htmlFor="charset-copy-target">Copy glyph {hex2(editor.selected)} to</label>
           <select id="charset-copy-target" value={editor.copyTarget} onChange={(e) => { const copyTarget = Number(e.target.value); set((s) => ({ ...s, copyTarget })); }}>
-            {p.glyphs.map((_, i) => (
-              <option key={i} value={i}>
-                {hex2(i)}
-              </option>
-            ))}
+            {GLYPH_OPTIONS}
           </select>
           <button type="button" disabled={editor.copyTarget === editor.selected} onClick={() => set(copyGlyph)}>
             Copy glyph
