@@ -202,6 +202,41 @@ describe('the Charset/Tile Editor screen', () => {
   });
 });
 
+/** Files dropped on the workshop, as the window hands them over. */
+function drop(files: File[]) {
+  const target = host.querySelector('section[aria-label="Charset/Tile Editor"]')!;
+  const transfer = { files, types: ['Files'] };
+  for (const type of ['dragenter', 'drop']) {
+    const e = new Event(type, { bubbles: true, cancelable: true });
+    Object.defineProperty(e, 'dataTransfer', { value: transfer });
+    act(() => {
+      target.dispatchEvent(e);
+    });
+  }
+}
+
+describe('drops onto the Charset/Tile Editor', () => {
+  it('takes the first charset file, refuses anything else, and keeps the glyphs on a bad dump', async () => {
+    const { ops, log } = await mount(project().platform);
+    act(() => ops.workshops.openWorkshop(CHARSET_WORKSHOP, 'c64'));
+    drop([new File(['hello'], 'notes.txt')]);
+    expect(statusLine()).toBe('Drop a .c64charset.json project or a .64c character dump to import it.');
+    drop([new File(['x'], 'notes.txt'), new File([new Uint8Array([0, 0x20, 0xaa, 0x55, 0, 0, 0, 0, 0, 0x0f])], 'Font.64C')]);
+    await until(() => statusLine()!.startsWith('Imported'), 'the dropped dump');
+    expect(statusLine()).toBe('Imported Font.64C · 1 glyphs · load address $2000');
+    expect(log()).toContain('success: Imported 1 glyphs from Font.64C');
+    expect(byteField().value).toBe('$AA, $55, $00, $00, $00, $00, $00, $0F');
+    drop([new File([new Uint8Array(2 + 8 * 300)], 'big.64c')]);
+    await until(() => statusLine()!.startsWith('Could not'), 'the refusal');
+    expect(statusLine()).toBe('Could not load charset: C64 charset files cannot contain more than 256 glyphs.');
+    expect(byteField().value).toBe('$AA, $55, $00, $00, $00, $00, $00, $0F');
+    drop([new File(['{"format":"marrowstudio-atari8-tiles","version":1,"mode":"multicolor","glyphs":[]}'], 'bad.atari8tiles.json')]);
+    await until(() => statusLine()!.includes('tile set'), 'the tile refusal');
+    expect(statusLine()).toBe('Could not load tile set: Invalid charset project file.');
+    expect(host.querySelector('h1')!.textContent).toBe('Charset Editor');
+  });
+});
+
 describe('the Portable Shapes Editor screen', () => {
   it('adds and removes shapes, reads bytes, and exports the portable include', async () => {
     const disk = project();
