@@ -4,6 +4,8 @@ import type { OpenWorkshop } from './state';
 import { C64_SPRITE_WORKSHOP, C64SpriteWorkshop } from '../workshops/c64sprite/C64SpriteWorkshop';
 import { CHARSET_WORKSHOP, CharsetWorkshop } from '../workshops/charset/CharsetWorkshop';
 import { SHAPES_WORKSHOP, ShapesWorkshop } from '../workshops/shapes/ShapesWorkshop';
+import { spriteRules } from '../workshops/c64sprite/rules';
+import { registerWorkshopRecovery, type WorkshopRecovery } from '../workshops/common/keptWork';
 
 /** The workshops this studio has, by the name the Tools menu offers them under. */
 export const WORKSHOP_KINDS: Record<string, string> = {
@@ -18,6 +20,25 @@ const SCREENS: Record<string, ComponentType<{ workshop: OpenWorkshop }>> = {
   [CHARSET_WORKSHOP]: CharsetWorkshop,
   [SHAPES_WORKSHOP]: ShapesWorkshop,
 };
+
+/** How each workshop's kept work is offered back at start-up: its noun, and whether a kept text reads. */
+function recoveries(studio: Studio): WorkshopRecovery[] {
+  const sprite = spriteRules(studio.core);
+  const reads = (read: (text: string) => unknown) => (text: string) => {
+    try {
+      read(text);
+      return true;
+    } catch {
+      return false;
+    }
+  };
+  return [{ kind: C64_SPRITE_WORKSHOP, noun: 'sprite', readable: reads(sprite.read) }];
+}
+
+/** Registers the workshops' kept work with the start-up offer; called before it runs. */
+export function registerWorkshopsRecovery(studio: Studio): void {
+  registerWorkshopRecovery(studio.workshops, studio.platform, recoveries(studio));
+}
 
 /** Opens a workshop by the name the Tools menu gives it; one open workshop replaces another. */
 export function openWorkshop(studio: Studio, name: string, machine: string | null): void {
