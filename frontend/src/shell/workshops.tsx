@@ -5,6 +5,8 @@ import { C64_SPRITE_WORKSHOP, C64SpriteWorkshop } from '../workshops/c64sprite/C
 import { CHARSET_WORKSHOP, CharsetWorkshop } from '../workshops/charset/CharsetWorkshop';
 import { SHAPES_WORKSHOP, ShapesWorkshop } from '../workshops/shapes/ShapesWorkshop';
 import { spriteRules } from '../workshops/c64sprite/rules';
+import { charsetRules } from '../workshops/charset/rules';
+import { shapeRules } from '../workshops/shapes/rules';
 import { registerWorkshopRecovery, type WorkshopRecovery } from '../workshops/common/keptWork';
 
 /** The workshops this studio has, by the name the Tools menu offers them under. */
@@ -32,7 +34,13 @@ function recoveries(studio: Studio): WorkshopRecovery[] {
       return false;
     }
   };
-  return [{ kind: C64_SPRITE_WORKSHOP, noun: 'sprite', readable: reads(sprite.read) }];
+  const charset = charsetRules(studio.core);
+  const shapes = shapeRules(studio.core);
+  return [
+    { kind: C64_SPRITE_WORKSHOP, noun: 'sprite', readable: reads(sprite.read) },
+    { kind: CHARSET_WORKSHOP, noun: 'charset', readable: reads(charset.read) },
+    { kind: SHAPES_WORKSHOP, noun: 'shape set', readable: reads(shapes.read) },
+  ];
 }
 
 /** Registers the workshops' kept work with the start-up offer; called before it runs. */

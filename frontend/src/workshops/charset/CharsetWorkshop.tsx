@@ -4,6 +4,7 @@ import { useStudio } from '../../shell/context';
 import type { OpenWorkshop } from '../../shell/state';
 import { C64_PALETTE } from '../c64sprite/rules';
 import { GridCanvas } from '../common/GridCanvas';
+import { useKeptWork } from '../common/keptWork';
 import { NewAssetDialog } from '../common/NewAssetDialog';
 import { useUndoKeys } from '../common/undo';
 import { WorkshopFrame, type WorkshopAction } from '../common/WorkshopFrame';
@@ -170,14 +171,37 @@ export function CharsetWorkshop({ workshop }: { workshop: OpenWorkshop }) {
   const set = (f: (e: CharsetEditor) => CharsetEditor) => setEditor((e) => f(e));
   const status = (text: string) => setEditor((e) => ({ ...e, status: text }));
   useUndoKeys({ undo: () => set(undo), redo: () => set(redo) });
+  // There is no auto-save here, so unsaved glyphs are kept as they are drawn: a studio that is
+  // killed offers them back at the next start.
+  const keeper = useKeptWork(CHARSET_WORKSHOP, initialSide, p, rules.write, ops.keeping);
+  useEffect(() => () => void keeper.leave(), [keeper]);
 
-  const load = useCallback((project: CharsetProject, path: string | null, message: string) => {
-    setEditor(startEditor(project, message));
-    setCurrentPath(path);
-  }, []);
+  const load = useCallback(
+    (project: CharsetProject, path: string | null, message: string) => {
+      setEditor(startEditor(project, message));
+      setCurrentPath(path);
+      keeper.opened(path, rules.write(project));
+    },
+    [rules, keeper],
+  );
 
-  // Opening: an asset handed over by openWorkshop, else a blank set of the workshop's machine.
+  // Opening: kept work offered back, an asset handed over by openWorkshop, else a blank set of
+  // the workshop's machine.
   useEffect(() => {
+    const back = ops.pendingRecovered;
+    ops.pendingRecovered = null;
+    if (back) {
+      let project = rules.newProject(initialSide);
+      try {
+        if (back.text !== null) project = rules.read(back.text);
+      } catch {
+        // The recovery has checked that it reads; a blank set is the safe fallback all the same.
+      }
+      setEditor(startEditor(project, back.message));
+      setCurrentPath(back.path);
+      keeper.opened(back.path, back.text === null ? rules.write(project) : null, back.text !== null);
+      return;
+    }
     const asset = ops.pendingAsset;
     ops.pendingAsset = null;
     if (!asset) return;
@@ -188,7 +212,9 @@ export function CharsetWorkshop({ workshop }: { workshop: OpenWorkshop }) {
     } catch (error) {
       status(`Could not load charset: ${reason(error)}`);
     }
-  }, [ops, rules, load]);
+    // Opening happens once, when the screen mounts.
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+  }, [ops, rules, load, keeper]);
 
   const bytes = useMemo(() => rules.glyphBytes(glyph, p.mode), [rules, glyph, p.mode]);
   const loadFailure = (side: CharsetSide, error: unknown) => {
@@ -274,6 +300,7 @@ export function CharsetWorkshop({ workshop }: { workshop: OpenWorkshop }) {
       text,
     });
     if (!path) return;
+    keeper.saved(path, text);
     setCurrentPath(path);
     status(`Saved ${ops.fileName(path)}`);
   };

@@ -8,6 +8,9 @@ import { useStore } from '../../shell/store';
 import { createOperations } from '../../shell/studio';
 import { WorkshopHost } from '../../shell/workshops';
 import { FakeDesktop } from '../../testing/fakeDesktop';
+import { keptStoreFor } from '../../platform';
+import { createKeeping, offerKept } from '../../shell/keeping';
+import { registerWorkshopRecovery, workshopKey } from '../common/keptWork';
 import { SHAPES_WORKSHOP } from '../shapes/ShapesWorkshop';
 import { shapeRules } from '../shapes/rules';
 import { CHARSET_WORKSHOP } from './CharsetWorkshop';
@@ -199,6 +202,35 @@ describe('the Charset/Tile Editor screen', () => {
     expect(byteField().value).toBe('$81, $00, $00, $00, $00, $00, $00, $81');
     expect(host.textContent).toContain('An Atari tile is eight bytes');
     expect([...host.querySelectorAll('button')].some((b) => b.textContent === 'Multicolour')).toBe(false);
+  });
+});
+
+describe('keeping unsaved glyphs', () => {
+  it('keeps drawn glyphs as they are made and offers them back to the next studio', async () => {
+    const disk = project();
+    const first = await mount(disk.platform);
+    const keep = createKeeping(keptStoreFor(disk.platform));
+    first.ops.workshops.keeping = keep;
+    act(() => first.ops.workshops.openWorkshop(CHARSET_WORKSHOP, 'c64'));
+    enterBytes('$18 $3C $66 $7E $66 $66 $66 0');
+    await act(() => new Promise((r) => setTimeout(r, 400)));
+    await keep.flush();
+    const key = workshopKey(CHARSET_WORKSHOP, null);
+    expect(JSON.parse(JSON.parse(disk.kept.get(key)!).text).glyphs[0][1]).toEqual([0, 0, 1, 1, 1, 1, 0, 0]);
+    // The studio is killed without saving (its screen never unmounts); the next one offers the glyphs back.
+    const killed = { root, host };
+    const next = await mount(disk.platform);
+    const again = createKeeping(keptStoreFor(disk.platform));
+    next.ops.workshops.keeping = again;
+    const rules = charsetRules(core);
+    registerWorkshopRecovery(next.ops.workshops, disk.platform, [{ kind: CHARSET_WORKSHOP, noun: 'charset', readable: (t) => (rules.read(t), true) }]);
+    disk.answers.push('Yes');
+    await act(() => offerKept(again));
+    await until(() => !!host.querySelector('textarea.charset-bytes'), 'the recovered editor');
+    expect(byteField().value).toBe('$18, $3C, $66, $7E, $66, $66, $66, $00');
+    expect(host.textContent).toContain('Unsaved charset');
+    act(() => killed.root.unmount());
+    killed.host.remove();
   });
 });
 

@@ -5,6 +5,7 @@ import { Modal } from '../../shell/Modal';
 import { useAutoSave } from '../common/autoSave';
 import { ExportDialogFrame, type ExportWording } from '../common/ExportDialogFrame';
 import { GridCanvas } from '../common/GridCanvas';
+import { useKeptWork } from '../common/keptWork';
 import type { IncludeExport, WorkshopOperations } from '../common/operations';
 import { useUndoKeys } from '../common/undo';
 import { WorkshopFrame, type WorkshopAction } from '../common/WorkshopFrame';
@@ -156,9 +157,14 @@ export function ShapesWorkshop() {
   const status = (text: string) => setEditor((e) => ({ ...e, status: text }));
   useUndoKeys({ undo: () => set(undoShapes), redo: () => set(redoShapes) });
 
+  // Unsaved edits are kept as they are made, so a studio that is killed can offer them back.
+  const keeper = useKeptWork(SHAPES_WORKSHOP, null, s, rules.write, ops.keeping);
   const saver = useAutoSave(s, rules.write, {
     write: (path, text) => ops.saveAsset({ currentPath: path, defaultRelative: '', dialogKey: 'saveShapes', extensions: [], list: 'shapes', label: 'shape set', text, silent: true }),
-    onAutoSaved: (path) => mounted.current && status(`Auto-saved ${ops.fileName(path)}`),
+    onAutoSaved: (path, text) => {
+      keeper.saved(path, text);
+      if (mounted.current) status(`Auto-saved ${ops.fileName(path)}`);
+    },
     onError: (error) => mounted.current && status(`Could not save shape set: ${reason(error)}`),
     enabled: () => !!ops.manifestPath,
   });
@@ -166,8 +172,9 @@ export function ShapesWorkshop() {
     mounted.current = true;
     return () => {
       mounted.current = false;
+      void keeper.leave(saver.flush());
     };
-  }, []);
+  }, [keeper, saver]);
 
   const load = useCallback(
     (loaded: ShapeSet, path: string | null, message: string) => {
@@ -180,11 +187,28 @@ export function ShapesWorkshop() {
         saved = null;
       }
       saver.opened(path, saved);
+      keeper.opened(path, saved);
     },
-    [rules, saver],
+    [rules, saver, keeper],
   );
 
   useEffect(() => {
+    const back = ops.pendingRecovered;
+    ops.pendingRecovered = null;
+    if (back) {
+      // Recovered work is unsaved: no auto-save writes it before the user saves.
+      let recovered = rules.newSet('sprites');
+      try {
+        if (back.text !== null) recovered = rules.read(back.text);
+      } catch {
+        // The recovery has checked that it reads; a blank set is the safe fallback all the same.
+      }
+      setEditor(startShapes(recovered, back.message));
+      setCurrentPath(back.path);
+      saver.opened(back.path, null);
+      keeper.opened(back.path, back.text === null ? rules.write(recovered) : null, back.text !== null);
+      return;
+    }
     const asset = ops.pendingAsset;
     ops.pendingAsset = null;
     if (!asset) return;
@@ -194,7 +218,9 @@ export function ShapesWorkshop() {
     } catch (error) {
       status(`Could not load shape set: ${reason(error)}`);
     }
-  }, [ops, rules, load]);
+    // Opening happens once, when the screen mounts.
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+  }, [ops, rules, load, saver, keeper]);
 
   let symbols: string[] = [];
   try {
@@ -231,6 +257,7 @@ export function ShapesWorkshop() {
       }),
     );
     if (!path) return;
+    keeper.saved(path, text);
     setCurrentPath(path);
     status(`Saved ${ops.fileName(path)}`);
   };
@@ -361,6 +388,7 @@ export function ShapesWorkshop() {
             setUnsavedName(name);
             setCurrentPath(_path);
             saver.opened(_path, null);
+            keeper.opened(_path, null);
           }}
         />
       )}
