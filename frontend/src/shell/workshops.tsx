@@ -8,6 +8,13 @@ import { spriteRules } from '../workshops/c64sprite/rules';
 import { charsetRules } from '../workshops/charset/rules';
 import { shapeRules } from '../workshops/shapes/rules';
 import { registerWorkshopRecovery, type WorkshopRecovery } from '../workshops/common/keptWork';
+import { registerAssetReader, registerCharsetConverter } from '../project/assetRoutes';
+
+// Import, drop, Open file and the Explorer check a file with its workshop's reader before it
+// opens, and a .64c becomes a charset project on the way.
+registerAssetReader('Charset/Tile Editor', (core, text) => void core.call('charsetRead', { text }));
+registerAssetReader('Portable Shapes Editor', (core, text) => void core.call('shapesRead', { text }));
+registerCharsetConverter((core, bytes) => core.call<string>('charsetFromDump', { bytes: [...bytes] }));
 
 /** The workshops this studio has, by the name the Tools menu offers them under. */
 export const WORKSHOP_KINDS: Record<string, string> = {

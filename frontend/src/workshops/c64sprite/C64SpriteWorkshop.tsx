@@ -3,6 +3,7 @@ import { reason } from '../../editor/context';
 import { Modal } from '../../shell/Modal';
 import { useStudio } from '../../shell/context';
 import { readKey, writeKey } from '../../shell/storage';
+import { isImagePath, useDropZone } from '../../shell/drops';
 import { useAutoSave } from '../common/autoSave';
 import { GridCanvas } from '../common/GridCanvas';
 import { imageToSpriteFrame } from '../common/images';
@@ -85,6 +86,8 @@ export function C64SpriteWorkshop() {
   const maxFrames = useMemo(() => rules.maxFrames(), [rules]);
   const [editor, setEditor] = useState<SpriteEditor>(() => startEditor(rules.newProject()));
   const [currentPath, setCurrentPath] = useState<string | null>(null);
+  // A rename in the Explorer moves the file this workshop holds.
+  useEffect(() => ops.onAssetMoved((from, to) => setCurrentPath((p) => (p === from ? to : p))), [ops]);
   const [newOpen, setNewOpen] = useState(false);
   const [exportOpen, setExportOpen] = useState(false);
   const [notice, setNotice] = useState(false);
@@ -254,6 +257,9 @@ export function C64SpriteWorkshop() {
       filters: [{ name: 'Images', extensions: ['png', 'gif', 'jpg', 'jpeg', 'bmp', 'webp'] }],
     });
     if (!paths?.length) return;
+    await importImagePaths(paths);
+  };
+  const importImagePaths = async (paths: string[]) => {
     const refused = importRefusal(paths.length, maxFrames);
     if (refused) return status(refused);
     try {
@@ -270,6 +276,9 @@ export function C64SpriteWorkshop() {
   };
   const convertImage = (data: Uint8Array | Blob, mode: SpriteMode): Promise<Frame> =>
     imageToSpriteFrame(data, mode === 'multicolor', (image) => rules.imageToFrame(image.rgba, image.width, image.height, mode));
+  // In the desktop app the shell hands dropped files over with their paths.
+  const sectionRef = useRef<HTMLElement>(null);
+  useDropZone(sectionRef, { accepts: (paths) => paths.some(isImagePath), drop: (paths) => importImagePaths(paths.filter(isImagePath)) });
   const onDrop = async (dropped: File[]) => {
     const files = dropped.filter((f) => f.type.startsWith('image/'));
     if (files.length === 0) {
@@ -521,6 +530,7 @@ export function C64SpriteWorkshop() {
 
   return (
     <WorkshopFrame
+      sectionRef={sectionRef}
       title="C64 Sprite Workshop"
       className="sprite-workshop"
       fileLabel={label}

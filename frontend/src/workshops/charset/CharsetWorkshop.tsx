@@ -1,6 +1,8 @@
 import { memo, useCallback, useEffect, useMemo, useRef, useState } from 'react';
 import { reason } from '../../editor/context';
 import { useStudio } from '../../shell/context';
+import { useDropZone } from '../../shell/drops';
+import { importFiles } from '../../project/importer';
 import type { OpenWorkshop } from '../../shell/state';
 import { C64_PALETTE } from '../c64sprite/rules';
 import { GridCanvas } from '../common/GridCanvas';
@@ -27,7 +29,7 @@ import {
   type Tool,
 } from './editor';
 import { CharsetExportDialog } from './ExportDialog';
-import { importCharsetFile, isCharsetFileName, readCharsetFile, sideOfFileName, stemOfCharset } from './files';
+import { isCharsetFileName, readCharsetFile, sideOfFileName, stemOfCharset } from './files';
 import { charsetRules, hex2, type CharsetPalette, type CharsetProject, type CharsetSide, type Glyph } from './rules';
 
 export const CHARSET_WORKSHOP = 'charset';
@@ -165,6 +167,9 @@ export function CharsetWorkshop({ workshop }: { workshop: OpenWorkshop }) {
   const [newOpen, setNewOpen] = useState(false);
   const [exportOpen, setExportOpen] = useState(false);
   const [byteText, setByteText] = useState<string | null>(null);
+  const [dropOver, setDropOver] = useState(false);
+  // A rename in the Explorer moves the file this editor holds.
+  useEffect(() => ops.onAssetMoved((from, to) => setCurrentPath((path) => (path === from ? to : path))), [ops]);
   const p = editor.project;
   const atari = p.target === 'atari8';
   const glyph = p.glyphs[editor.selected];
@@ -258,10 +263,28 @@ export function CharsetWorkshop({ workshop }: { workshop: OpenWorkshop }) {
     const paths = await studio.dialogs.openFile('importCharset', ops.projectFolder, { title: atari ? 'Import tile set' : 'Import charset file', filters: [fileFilter] });
     const path = paths?.[0];
     if (!path) return;
-    const opened = await importCharsetFile(studio, rules, path);
-    if (opened) load(opened.project, opened.path, `Loaded ${ops.fileName(opened.path ?? path)}`);
+    // The studio's import copies it into charsets/ or tiles/, lists it and opens it here.
+    await importFiles(studio, [path]);
   };
 
+  // In the desktop app the shell hands dropped files over with their paths.
+  const sectionRef = useRef<HTMLElement>(null);
+  useDropZone(sectionRef, {
+    accepts: (paths) => paths.some(isCharsetFileName),
+    over: (inside) => setDropOver(inside),
+    drop: async (paths) => {
+      setDropOver(false);
+      const path = paths.find(isCharsetFileName);
+      if (!path) return;
+      const name = ops.fileName(path);
+      try {
+        if (/\.64c$/i.test(name)) openData(name, { bytes: await studio.platform.invoke<number[]>('read_binary_file', { path }) }, null);
+        else openData(name, { text: await ops.readText(path) }, null);
+      } catch (error) {
+        loadFailure(p.target, error);
+      }
+    },
+  });
   const onDrop = async (files: File[]) => {
     const file = files.find((f) => isCharsetFileName(f.name));
     if (!file) {
@@ -482,6 +505,8 @@ export function CharsetWorkshop({ workshop }: { workshop: OpenWorkshop }) {
   const side = p.target;
   return (
     <WorkshopFrame
+      sectionRef={sectionRef}
+      dropActive={dropOver}
       title={atari ? 'Tile Editor' : 'Charset Editor'}
       label="Charset/Tile Editor"
       className="charset-workshop"

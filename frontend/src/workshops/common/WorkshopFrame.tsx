@@ -1,4 +1,4 @@
-import { useEffect, useRef, useState, type ReactNode } from 'react';
+import { useEffect, useRef, useState, type ReactNode, type RefObject } from 'react';
 import { MOD, type UndoControls } from './undo';
 import './workshop.css';
 
@@ -57,6 +57,10 @@ export interface WorkshopFrameProps {
   rightNote?: ReactNode;
   /** Dialogs and notices the workshop has open. */
   children?: ReactNode;
+  /** The section element, for a drop zone the shell hands dropped paths to. */
+  sectionRef?: RefObject<HTMLElement | null>;
+  /** Shows the drop overlay while the shell reports files dragged over the workshop. */
+  dropActive?: boolean;
 }
 
 export const keyText = (k: ActionKey) => `${k.mod ? MOD : ''}${k.shift ? 'Shift+' : ''}${k.key.length === 1 ? k.key.toUpperCase() : k.key}`;
@@ -158,7 +162,7 @@ export function WorkshopFrame(p: WorkshopFrameProps) {
   );
 
   return (
-    <section className={`workshop${p.className ? ` ${p.className}` : ''}`} aria-label={p.label ?? p.title} onKeyDown={onKeyDown} {...dropHandlers}>
+    <section ref={p.sectionRef as RefObject<HTMLElement>} className={`workshop${p.className ? ` ${p.className}` : ''}`} aria-label={p.label ?? p.title} onKeyDown={onKeyDown} {...dropHandlers}>
       <header className="workshop-toolbar">
         <div className="workshop-heading">
           {p.machineLine && <span className="workshop-machine">{p.machineLine}</span>}
@@ -221,7 +225,7 @@ export function WorkshopFrame(p: WorkshopFrameProps) {
           </div>
         )}
       </div>
-      {dragging && p.drop && (
+      {(dragging || p.dropActive) && p.drop && (
         <div className="workshop-drop" aria-hidden="true">
           <p>{p.drop.wording}</p>
         </div>

@@ -74,6 +74,14 @@ export interface AssetToOpen {
   text: string;
 }
 
+/** A file dropped or imported for the Music Workshop: its bytes, or the read's failure. */
+export interface MusicDrop {
+  request: number;
+  name: string;
+  bytes: Uint8Array;
+  error: string | null;
+}
+
 /**
  * Work brought back after a crash, for the workshop that mounts next: its file when that is
  * still there (else null: a new asset), its kept text (null when it could not be read: a blank
@@ -99,6 +107,9 @@ export class WorkshopOperations {
   keeping: Keeping = keeping();
   /** Set by openRecovered for the workshop that mounts next. */
   pendingRecovered: RecoveredAsset | null = null;
+  /** A module or sample handed to the Music Workshop by an import or a drop; its number counts up. */
+  pendingMusicDrop: MusicDrop | null = null;
+  private musicDrops = 0;
   private sessions = 0;
 
   constructor(
@@ -326,6 +337,22 @@ export class WorkshopOperations {
     this.pendingAsset = null;
     this.pendingRecovered = asset;
     this.ctx.store.set({ workshop: { kind, machine, session: ++this.sessions }, helpShown: false });
+  }
+
+  private moveListeners = new Set<(from: string, to: string) => void>();
+  /** Tells the workshop on screen that the asset file it holds was renamed. */
+  onAssetMoved(listener: (from: string, to: string) => void): () => void {
+    this.moveListeners.add(listener);
+    return () => this.moveListeners.delete(listener);
+  }
+  assetMoved(from: string, to: string): void {
+    if (this.pendingAsset?.path === from) this.pendingAsset = { ...this.pendingAsset, path: to };
+    for (const listener of this.moveListeners) listener(from, to);
+  }
+
+  /** Hands the Music Workshop a module or sample to read; it takes it when it next opens. */
+  handMusicDrop(drop: Omit<MusicDrop, 'request'>): void {
+    this.pendingMusicDrop = { request: ++this.musicDrops, ...drop };
   }
 
   /** Back to code: the editor section returns. */

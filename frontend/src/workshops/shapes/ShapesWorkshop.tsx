@@ -150,6 +150,8 @@ export function ShapesWorkshop() {
   const [exportOpen, setExportOpen] = useState(false);
   const [byteText, setByteText] = useState<string | null>(null);
   const mounted = useRef(true);
+  // A rename in the Explorer moves the file this editor holds.
+  useEffect(() => ops.onAssetMoved((from, to) => setCurrentPath((path) => (path === from ? to : path))), [ops]);
   const s = editor.set;
   const shape = s.shapes[editor.selected];
   const fileName = currentPath ? ops.fileName(currentPath) : unsavedName;
