@@ -187,6 +187,17 @@ describe('the Charset/Tile Editor', () => {
       await pickGlyph(n);
       assert.equal(await bytesText(), g.map((b) => `$${b.toString(16).toUpperCase().padStart(2, '0')}`).join(', '));
     }
+    // Through the studio's import it becomes a charset project of its own in charsets/.
+    answer([file]);
+    await clickButton('Import charset file');
+    await waitForOutput('success: Imported 1 project file.');
+    await page.waitForFunction((s) => document.querySelector(`${s} .workshop-subtitle`)?.textContent === 'font.c64charset.json', {}, SECTION);
+    const imported = JSON.parse(readFileSync(join(folder, 'charsets/font.c64charset.json'), 'utf8'));
+    assert.equal(imported.format, 'marrowstudio-c64-charset');
+    assert.deepEqual(imported.glyphs[1][0], [0, 0, 0, 1, 1, 0, 0, 0]);
+    await waitFor(() => window.studio.store.get().project.manifest.assets.charsets.includes('charsets/font.c64charset.json'));
+    await pickGlyph(3);
+    assert.equal(await bytesText(), '$00, $00, $FF, $FF, $FF, $FF, $00, $00');
     const ragged = join(home, 'ragged.64c');
     writeFileSync(ragged, Buffer.from([0, 0x38, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12]));
     answer([ragged]);
