@@ -234,6 +234,28 @@ describe('keeping unsaved glyphs', () => {
   });
 });
 
+describe('New Charset', () => {
+  it('refuses a folder in the name, drops a charset suffix and creates a blank standard set', async () => {
+    const disk = project();
+    const { ops, log } = await mount(disk.platform);
+    act(() => ops.workshops.openWorkshop(CHARSET_WORKSHOP, 'c64'));
+    click('New Charset');
+    expect(field('Charset name').value).toBe('charset.c64charset.json');
+    typeInto(field('Charset name'), 'a/b');
+    act(() => dialog()!.querySelector('form')!.dispatchEvent(new Event('submit', { bubbles: true, cancelable: true })));
+    expect(dialog()!.querySelector('[role="alert"]')!.textContent).toBe('Enter a charset name without folder separators.');
+    typeInto(field('Charset name'), 'Font.atari8charset.json');
+    act(() => dialog()!.querySelector('form')!.dispatchEvent(new Event('submit', { bubbles: true, cancelable: true })));
+    await until(() => log().some((l) => l.startsWith('success: Created new charset')), 'the create');
+    expect(log()).toContain('success: Created new charset charsets/Font.c64charset.json');
+    const created = charsetRules(core).read(disk.text('/p/charsets/Font.c64charset.json')!);
+    expect(created.mode).toBe('standard');
+    expect(created.glyphs.every((g) => g.every((row) => row.every((v) => v === 0)))).toBe(true);
+    expect(ops.store.get().project.manifest.assets.charsets).toEqual(['charsets/Font.c64charset.json']);
+    expect(host.querySelector('.workshop-subtitle')!.textContent).toBe('Font.c64charset.json');
+  });
+});
+
 /** Files dropped on the workshop, as the window hands them over. */
 function drop(files: File[]) {
   const target = host.querySelector('section[aria-label="Charset/Tile Editor"]')!;
