@@ -247,6 +247,11 @@ describe('the Charset/Tile Editor', () => {
     await clickButton('Open charset');
     await waitForOutput('success: Loaded tile set from level.atari8tiles.json');
     await page.waitForFunction((s) => document.querySelector(`${s} h1`)?.textContent === 'Tile Editor', {}, SECTION);
+    for (const theme of ['dark', 'light']) {
+      await showTheme(page, theme);
+      await painted(page);
+      await page.screenshot({ path: join(screenshotsFolder(), `tile-editor-${theme}.png`) });
+    }
     await exportAs('tiles', { first: 0, last: 1 });
     await waitForOutput('success: Created charset include src/tiles.mbi');
     const include = readFileSync(join(folder, 'src/tiles.mbi'), 'utf8');
