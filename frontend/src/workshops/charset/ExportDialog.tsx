@@ -1,6 +1,7 @@
 import { useRef, useState } from 'react';
 import { ExportDialogFrame, type ExportWording } from '../common/ExportDialogFrame';
 import type { IncludeExport, WorkshopOperations } from '../common/operations';
+import { offThread } from '../common/worker';
 import type { CharsetProject, CharsetRules, CharsetSide, GlyphRange } from './rules';
 
 /** How a charset or tile include is written through the common include writer. */
@@ -101,7 +102,9 @@ export function CharsetExportDialog({
     setFirst(String(r.first));
     setLast(String(r.last));
     const path = checkCharsetName(ops, name);
-    return rules.include(project, path, fileName, r);
+    // 256 glyphs cross into core as JSON: the worker makes the text so the window keeps drawing.
+    const args = { project, includeName: path, fileName, first: r.first, last: r.last };
+    return offThread({ kind: 'call', name: 'charsetInclude', args }, () => rules.include(project, path, fileName, r));
   };
 
   let symbol = '';
