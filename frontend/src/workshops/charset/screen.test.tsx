@@ -317,7 +317,17 @@ describe('the Portable Shapes Editor screen', () => {
     const rules = shapeRules(core);
     const set = rules.newSet('sprites');
     set.shapes.push({ name: 'SHAPE_2', glyph: rules.parseBytes('3c 66')! });
-    expect(disk.text('/p/src/art.mbi')).toBe(rules.include(set, 'art.shapes.json'));
+    const first = rules.include(set, 'art.shapes.json');
+    expect(disk.text('/p/src/art.mbi')).toBe(first);
+    // Over the portable include it made: asked first, and a No leaves it as it was.
+    enterBytes('1');
+    click('Export shapes include');
+    disk.answers.push('No');
+    act(() => dialog()!.querySelector('form')!.dispatchEvent(new Event('submit', { bubbles: true, cancelable: true })));
+    await until(() => disk.shown.some((d) => d.kind === 'ask'), 'the question');
+    expect((disk.shown.find((d) => d.kind === 'ask')!.options as { message: string }).message).toBe('Replace the generated portable shapes include src/art.mbi?');
+    await until(() => !dialog(), 'the dialog to close');
+    expect(disk.text('/p/src/art.mbi')).toBe(first);
 
     click('Export shapes include');
     typeInto(field('Include file name'), 'x-sprites');
