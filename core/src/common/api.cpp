@@ -20,6 +20,7 @@ const ApiCall* findCall(std::string_view name) {
       sidCalls(),
       importCalls(),
       graphicsCalls(),
+      charsetCalls(),
   };
   for (const auto& table : tables) {
     for (const ApiCall& call : table) {

@@ -27,6 +27,7 @@ export function NewAssetDialog({
   wording,
   defaultName,
   blank,
+  typedName,
   onClose,
   onCreated,
 }: {
@@ -35,6 +36,8 @@ export function NewAssetDialog({
   defaultName: string;
   /** Everything the create needs but the typed name. */
   blank: () => Omit<AssetCreate, 'typedName'>;
+  /** The file name a typed name becomes, where the workshop rewrites its suffix; else as typed. */
+  typedName?(typed: string): string;
   onClose(): void;
   onCreated(asset: AssetToOpen): void;
 }) {
@@ -47,7 +50,7 @@ export function NewAssetDialog({
     if (!typed) return setError(wording.empty);
     if (/[/\\]/.test(typed)) return setError(wording.separator);
     setBusy(true);
-    const created = await ops.createAsset({ ...blank(), typedName: typed });
+    const created = await ops.createAsset({ ...blank(), typedName: typedName ? typedName(typed) : typed });
     setBusy(false);
     if (!created) return;
     onCreated(created);
