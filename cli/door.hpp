@@ -73,5 +73,7 @@ std::vector<Command> sidCommands();
 std::vector<Command> includeCommands();
 std::vector<IncludeDoor> spriteIncludeDoors();
 std::vector<IncludeDoor> sidIncludeDoors();
+std::vector<Command> soundCommands();
+std::vector<IncludeDoor> soundIncludeDoors();
 
 }  // namespace door
