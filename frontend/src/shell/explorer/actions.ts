@@ -100,6 +100,10 @@ export async function openAssetRow(studio: Studio, list: AssetListName, relative
   const path = manifestPath ? rules.resolveProjectPath(manifestPath, relativePath) : null;
   if (!path) return;
   const name = relativePath.slice(relativePath.lastIndexOf('/') + 1);
+  if (list === 'sounds' && /\.(c64sound|nessound|amigasound)\.json$/i.test(name)) {
+    await openSoundRow(studio, path, relativePath);
+    return;
+  }
   if (list !== 'sprites') {
     report('info', `${name} opens in a workshop that is not part of this version of Marrow Studio yet.`);
     return;
@@ -116,5 +120,25 @@ export async function openAssetRow(studio: Studio, list: AssetListName, relative
     report('success', `Opened sprite ${relativePath}`);
   } catch (error) {
     report('error', `Could not open sprite ${relativePath}: ${reason(error)}`);
+  }
+}
+
+/** A sound file opens in the Sound Editor of its own family; Paula's only with the Amiga editors on. */
+async function openSoundRow(studio: Studio, path: string, relativePath: string): Promise<void> {
+  const { report } = studio;
+  if (/\.amigasound\.json$/i.test(relativePath) && !studio.store.get().settings.amigaEditors) {
+    report(
+      'info',
+      'The Sound Editor is switched off for the Amiga while it is still being built. Turn on "Amiga editors" in Tools - Settings - Toolchain to use it. Building and running an Amiga game is unaffected.',
+    );
+    return;
+  }
+  try {
+    const text = await studio.ctx.files.read(path);
+    studio.core.call('soundRead', { text });
+    studio.workshops.openWorkshop(WORKSHOP_KINDS['Sound Editor'], null, { path, text });
+    report('success', `Opened sound ${relativePath}`);
+  } catch (error) {
+    report('error', `Could not open sound ${relativePath}: ${reason(error)}`);
   }
 }

@@ -33,8 +33,8 @@ export function NewAssetDialog({
   ops: WorkshopOperations;
   wording: NewAssetWording;
   defaultName: string;
-  /** Everything the create needs but the typed name. */
-  blank: () => Omit<AssetCreate, 'typedName'>;
+  /** Everything the create needs but the typed name, which it may use (a sound is named after its file). */
+  blank: (typedName: string) => Omit<AssetCreate, 'typedName'>;
   onClose(): void;
   onCreated(asset: AssetToOpen): void;
 }) {
@@ -47,7 +47,7 @@ export function NewAssetDialog({
     if (!typed) return setError(wording.empty);
     if (/[/\\]/.test(typed)) return setError(wording.separator);
     setBusy(true);
-    const created = await ops.createAsset({ ...blank(), typedName: typed });
+    const created = await ops.createAsset({ ...blank(typed), typedName: typed });
     setBusy(false);
     if (!created) return;
     onCreated(created);
