@@ -26,6 +26,18 @@ struct Noise {
   }
 };
 
+// sin and cos of a phase that grows by a fixed step a sample, kept by rotating them.
+struct Rotation {
+  double sin = 0, cos = 1;
+  double stepSin, stepCos;
+  explicit Rotation(double step) : stepSin(std::sin(step)), stepCos(std::cos(step)) {}
+  void advance() {
+    const double s = sin * stepCos + cos * stepSin;
+    cos = cos * stepCos - sin * stepSin;
+    sin = s;
+  }
+};
+
 // NES and 7800: a pulse, triangle or noise voice under a short exponential swell and an
 // exponential fall to silence at the step's end.
 void renderApuStep(const Step& step, std::vector<float>& out, std::size_t from, Noise& noise) {
@@ -33,22 +45,31 @@ void renderApuStep(const Step& step, std::vector<float>& out, std::size_t from, 
   const std::size_t n = sampleAt(step.durationMs);
   const double peak = std::max(0.01, step.volume);
   const double rise = std::min(0.025, 0.2 * dur);
+  const double fall = std::max(kDt, dur - rise);
   const double start = std::max(20.0, step.startHz), ratio = std::max(20.0, step.endHz) / start;
   const bool isNoise = step.channel == "noise", isTriangle = step.channel == "triangle";
-  double phase = 0;
+  // The exponential ramps and the sweep advance by one factor a sample.
+  const double riseStep = std::pow(peak / 0.001, kDt / rise), fallStep = std::pow(0.001 / peak, kDt / fall);
+  const double sweepStep = std::pow(ratio, kDt / dur);
+  double gain = 0.001, hz = start, phase = 0;
+  bool falling = false;
   for (std::size_t i = 0; i < n && from + i < out.size(); ++i) {
     const double t = i * kDt;
-    const double gain = t < rise ? 0.001 * std::pow(peak / 0.001, t / rise)
-                                 : peak * std::pow(0.001 / peak, (t - rise) / std::max(kDt, dur - rise));
+    if (!falling && t >= rise) {
+      falling = true;
+      gain = peak * std::pow(0.001 / peak, (t - rise) / fall);
+    }
     double wave;
     if (isNoise) {
       wave = noise.next();
     } else {
-      phase += start * std::pow(ratio, t / dur) * kDt;
+      phase += hz * kDt;
       phase -= std::floor(phase);
       wave = isTriangle ? 1 - 4 * std::abs(phase - 0.5) : (phase < step.duty ? 1.0 : -1.0);
+      hz *= sweepStep;
     }
     out[from + i] += static_cast<float>(wave * gain);
+    gain *= falling ? fallStep : riseStep;
   }
 }
 
@@ -89,22 +110,35 @@ void renderSidStep(const Sound& s, const Step& step, std::vector<float>& out, st
   const auto& arp = p.arpeggio.empty() ? std::vector<int>{0} : p.arpeggio;
   const double ratio = std::max(20.0, step.endHz) / std::max(20.0, step.startHz);
   const double scale = step.volume * s.sid.masterVolume / 15.0 * 0.32;
+  // The sweep, the vibrato's and the pulse motion's sines advance by a factor and a rotation a
+  // sample; what changes only by frame (arpeggio, wave program) is worked out once a frame.
+  const double sweepStep = std::pow(ratio, kDt * 1000 / step.durationMs);
+  double sweep = 1;
+  Rotation vibrato(2 * std::numbers::pi * p.vibratoSpeed * kDt);
+  Rotation motion(2 * std::numbers::pi * p.pulseModSpeed * kDt);
+  int lastFrame = -1, waveform = 0;
+  double arpFactor = 1;
   sid::Oscillator osc, modulator;
   bool gate = true;
   for (std::size_t i = 0; i < n && from + i < out.size(); ++i) {
     const double t = i * kDt;
     const double ms = t * 1000;
     const int o = static_cast<int>(ms / frame);
-    const double c = std::min(1.0, ms / step.durationMs);
-    const double vibrato = o >= p.vibratoDelay ? std::sin(2 * std::numbers::pi * p.vibratoSpeed * t) * p.vibratoDepth : 0;
-    const int offset = arp[static_cast<std::size_t>(o / std::max(1, p.arpeggioRate)) % arp.size()];
-    const double pitch = step.startHz * std::pow(ratio, c) * std::exp2((offset + vibrato / 100) / 12);
+    if (o != lastFrame) {
+      lastFrame = o;
+      waveform = waveformAt(p, o);
+      arpFactor = std::exp2(arp[static_cast<std::size_t>(o / std::max(1, p.arpeggioRate)) % arp.size()] / 12.0);
+    }
+    double pitch = step.startHz * (ms >= step.durationMs ? ratio : sweep) * arpFactor;
+    if (p.vibratoDepth > 0 && o >= p.vibratoDelay) pitch *= std::exp2(vibrato.sin * p.vibratoDepth / 1200);
+    sweep *= sweepStep;
+    vibrato.advance();
     modulator.advance(130.81, kSoundRate);
     osc.advance(std::max(0.0, pitch), kSoundRate);
     if (p.sync && modulator.wrapped) osc.syncReset();
-    const double motion = std::sin(2 * std::numbers::pi * p.pulseModSpeed * t) * p.pulseModDepth;
-    const double threshold = std::clamp((p.pulseWidth + motion) / 4095.0, 0.02, 0.98);
-    const double wave = osc.sample(waveformAt(p, o), threshold, p.ringMod, modulator);
+    const double threshold = std::clamp((p.pulseWidth + motion.sin * p.pulseModDepth) / 4095.0, 0.02, 0.98);
+    motion.advance();
+    const double wave = osc.sample(waveform, threshold, p.ringMod, modulator);
     if (gate && t >= gateSeconds) {
       gate = false;
       env.gateOff();
