@@ -81,6 +81,15 @@ async function heardPreview(since) {
   return { ms: playingAt - since, seconds };
 }
 
+/** Polls a condition on the disk until it holds. */
+async function until(check, timeout = 15000) {
+  const end = Date.now() + timeout;
+  while (!check()) {
+    if (Date.now() > end) throw new Error(`timed out waiting for ${check}`);
+    await new Promise((r) => setTimeout(r, 50));
+  }
+}
+
 /** Creates a sound in the open editor through New sound, and waits for it to be on screen. */
 async function newSound(name, suffix, hardware) {
   await clickButton('New sound');
@@ -142,10 +151,12 @@ describe('the Sound Editor', () => {
     await waitFor(() => document.querySelector('textarea.sound-generated').value.includes('APU.SOUND 3, '));
     const sequence = await page.$eval('textarea.sound-generated', (t) => t.value);
     assert.match(sequence, /^' Step 1 · 110 ms\nAPU\.SOUND 0, 372, 1, 10\n' Step 2 · 120 ms\nAPU\.SOUND 3, \d+, 0, 10\n$/);
+    // Opened from its new file, the sound saves itself after the edits.
     await sawStatus('Auto-saved zap.nessound.json');
-    const saved = JSON.parse(readFileSync(join(folder, 'sound/zap.nessound.json'), 'utf8'));
-    assert.equal(saved.steps.length, 2);
-    assert.equal(saved.preset, 'Custom');
+    const saved = () => JSON.parse(readFileSync(join(folder, 'sound/zap.nessound.json'), 'utf8'));
+    await until(() => saved().steps.length === 2 && saved().steps[1].channel === 'noise');
+    assert.equal(saved().preset, 'Custom');
+    assert.equal(saved().channel, 'noise');
     await newSound('boom', '.nessound.json', 'NES');
     await clickButton('Alien explosion');
     await heardPreview(await page.evaluate(() => performance.now()));

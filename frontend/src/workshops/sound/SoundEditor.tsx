@@ -3,6 +3,7 @@ import { reason } from '../../editor/context';
 import { useStudio } from '../../shell/context';
 import type { OpenWorkshop } from '../../shell/state';
 import { useAutoSave } from '../common/autoSave';
+import { offThread } from '../common/worker';
 import { NewAssetDialog } from '../common/NewAssetDialog';
 import { useUndo } from '../common/undo';
 import { WorkshopFrame, type WorkshopAction } from '../common/WorkshopFrame';
@@ -166,6 +167,8 @@ export function SoundEditor({ workshop }: { workshop: OpenWorkshop }) {
 
   useEffect(() => {
     mounted.current = true;
+    // The worker starts its own core on its first job: started now, the first Play does not wait for it.
+    void offThread({ kind: 'call', name: 'soundPresets', args: {} }, () => null).catch(() => {});
     return () => {
       mounted.current = false;
       preview.close();
