@@ -161,6 +161,7 @@ export function SoundEditor({ workshop }: { workshop: OpenWorkshop }) {
   const mounted = useRef(true);
   const preview = useMemo(() => new SoundPreview(() => audioRef.current, rules, (p) => mounted.current && setPlaying(p)), [rules]);
   const view = useMemo(() => rules.view(sound), [rules, sound]);
+  useEffect(() => preview.prepare(sound), [preview, sound]);
   const step = sound.steps[Math.min(selected, sound.steps.length - 1)];
   const facts = view.steps[Math.min(selected, view.steps.length - 1)];
   const patch = sound.sid.instrument;

@@ -73,7 +73,9 @@ const heading = () => host.querySelector('.workshop-machine')!.textContent;
 const generated = () => host.querySelector<HTMLTextAreaElement>('textarea.sound-generated')!.value;
 const steps = () => [...host.querySelectorAll('[role="option"]')].map((o) => o.textContent!.trim());
 function button(name: string, scope: ParentNode = host): HTMLButtonElement {
-  const found = [...scope.querySelectorAll('button')].find((b) => (b.getAttribute('aria-label') ?? b.textContent!.trim()) === name || b.textContent!.trim().startsWith(name));
+  const buttons = [...scope.querySelectorAll('button')];
+  // A preset's button reads its label and then its hint.
+  const found = buttons.find((b) => (b.getAttribute('aria-label') ?? b.textContent!.trim()) === name) ?? buttons.find((b) => b.querySelector('strong')?.textContent === name);
   if (!found) throw new Error(`no button ${name}`);
   return found;
 }
@@ -146,15 +148,36 @@ describe('the Sound Editor screen', () => {
     expect(steps()).toEqual(['1 Voice 3 · 420 ms']);
     expect(host.querySelector<HTMLInputElement>('input[type="checkbox"]')!.checked).toBe(true); // the patch routes through the filter
     const audio = host.querySelector<HTMLAudioElement>('audio.sound-preview-audio')!;
-    expect(audio.getAttribute('src')).toBe('blob:sound-1');
-    const wav = new Uint8Array(await played[0].arrayBuffer());
+    expect(audio.getAttribute('src')).toBe(`blob:sound-${played.length}`);
+    const blob = played[played.length - 1];
+    const wav = new Uint8Array(await blob.arrayBuffer());
     expect(new TextDecoder().decode(wav.slice(0, 4))).toBe('RIFF');
     expect(wav.length).toBe(44 + Math.ceil((0.42 + 1.2) * 44100) * 4);
-    expect(played[0].type).toBe('audio/wav');
+    expect(blob.type).toBe('audio/wav');
+    expect(HTMLMediaElement.prototype.play).toHaveBeenCalledTimes(1);
     click('Stop');
     expect(statusLine()).toBe('Preview stopped');
-    expect(audio.getAttribute('src')).toBeNull();
+    expect(HTMLMediaElement.prototype.pause).toHaveBeenCalled();
+    expect(button('Play')).toBeTruthy();
+    // Closing the editor lets the audio go.
+    act(() => ops.workshops.closeWorkshop());
+    expect(URL.revokeObjectURL).toHaveBeenCalledWith(`blob:sound-${played.length}`);
+  });
+
+  it('renders the sound on screen ahead, so Play only starts it', async () => {
+    const { ops } = await mount(new FakeDesktop().platform, null);
+    act(() => ops.workshops.openWorkshop(SOUND_EDITOR, 'amiga'));
+    await until(() => played.length === 1, 'the first render ahead');
+    slide('sound-duration', 500);
+    await until(() => played.length === 2, 'the render after the edit');
+    const audio = host.querySelector<HTMLAudioElement>('audio.sound-preview-audio')!;
+    expect(audio.getAttribute('src')).toBe('blob:sound-2');
     expect(URL.revokeObjectURL).toHaveBeenCalledWith('blob:sound-1');
+    const wav = new Uint8Array(await played[1].arrayBuffer());
+    expect(wav.length).toBe(44 + Math.ceil((0.5 + 1.2) * 44100) * 4);
+    click('Play');
+    await until(() => statusLine() === 'Playing Paula preview', 'the preview');
+    expect(played).toHaveLength(2);
   });
 
   it('edits the selected step, keeps the only step, and undoes a slider drag as one step', async () => {
