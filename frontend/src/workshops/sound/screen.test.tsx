@@ -148,8 +148,9 @@ describe('the Sound Editor screen', () => {
     expect(steps()).toEqual(['1 Voice 3 · 420 ms']);
     expect(host.querySelector<HTMLInputElement>('input[type="checkbox"]')!.checked).toBe(true); // the patch routes through the filter
     const audio = host.querySelector<HTMLAudioElement>('audio.sound-preview-audio')!;
-    expect(audio.getAttribute('src')).toBe(`blob:sound-${played.length}`);
-    const blob = played[played.length - 1];
+    // The element plays the preset's WAV (a render of the blank sound ahead may have come too).
+    const src = audio.getAttribute('src')!;
+    const blob = played[Number(src.slice('blob:sound-'.length)) - 1];
     const wav = new Uint8Array(await blob.arrayBuffer());
     expect(new TextDecoder().decode(wav.slice(0, 4))).toBe('RIFF');
     expect(wav.length).toBe(44 + Math.ceil((0.42 + 1.2) * 44100) * 4);
@@ -161,7 +162,7 @@ describe('the Sound Editor screen', () => {
     expect(button('Play')).toBeTruthy();
     // Closing the editor lets the audio go.
     act(() => ops.workshops.closeWorkshop());
-    expect(URL.revokeObjectURL).toHaveBeenCalledWith(`blob:sound-${played.length}`);
+    expect(URL.revokeObjectURL).toHaveBeenCalledWith(src);
   });
 
   it('renders the sound on screen ahead, so Play only starts it', async () => {
