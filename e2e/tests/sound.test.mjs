@@ -258,6 +258,14 @@ describe('the Sound Editor', () => {
       await painted(page);
       await page.screenshot({ path: join(shots, `sound-editor-nes-${theme}.png`) });
     }
-    console.log(`# press to playing (ms): ${Object.entries(previews).map(([f, p]) => `${f} ${p.ms.toFixed(0)}`).join(', ')}`);
+    await clickButton('Export SFX player');
+    await page.waitForSelector('[role="dialog"] fieldset input[type="checkbox"]');
+    for (const theme of ['dark', 'light']) {
+      await showTheme(page, theme);
+      await painted(page);
+      await page.screenshot({ path: join(shots, `sound-export-${theme}.png`) });
+    }
+    await page.keyboard.press('Escape');
+    await waitFor(() => !document.querySelector('[role="dialog"]'));
   });
 });
