@@ -576,9 +576,8 @@ std::string numberText(double v) {
     auto r = std::to_chars(buf, buf + sizeof buf, static_cast<long long>(v));
     return std::string(buf, r.ptr);
   }
-  char buf[64];
-  auto r = std::to_chars(buf, buf + sizeof buf, v);
-  return std::string(buf, r.ptr);
+  // The JSON writer's shortest form that reads back as the same number, as script prints it.
+  return Json(v).dump();
 }
 
 }  // namespace marrow::core::sound
