@@ -23,7 +23,10 @@ function recoveries(studio: Studio): WorkshopRecovery[] {
       return false;
     }
   };
-  return [{ kind: C64_SPRITE_WORKSHOP, noun: 'sprite', readable: reads(sprite.read) }];
+  return [
+    { kind: C64_SPRITE_WORKSHOP, noun: 'sprite', readable: reads(sprite.read) },
+    { kind: SOUND_EDITOR, noun: 'sound', readable: reads((text) => studio.core.call('soundRead', { text })) },
+  ];
 }
 
 /** Registers the workshops' kept work with the start-up offer; called before it runs. */

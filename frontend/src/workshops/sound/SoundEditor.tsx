@@ -3,6 +3,7 @@ import { reason } from '../../editor/context';
 import { useStudio } from '../../shell/context';
 import type { OpenWorkshop } from '../../shell/state';
 import { useAutoSave } from '../common/autoSave';
+import { useKeptWork } from '../common/keptWork';
 import { offThread } from '../common/worker';
 import { NewAssetDialog } from '../common/NewAssetDialog';
 import { useUndo } from '../common/undo';
@@ -139,10 +140,13 @@ export function SoundEditor({ workshop }: { workshop: OpenWorkshop }) {
   // The family is fixed while the editor is open: the asset's own, else the machine it was opened for.
   const [opening] = useState(() => {
     const asset = ops.pendingAsset;
+    const recovered = ops.pendingRecovered;
     ops.pendingAsset = null;
+    ops.pendingRecovered = null;
     const fromAsset = asset ? familyOfFile(rules, ops.fileName(asset.path), asset.text) : null;
+    // Work kept after a crash names the family it was made for as its machine.
     const family = fromAsset ?? rules.familyForTarget(workshop.machine ?? studio.store.get().activeTarget);
-    return { asset, family };
+    return { asset, recovered, family };
   });
   const family = opening.family;
   const info = useMemo(() => rules.familyInfo(family), [rules, family]);
@@ -166,15 +170,6 @@ export function SoundEditor({ workshop }: { workshop: OpenWorkshop }) {
   const facts = view.steps[Math.min(selected, view.steps.length - 1)];
   const patch = sound.sid.instrument;
 
-  useEffect(() => {
-    mounted.current = true;
-    // The worker starts its own core on its first job: started now, the first Play does not wait for it.
-    void offThread({ kind: 'call', name: 'soundPresets', args: {} }, () => null).catch(() => {});
-    return () => {
-      mounted.current = false;
-      preview.close();
-    };
-  }, [preview]);
 
   const undo = useUndo<{ sound: SoundFile; selected: number }>(
     { sound, selected },
@@ -195,13 +190,30 @@ export function SoundEditor({ workshop }: { workshop: OpenWorkshop }) {
     setSelected(nextSelected);
   };
 
+  // Unsaved edits are kept as they are made, so a studio that is killed can offer them back.
+  const keeper = useKeptWork(SOUND_EDITOR, family, sound, rules.write, ops.keeping);
   const saver = useAutoSave(sound, rules.write, {
     write: (p, text) =>
       ops.saveAsset({ currentPath: p, defaultRelative: '', dialogKey: 'saveSound', extensions: [], list: 'sounds', label: `${info.hardware} sound asset`, failureLabel: 'sound asset', text, silent: true }),
-    onAutoSaved: (p) => mounted.current && setStatus(`Auto-saved ${ops.fileName(p)}`),
+    onAutoSaved: (p, text) => {
+      keeper.saved(p, text);
+      if (mounted.current) setStatus(`Auto-saved ${ops.fileName(p)}`);
+    },
     onError: (error) => mounted.current && setStatus(`Could not save sound asset: ${reason(error)}`),
     enabled: () => !!ops.manifestPath,
   });
+
+  useEffect(() => {
+    mounted.current = true;
+    // The worker starts its own core on its first job: started now, the first Play does not wait for it.
+    void offThread({ kind: 'call', name: 'soundPresets', args: {} }, () => null).catch(() => {});
+    return () => {
+      mounted.current = false;
+      preview.close();
+      // Leaving writes what waits for its delay; then nothing of this sound is unsaved.
+      void keeper.leave(saver.flush());
+    };
+  }, [preview, keeper, saver]);
 
   const load = useCallback(
     (loaded: SoundFile, at: string | null, message: string) => {
@@ -213,14 +225,39 @@ export function SoundEditor({ workshop }: { workshop: OpenWorkshop }) {
       setArpText(loaded.sid.instrument.arpeggio.join(', '));
       setPresetsOpen(false);
       setStatus(message);
-      saver.opened(at, at ? rules.write(loaded) : null);
+      // Compared in the writer's own form, so loading a file written elsewhere is not a change.
+      const text = rules.write(loaded);
+      saver.opened(at, at ? text : null);
+      keeper.opened(at, text);
     },
-    [preview, rules, saver],
+    [preview, rules, saver, keeper],
   );
 
   useEffect(() => {
+    const back = opening.recovered;
+    if (back) {
+      // Recovered work is unsaved: no auto-save writes it before the user saves.
+      let recovered = rules.blank(family);
+      try {
+        if (back.text !== null) recovered = rules.read(back.text, family);
+      } catch {
+        // The recovery has checked that it reads; a blank sound is the safe fallback all the same.
+      }
+      setSound(recovered);
+      setPath(back.path);
+      setArpText(recovered.sid.instrument.arpeggio.join(', '));
+      setPresetsOpen(false);
+      setStatus(back.message);
+      saver.opened(back.path, null);
+      keeper.opened(back.path, back.text === null ? rules.write(recovered) : null, back.text !== null);
+      return;
+    }
     const asset = opening.asset;
-    if (!asset) return;
+    if (!asset) {
+      // A blank sound nobody has changed is nothing to keep.
+      keeper.opened(null, rules.write(sound));
+      return;
+    }
     try {
       load(rules.read(asset.text, family), asset.path, 'Loaded from project');
     } catch (error) {
@@ -281,6 +318,7 @@ export function SoundEditor({ workshop }: { workshop: OpenWorkshop }) {
     );
     if (!written) return;
     setPath(written);
+    keeper.saved(written, text);
     setStatus(`Saved ${ops.fileName(written)}`);
   };
 

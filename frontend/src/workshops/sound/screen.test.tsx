@@ -269,6 +269,27 @@ describe('the Sound Editor screen', () => {
   });
 });
 
+describe('crash keeping in the Sound Editor', () => {
+  it('keeps an unsaved edit for the next start, and opens kept work in its own family', async () => {
+    const { ops } = await mount(new FakeDesktop().platform, null);
+    const puts: { key: string; text: string }[] = [];
+    ops.workshops.keeping = { put: (key, text) => void puts.push({ key, text }), drop: async () => {}, flush: async () => {}, entries: async () => [] };
+    act(() => ops.workshops.openWorkshop(SOUND_EDITOR, 'atari7800'));
+    slide('sound-volume', 0.3);
+    await until(() => puts.length > 0, 'the kept work');
+    const kept = JSON.parse(puts[puts.length - 1].text);
+    expect(puts[puts.length - 1].key).toBe('workshop:sound:unsaved');
+    expect(kept.machine).toBe('atari7800');
+    expect(JSON.parse(kept.text).steps[0].volume).toBe(0.3);
+
+    act(() => ops.workshops.closeWorkshop());
+    act(() => ops.workshops.openRecovered(SOUND_EDITOR, kept.machine, { path: null, text: kept.text, message: 'Recovered unsaved edits to an unsaved sound; save to keep them.' }));
+    expect(heading()).toBe('Atari 7800 · TIA · game sound designer');
+    expect(statusLine()).toBe('Recovered unsaved edits to an unsaved sound; save to keep them.');
+    expect(generated()).toBe("' Step 1 · 180 ms · 440 Hz\nPLAY_NOTE_SHAPE 0, 69, 4, 5\n");
+  });
+});
+
 describe('the arpeggio field', () => {
   it.each([
     ['0, 4, 7', [0, 4, 7]],
