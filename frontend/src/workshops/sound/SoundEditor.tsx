@@ -325,7 +325,7 @@ export function SoundEditor({ workshop }: { workshop: OpenWorkshop }) {
   const actions: WorkshopAction[] = [
     ...(ops.desktop ? [{ label: 'New sound', onClick: () => setNewOpen(true), disabled: !ops.manifestPath }] : []),
     { label: 'Open', onClick: () => void openSound(), disabled: !ops.desktop },
-    { label: 'Save', onClick: () => void save(), shortcut: { key: 's', mod: true } },
+    { label: 'Save', onClick: () => void save() },
     { label: 'Export SFX player', onClick: () => setExportOpen(true) },
   ];
 
