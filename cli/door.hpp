@@ -76,5 +76,7 @@ std::vector<IncludeDoor> spriteIncludeDoors();
 std::vector<IncludeDoor> sidIncludeDoors();
 std::vector<Command> charsetCommands();
 std::vector<IncludeDoor> charsetIncludeDoors();
+std::vector<Command> soundCommands();
+std::vector<IncludeDoor> soundIncludeDoors();
 
 }  // namespace door

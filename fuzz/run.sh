@@ -8,7 +8,8 @@ seconds=${FUZZ_SECONDS:-60}
 jobs=${FUZZ_JOBS:-1}
 data=$(cd "$(dirname "$0")/../../shared/testdata" 2>/dev/null && pwd)
 status=0
-for target in ${FUZZ_TARGETS:-sid_import sng_import midi_import tune_file charset_dump charset_project shapes_set}; do
+# Every target the build made, unless FUZZ_TARGETS names some.
+for target in ${FUZZ_TARGETS:-$(cd "$build" && ls -1 fuzz_* 2>/dev/null | sed 's/^fuzz_//')}; do
   corpus="$build/corpus/$target"
   mkdir -p "$corpus" "$build/findings/$target"
   case $target in
@@ -16,7 +17,8 @@ for target in ${FUZZ_TARGETS:-sid_import sng_import midi_import tune_file charse
     sng_import) seeds="$data/tunes/goattracker" ;;
     midi_import) seeds="$data/tunes/midi/jazz-soft $data/tunes/midi/tonejs" ;;
     tune_file) seeds="" ;;
-    charset_dump | charset_project | shapes_set) seeds="$(cd "$(dirname "$0")" && pwd)/seeds/$target" ;;
+    # The others start from their small seeds in fuzz/seeds/<target>, where there are some.
+    *) seeds="$(cd "$(dirname "$0")" && pwd)/seeds/$target"; [ -d "$seeds" ] || seeds="" ;;
   esac
   log="$build/$target.log"
   logs="$build/logs/$target"

@@ -68,4 +68,27 @@ EMSCRIPTEN_KEEPALIVE long marrow_sid_render_slice(int id, unsigned samples, shor
   *done = finished ? 1 : 0;
   return n;
 }
+
+// A Sound Editor preview as WAV bytes: a malloc'ed buffer of `*size` bytes the caller frees with
+// marrow_core_free. When the sound cannot be rendered `*failed` is 1 and the buffer holds the
+// error text instead.
+EMSCRIPTEN_KEEPALIVE unsigned char* marrow_sound_render_wav(const char* soundJson, unsigned* size, int* failed) {
+  std::string error;
+  try {
+    const auto wav = marrow::core::soundRenderWav(soundJson ? soundJson : "");
+    auto* out = static_cast<unsigned char*>(std::malloc(wav.size() ? wav.size() : 1));
+    if (!out) return nullptr;
+    if (!wav.empty()) std::memcpy(out, wav.data(), wav.size());
+    *size = static_cast<unsigned>(wav.size());
+    *failed = 0;
+    return out;
+  } catch (const std::exception& e) {
+    error = e.what();
+  } catch (...) {
+    error = "the preview could not be rendered";
+  }
+  *failed = 1;
+  *size = static_cast<unsigned>(error.size());
+  return reinterpret_cast<unsigned char*>(copyOut(error));
+}
 }

@@ -19,6 +19,7 @@ const ApiCall* findCall(std::string_view name) {
       assetCalls(),
       sidCalls(),
       importCalls(),
+      soundCalls(),
       graphicsCalls(),
       charsetCalls(),
   };

@@ -2,6 +2,7 @@ import type { CoreModule } from './generated/core.js';
 import coreWasmUrl from './generated/core.wasm?url';
 import { instantiateCore } from './instantiate';
 import { ResidentTexts } from './resident';
+import { renderSoundWav } from './soundWav';
 
 declare global {
   /**
@@ -134,6 +135,18 @@ export class Core {
     } finally {
       if (out) m._free(out);
       if (done) m._free(done);
+    }
+  }
+
+  /**
+   * A Sound Editor preview as WAV bytes, rendered from the sound's file record; throws a
+   * CoreError with the reason when the sound cannot be rendered.
+   */
+  soundRenderWav(sound: object): Uint8Array {
+    try {
+      return renderSoundWav(this.module, sound);
+    } catch (error) {
+      throw new CoreError(error instanceof Error ? error.message : String(error));
     }
   }
 

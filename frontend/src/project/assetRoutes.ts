@@ -7,7 +7,7 @@ import type { Core } from '../core';
  */
 export type AssetReader = (core: Core, text: string) => void;
 
-const readers = new Map<string, AssetReader>([['C64 Sprite Workshop', (core, text) => void core.call('spriteRead', { text })]]);
+const readers = new Map<string, AssetReader>();
 
 /** Converts a `.64c` file's bytes into the text of a charset project; registered by the charset editor. */
 let sixtyFourC: ((core: Core, bytes: Uint8Array, name: string) => string) | null = null;

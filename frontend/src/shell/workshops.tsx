@@ -1,53 +1,56 @@
 import type { ComponentType } from 'react';
+import type { Core } from '../core';
 import type { Studio } from './context';
 import type { OpenWorkshop } from './state';
 import { C64_SPRITE_WORKSHOP, C64SpriteWorkshop } from '../workshops/c64sprite/C64SpriteWorkshop';
 import { CHARSET_WORKSHOP, CharsetWorkshop } from '../workshops/charset/CharsetWorkshop';
 import { SHAPES_WORKSHOP, ShapesWorkshop } from '../workshops/shapes/ShapesWorkshop';
-import { spriteRules } from '../workshops/c64sprite/rules';
-import { charsetRules } from '../workshops/charset/rules';
-import { shapeRules } from '../workshops/shapes/rules';
+import { SOUND_EDITOR, SoundEditor } from '../workshops/sound/SoundEditor';
 import { registerWorkshopRecovery, type WorkshopRecovery } from '../workshops/common/keptWork';
 import { registerAssetReader, registerCharsetConverter } from '../project/assetRoutes';
 
-// Import, drop, Open file and the Explorer check a file with its workshop's reader before it
-// opens, and a .64c becomes a charset project on the way.
-registerAssetReader('Charset/Tile Editor', (core, text) => void core.call('charsetRead', { text }));
-registerAssetReader('Portable Shapes Editor', (core, text) => void core.call('shapesRead', { text }));
+/**
+ * One workshop of the studio: the name the Tools menu offers it under, its kind and screen, and
+ * the core call that reads its asset file (import, drops, Open file, the Explorer and the crash
+ * keeping's offer all check a file with it before it opens). One entry a workshop.
+ */
+interface Workshop {
+  name: string;
+  kind: string;
+  screen: ComponentType<{ workshop: OpenWorkshop }>;
+  /** What its kept work is called in the recovery question ("sprite"). */
+  noun: string;
+  read(core: Core, text: string): void;
+}
+
+const WORKSHOPS: Workshop[] = [
+  { name: 'C64 Sprite Workshop', kind: C64_SPRITE_WORKSHOP, screen: C64SpriteWorkshop, noun: 'sprite', read: (core, text) => void core.call('spriteRead', { text }) },
+  { name: 'Charset/Tile Editor', kind: CHARSET_WORKSHOP, screen: CharsetWorkshop, noun: 'charset', read: (core, text) => void core.call('charsetRead', { text }) },
+  { name: 'Portable Shapes Editor', kind: SHAPES_WORKSHOP, screen: ShapesWorkshop, noun: 'shape set', read: (core, text) => void core.call('shapesRead', { text }) },
+  { name: 'Sound Editor', kind: SOUND_EDITOR, screen: SoundEditor, noun: 'sound', read: (core, text) => void core.call('soundRead', { text }) },
+];
+
+for (const w of WORKSHOPS) registerAssetReader(w.name, w.read);
+// A .64c dump becomes a charset project on its way in.
 registerCharsetConverter((core, bytes) => core.call<string>('charsetFromDump', { bytes: [...bytes] }));
 
 /** The workshops this studio has, by the name the Tools menu offers them under. */
-export const WORKSHOP_KINDS: Record<string, string> = {
-  'C64 Sprite Workshop': C64_SPRITE_WORKSHOP,
-  'Charset/Tile Editor': CHARSET_WORKSHOP,
-  'Portable Shapes Editor': SHAPES_WORKSHOP,
-};
+export const WORKSHOP_KINDS: Record<string, string> = Object.fromEntries(WORKSHOPS.map((w) => [w.name, w.kind]));
 
 /** The screens of the workshops that exist, by kind. */
-const SCREENS: Record<string, ComponentType<{ workshop: OpenWorkshop }>> = {
-  [C64_SPRITE_WORKSHOP]: C64SpriteWorkshop,
-  [CHARSET_WORKSHOP]: CharsetWorkshop,
-  [SHAPES_WORKSHOP]: ShapesWorkshop,
-};
+const SCREENS: Record<string, ComponentType<{ workshop: OpenWorkshop }>> = Object.fromEntries(WORKSHOPS.map((w) => [w.kind, w.screen]));
 
 /** How each workshop's kept work is offered back at start-up: its noun, and whether a kept text reads. */
 function recoveries(studio: Studio): WorkshopRecovery[] {
-  const sprite = spriteRules(studio.core);
-  const reads = (read: (text: string) => unknown) => (text: string) => {
+  const reads = (w: Workshop) => (text: string) => {
     try {
-      read(text);
+      w.read(studio.core, text);
       return true;
     } catch {
       return false;
     }
   };
-  const charset = charsetRules(studio.core);
-  const shapes = shapeRules(studio.core);
-  return [
-    { kind: C64_SPRITE_WORKSHOP, noun: 'sprite', readable: reads(sprite.read) },
-    { kind: CHARSET_WORKSHOP, noun: 'charset', readable: reads(charset.read) },
-    { kind: SHAPES_WORKSHOP, noun: 'shape set', readable: reads(shapes.read) },
-  ];
+  return WORKSHOPS.map((w) => ({ kind: w.kind, noun: w.noun, readable: reads(w) }));
 }
 
 /** Registers the workshops' kept work with the start-up offer; called before it runs. */

@@ -34,8 +34,8 @@ export function NewAssetDialog({
   ops: WorkshopOperations;
   wording: NewAssetWording;
   defaultName: string;
-  /** Everything the create needs but the typed name. */
-  blank: () => Omit<AssetCreate, 'typedName'>;
+  /** Everything the create needs but the typed name, which it may use (a sound is named after its file). */
+  blank: (typedName: string) => Omit<AssetCreate, 'typedName'>;
   /** The file name a typed name becomes, where the workshop rewrites its suffix; else as typed. */
   typedName?(typed: string): string;
   onClose(): void;
@@ -50,7 +50,7 @@ export function NewAssetDialog({
     if (!typed) return setError(wording.empty);
     if (/[/\\]/.test(typed)) return setError(wording.separator);
     setBusy(true);
-    const created = await ops.createAsset({ ...blank(), typedName: typedName ? typedName(typed) : typed });
+    const created = await ops.createAsset({ ...blank(typed), typedName: typedName ? typedName(typed) : typed });
     setBusy(false);
     if (!created) return;
     onCreated(created);

@@ -4,11 +4,13 @@
 // runs its own instance of core, whose compiled module the window hands over with its first
 // message; jobs sent before it wait for it.
 import type { CoreModule } from '../../core/generated/core.js';
+import { renderSoundWav } from '../../core/soundWav';
 import { instantiateCore } from '../../core/instantiate';
 
 export type WorkerJob =
   | { kind: 'image'; blob: Blob; multicolor: boolean }
-  | { kind: 'call'; name: string; args: unknown };
+  | { kind: 'call'; name: string; args: unknown }
+  | { kind: 'soundWav'; sound: object };
 
 interface Message {
   id: number;
@@ -72,6 +74,12 @@ self.onmessage = async (event: MessageEvent<Message>) => {
   if (!job) return;
   try {
     const m = await module;
+    if (job.kind === 'soundWav') {
+      // The WAV's buffer moves to the window rather than being copied.
+      const wav = renderSoundWav(m, job.sound);
+      self.postMessage({ id, value: wav }, [wav.buffer]);
+      return;
+    }
     const value = job.kind === 'image' ? await image(m, job.blob, job.multicolor) : call(m, job.name, job.args);
     self.postMessage({ id, value });
   } catch (error) {

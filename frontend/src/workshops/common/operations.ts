@@ -18,6 +18,8 @@ export interface IncludeExport {
   what: string;
   /** "C64 sprite include": the failure reads "Could not create <failureWhat>: <error>". */
   failureWhat: string;
+  /** What the success says after the path (" from 2 selected sound assets."). */
+  successTail?: string;
 }
 
 /** What a workshop tells the common save: where its assets live and what they are called. */
@@ -246,7 +248,7 @@ export class WorkshopOperations {
       return null;
     }
     this.showClean(path, text);
-    report('success', `Created ${include.what} ${shown}`);
+    report('success', `Created ${include.what} ${shown}${include.successTail ?? ''}`);
     return path;
   }
 

@@ -8,6 +8,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "marrow/core/common/json_args.hpp"
 
@@ -36,6 +37,7 @@ std::span<const ApiCall> languageCalls();
 std::span<const ApiCall> assetCalls();
 std::span<const ApiCall> sidCalls();
 std::span<const ApiCall> importCalls();
+std::span<const ApiCall> soundCalls();
 std::span<const ApiCall> graphicsCalls();
 std::span<const ApiCall> charsetCalls();
 
@@ -44,6 +46,10 @@ std::span<const ApiCall> charsetCalls();
 // samples of a long render are too many to travel as JSON. Answers the frames written, or -1
 // when the render was cancelled or replaced; `done` tells whether the whole preview is rendered.
 long sidRenderSliceInto(int renderId, std::size_t samples, std::int16_t* out, std::size_t capacity, bool& done);
+
+// A Sound Editor preview as WAV bytes, from the sound's file JSON; throws AssetError for a file
+// the sound reader refuses.
+std::vector<std::uint8_t> soundRenderWav(std::string_view soundJson);
 
 // Runs the named call. Answers {"ok":true,"value":...} or {"ok":false,"error":"..."}: errors
 // never escape as exceptions, so the WebAssembly side needs no exception support.
