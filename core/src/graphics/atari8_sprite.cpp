@@ -198,7 +198,7 @@ std::string atariSpriteInclude(const std::vector<AtariSpriteSource>& sprites) {
     konst("WIDTH", missile ? "1" : "8");
     konst("HEIGHT", "16");
     konst("SIZE", kSizes[static_cast<int>(s.size)]);
-    konst("COLOR", hexByte(static_cast<std::uint8_t>(s.colour)));
+    konst("COLOR", byteHex(static_cast<std::uint8_t>(s.colour)));
     konst("FIFTH_PLAYER", s.fifthPlayer ? "1" : "0");
     konst("FRAME_COUNT", std::to_string(s.frames.size()));
     lines.push_back("CONST " + sym + "_DATA(" + std::to_string(16 * s.frames.size() - 1) + ") AS U8 =");

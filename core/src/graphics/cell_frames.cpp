@@ -80,7 +80,7 @@ std::string inlineJson(const Json& value) {
   return value.dump(-1, ' ', false, Json::error_handler_t::replace);
 }
 
-std::string hexByte(std::uint8_t b) {
+std::string byteHex(std::uint8_t b) {
   char buf[4];
   std::snprintf(buf, sizeof buf, "$%02X", b);
   return buf;
@@ -91,7 +91,7 @@ std::string byteList(const std::uint8_t* bytes, std::size_t count) {
   out.reserve(count * 5);
   for (std::size_t i = 0; i < count; ++i) {
     if (i) out += ", ";
-    out += hexByte(bytes[i]);
+    out += byteHex(bytes[i]);
   }
   return out;
 }

@@ -13,7 +13,7 @@ constexpr const char* kBadPalettes = "NES sprite palettes must be four sets of t
 
 }  // namespace
 
-NesPalettes defaultNesPalettes() {
+NesSpritePalettes defaultNesSpritePalettes() {
   return {{{0x21, 0x11, 0x30}, {0x15, 0x25, 0x30}, {0x17, 0x27, 0x30}, {0x19, 0x29, 0x30}}};
 }
 
@@ -178,7 +178,7 @@ std::string nesSpriteInclude(const std::vector<NesSpriteSource>& sprites) {
     lines.push_back("' " + sprites[i].fileName);
     lines.push_back("' CHR_UPLOAD " + sym + "_TILE_INDEX, ADDR " + sym + "_DATA, " + sym + "_FRAME_COUNT");
     lines.push_back("' Uses sprite palette slot " + std::to_string(s.palette) + "; palettes: " + loader(groupOf[i]));
-    lines.push_back("CONST " + sym + "_TILE_INDEX = " + hexByte(static_cast<std::uint8_t>(s.tileIndex)));
+    lines.push_back("CONST " + sym + "_TILE_INDEX = " + byteHex(static_cast<std::uint8_t>(s.tileIndex)));
     lines.push_back("CONST " + sym + "_PALETTE = " + std::to_string(s.palette));
     lines.push_back("CONST " + sym + "_FRAME_COUNT = " + std::to_string(s.frames.size()));
     lines.push_back("CONST " + sym + "_DATA(" + std::to_string(16 * s.frames.size() - 1) + ") AS U8 =");

@@ -61,7 +61,7 @@ const std::string kNesFrame = "[" + std::string("[0,0,0,0,0,0,0,0],").append(7 *
 
 TEST(NesSprite, ReadingRulesAndRefusals) {
   const NesSprite s = readNesSprite(nesFile("[" + kNesFrame + "]", R"(,"palette":2,"tileIndex":17)"));
-  EXPECT_EQ(s.palettes, defaultNesPalettes());
+  EXPECT_EQ(s.palettes, defaultNesSpritePalettes());
   EXPECT_EQ(s.palette, 2);
   EXPECT_EQ(s.tileIndex, 17);
   EXPECT_EQ(readNesSprite(writeNesSprite(s)), s);

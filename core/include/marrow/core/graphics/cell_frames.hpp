@@ -32,7 +32,7 @@ std::string framesJson(const std::vector<CellFrame>& frames, std::string_view in
 std::string inlineJson(const Json& value);
 
 // "$0F", upper case.
-std::string hexByte(std::uint8_t b);
+std::string byteHex(std::uint8_t b);
 // "$00, $3C, $7E".
 std::string byteList(const std::uint8_t* bytes, std::size_t count);
 // Lines joined by line feeds; trailing empty lines dropped, so the text ends in exactly one.

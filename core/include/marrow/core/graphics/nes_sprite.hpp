@@ -17,14 +17,14 @@ constexpr std::size_t kNesSide = 8;
 // One CHR table holds 256 tiles; a sheet with more frames could not be uploaded.
 constexpr std::size_t kNesMaxFrames = 256;
 
-using NesPalettes = std::array<std::array<int, 3>, 4>;  // PPU indices 0-63
-NesPalettes defaultNesPalettes();
+using NesSpritePalettes = std::array<std::array<int, 3>, 4>;  // PPU indices 0-63
+NesSpritePalettes defaultNesSpritePalettes();
 
 struct NesSprite {
   std::vector<CellFrame> frames;  // 8 rows of 8 values 0-3; 0 is transparent
   int palette = 0;                // the sub-palette 0-3 the sprite uses
   int tileIndex = 0;              // 0-255
-  NesPalettes palettes = defaultNesPalettes();
+  NesSpritePalettes palettes = defaultNesSpritePalettes();
   bool operator==(const NesSprite&) const = default;
 };
 
