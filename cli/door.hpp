@@ -41,6 +41,7 @@ struct Generated {
 
 struct IncludeOptions {
   std::string includeName;            // the -o file's name, or the default
+  bool named = false;                 // the name came from -o
   std::optional<std::string> target;  // --target, where the export depends on it
 };
 
@@ -72,6 +73,7 @@ std::string stemWithout(const std::string& path, const std::vector<std::string>&
 std::vector<Command> sidCommands();
 std::vector<Command> includeCommands();
 std::vector<IncludeDoor> spriteIncludeDoors();
+std::vector<IncludeDoor> machineSpriteIncludeDoors();
 std::vector<IncludeDoor> sidIncludeDoors();
 
 }  // namespace door
