@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Runs every fuzz target for FUZZ_SECONDS (default 60) each, seeded from the real test files,
-# and prints each target's executions and findings. FUZZ_JOBS (default 1) runs that many
+# and prints each target's executions and findings (FUZZ_TARGETS picks some of them). FUZZ_JOBS (default 1) runs that many
 # processes of each target side by side on one shared corpus; the executions are their sum.
 set -u
 build=$(cd "$1" && pwd)
@@ -8,7 +8,7 @@ seconds=${FUZZ_SECONDS:-60}
 jobs=${FUZZ_JOBS:-1}
 data=$(cd "$(dirname "$0")/../../shared/testdata" 2>/dev/null && pwd)
 status=0
-for target in sid_import sng_import midi_import tune_file; do
+for target in ${FUZZ_TARGETS:-sid_import sng_import midi_import tune_file nes_sprite atari8_sprite atari7800_sprite apple2_graphics apple2_lores}; do
   corpus="$build/corpus/$target"
   mkdir -p "$corpus" "$build/findings/$target"
   case $target in
@@ -16,6 +16,7 @@ for target in sid_import sng_import midi_import tune_file; do
     sng_import) seeds="$data/tunes/goattracker" ;;
     midi_import) seeds="$data/tunes/midi/jazz-soft $data/tunes/midi/tonejs" ;;
     tune_file) seeds="" ;;
+    *_sprite | apple2_*) seeds="$(cd "$(dirname "$0")" && pwd)/seeds/$target" ;;
   esac
   log="$build/$target.log"
   logs="$build/logs/$target"
