@@ -66,7 +66,7 @@ Apple2Graphics readApple2Graphics(std::string_view text) {
   Json doc;
   try {
     doc = Json::parse(text);
-  } catch (const Json::parse_error&) {
+  } catch (const Json::exception&) {  // a syntax error, or a number too large to hold
     throw AssetError(kNotJson);
   }
   return readApple2GraphicsDocument(doc);

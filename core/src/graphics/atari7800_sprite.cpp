@@ -72,7 +72,7 @@ Atari7800Sprite readAtari7800Sprite(std::string_view text) {
   Json doc;
   try {
     doc = Json::parse(text);
-  } catch (const Json::parse_error&) {
+  } catch (const Json::exception&) {  // a syntax error, or a number too large to hold
     refuse("Invalid Atari 7800 sprite project file.");
   }
   return readAtari7800SpriteDocument(doc);

@@ -27,7 +27,7 @@ NesSprite readNesSprite(std::string_view text) {
   Json doc;
   try {
     doc = Json::parse(text);
-  } catch (const Json::parse_error&) {
+  } catch (const Json::exception&) {  // a syntax error, or a number too large to hold
     throw AssetError(kBadFile);
   }
   return readNesSpriteDocument(doc);

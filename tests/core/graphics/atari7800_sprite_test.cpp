@@ -41,6 +41,7 @@ std::string file(const std::string& fields, const std::string& frames = blank(8,
 TEST(Atari7800Sprite, EveryRuleRefusesWithItsOwnSentence) {
   const std::vector<std::pair<std::string, std::string>> cases{
       {"{", "Invalid Atari 7800 sprite project file."},
+      {R"({"version":1e400})", "Invalid Atari 7800 sprite project file."},
       {"[1]", "Atari 7800 sprite projects must be a JSON object."},
       {R"({"format":"marrowstudio-nes-sprite"})", "This file is not a MarrowStudio Atari 7800 sprite project."},
       {R"({"format":"marrowstudio-atari7800-sprite","version":3})",

@@ -70,6 +70,8 @@ TEST(NesSprite, ReadingRulesAndRefusals) {
   const std::string goodPalettes = R"(,"palettes":[[1,2,3],[4,5,6],[7,8,9],[10,11,12]])";
   const std::vector<std::pair<std::string, std::string>> cases{
       {"not json", "Invalid NES sprite project file."},
+      // A number too large for any integer is not JSON the reader can hold.
+      {R"({"format":1e99999})", "Invalid NES sprite project file."},
       {R"({"format":"marrowstudio-nes-sprite","version":2,"frames":[)" + kNesFrame + R"(],"palette":0,"tileIndex":0})",
        "Invalid NES sprite project file."},
       {nesFile("[]", meta), "Invalid NES sprite project file."},
@@ -205,6 +207,7 @@ TEST(AtariSprite, ReadingRulesAndRefusals) {
       "GTIA colour byte.";
   const std::vector<std::pair<std::string, std::string>> cases{
       {"{", "Invalid Atari sprite project file."},
+      {"[1e99999]", "Invalid Atari sprite project file."},
       {"[]", broken},
       {atariFile(8, "[" + rows("[1]") + "]"), broken},
       {atariFile(4, "[" + rows("[1,0,0,0,0,0,0,0]") + "]"), broken},
@@ -324,6 +327,7 @@ TEST(Apple2Graphics, ReadingRulesAndRefusals) {
   const std::string bad = "Invalid Apple II graphics project file.";
   const std::vector<std::pair<std::string, std::string>> cases{
       {"nope", "Invalid Apple II lo-res project file."},
+      {"-1e99999", "Invalid Apple II lo-res project file."},
       {"3", bad},
       {apple2File("marrowstudio-apple2-graphics", "HGR", 2, 2, "[[[2,0],[0,1]]]"), bad},
       {apple2File("marrowstudio-apple2-graphics", "BITMAP_LORES", 41, 1, "[[[0]]]"), bad},
