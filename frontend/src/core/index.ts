@@ -2,6 +2,7 @@ import type { CoreModule } from './generated/core.js';
 import coreWasmUrl from './generated/core.wasm?url';
 import { instantiateCore } from './instantiate';
 import { ResidentTexts } from './resident';
+import { pictureFrameIn } from './picture';
 
 declare global {
   /**
@@ -118,6 +119,14 @@ export class Core {
   }
 
   /**
+   * A frame of an NES, Atari 8-bit, Atari 7800 or Apple II sprite from RGBA pixels, shaped and
+   * coloured as `sprite` (the asset's file object) says. Null when the picture cannot become one.
+   */
+  machinePictureToFrame(machine: string, sprite: unknown, rgba: Uint8Array | Uint8ClampedArray, width: number, height: number): number[][] | null {
+    return pictureFrameIn(this.module, machine, sprite, rgba, width, height);
+  }
+
+  /**
    * The next slice of SID preview render `id` as 16-bit stereo, left and right interleaved, and
    * whether the preview is done; null when the render was cancelled or replaced.
    */
@@ -194,3 +203,4 @@ export function loadCore(): Promise<Core> {
   loading ??= instantiate();
   return loading;
 }
+

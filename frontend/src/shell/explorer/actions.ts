@@ -1,7 +1,7 @@
 import { reason } from '../../editor/context';
 import { ASSET_LISTS, type AssetListName } from '../../core/rules';
 import type { Studio } from '../context';
-import { WORKSHOP_KINDS } from '../workshops';
+import { WORKSHOP_KINDS, checkWorkshopAsset } from '../workshops';
 
 /** What a tree row stands for, as the Explorer decides it. */
 export type RowTarget =
@@ -105,13 +105,13 @@ export async function openAssetRow(studio: Studio, list: AssetListName, relative
     return;
   }
   const workshop = spriteWorkshop(studio, name);
-  if (workshop !== 'C64 Sprite Workshop') {
+  if (!WORKSHOP_KINDS[workshop]) {
     report('info', `The ${workshop} is not part of this version of Marrow Studio yet.`);
     return;
   }
   try {
     const text = await studio.ctx.files.read(path);
-    studio.core.call('spriteRead', { text });
+    checkWorkshopAsset(studio, workshop, text);
     studio.workshops.openWorkshop(WORKSHOP_KINDS[workshop], null, { path, text });
     report('success', `Opened sprite ${relativePath}`);
   } catch (error) {
