@@ -149,7 +149,11 @@ const ApiCall kCalls[] = {
             [](const Args& a) -> Json {
               auto mode = mariaModeNamed(a.string("mode"));
               if (!mode) a.fail("mode", "is not a MARIA mode");
-              return atari7800SpriteJson(withMode(readAtari7800SpriteDocument(objectArg(a, "sprite")), *mode));
+              // The result is read back by the file's rules, so a mode the art cannot take is
+              // refused with the reader's sentence instead of making a file that cannot load.
+              const Json out = atari7800SpriteJson(withMode(readAtari7800SpriteDocument(objectArg(a, "sprite")), *mode));
+              (void)readAtari7800SpriteDocument(out);
+              return out;
             }},
     ApiCall{"atari7800SpriteInfo",
             [](const Args& a) -> Json {
