@@ -73,5 +73,6 @@ std::vector<Command> sidCommands();
 std::vector<Command> includeCommands();
 std::vector<IncludeDoor> spriteIncludeDoors();
 std::vector<IncludeDoor> sidIncludeDoors();
+std::vector<IncludeDoor> tilemapIncludeDoors();
 
 }  // namespace door

@@ -9,7 +9,7 @@ namespace {
 // Every area's asset kinds, in the order the "not an asset" message names them.
 std::vector<IncludeDoor> allDoors() {
   std::vector<IncludeDoor> doors;
-  for (auto&& area : {spriteIncludeDoors(), sidIncludeDoors()})
+  for (auto&& area : {spriteIncludeDoors(), sidIncludeDoors(), tilemapIncludeDoors()})
     for (auto& d : area) doors.push_back(d);
   return doors;
 }
