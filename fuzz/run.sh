@@ -9,7 +9,7 @@ jobs=${FUZZ_JOBS:-1}
 here=$(cd "$(dirname "$0")" && pwd)
 data=$(cd "$(dirname "$0")/../../shared/testdata" 2>/dev/null && pwd)
 status=0
-for target in ${FUZZ_TARGETS:-sid_import sng_import midi_import tune_file c64_tilemap nes_tilemap atari7800_tilemap}; do
+for target in ${FUZZ_TARGETS:-sid_import sng_import midi_import tune_file charset_dump charset_project shapes_set c64_tilemap nes_tilemap atari7800_tilemap}; do
   corpus="$build/corpus/$target"
   mkdir -p "$corpus" "$build/findings/$target"
   case $target in
@@ -17,6 +17,7 @@ for target in ${FUZZ_TARGETS:-sid_import sng_import midi_import tune_file c64_ti
     sng_import) seeds="$data/tunes/goattracker" ;;
     midi_import) seeds="$data/tunes/midi/jazz-soft $data/tunes/midi/tonejs" ;;
     tune_file) seeds="" ;;
+    charset_dump | charset_project | shapes_set) seeds="$(cd "$(dirname "$0")" && pwd)/seeds/$target" ;;
     *_tilemap) seeds="$here/seeds/$target" ;;
   esac
   log="$build/$target.log"
