@@ -2,12 +2,13 @@ import type { ComponentType } from 'react';
 import type { Studio } from './context';
 import type { OpenWorkshop } from './state';
 import { C64_SPRITE_WORKSHOP, C64SpriteWorkshop } from '../workshops/c64sprite/C64SpriteWorkshop';
+import { TILEMAP_KINDS, TILEMAP_SCREENS } from '../workshops/tilemap/TilemapWorkshop';
 
 /** The workshops this studio has, by the name the Tools menu offers them under. */
-export const WORKSHOP_KINDS: Record<string, string> = { 'C64 Sprite Workshop': C64_SPRITE_WORKSHOP };
+export const WORKSHOP_KINDS: Record<string, string> = { 'C64 Sprite Workshop': C64_SPRITE_WORKSHOP, ...TILEMAP_KINDS };
 
 /** The screens of the workshops that exist, by kind. */
-const SCREENS: Record<string, ComponentType<{ workshop: OpenWorkshop }>> = { [C64_SPRITE_WORKSHOP]: C64SpriteWorkshop };
+const SCREENS: Record<string, ComponentType<{ workshop: OpenWorkshop }>> = { [C64_SPRITE_WORKSHOP]: C64SpriteWorkshop, ...TILEMAP_SCREENS };
 
 /** Opens a workshop by the name the Tools menu gives it; one open workshop replaces another. */
 export function openWorkshop(studio: Studio, name: string, machine: string | null): void {
