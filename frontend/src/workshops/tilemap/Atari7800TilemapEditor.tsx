@@ -62,6 +62,8 @@ export function Atari7800TilemapEditor() {
   const centre = useRef<HTMLDivElement>(null);
   const si = Math.min(screenIndex, doc.screens.length - 1);
   const screen = doc.screens[si];
+  // A map that is opened, or resized, is shown whole.
+  useEffect(() => setZoom(fitTo(centre.current, screen.width, screen.height, CELL, 0.5, 3)), [a.path, screen.width, screen.height]);
   const cells = useMemo(() => screen.cells.map((c) => (c === null ? -1 : c)), [screen.cells]);
   const budget = useMemo(() => rules.a78.budget(doc, si), [rules, doc, si]);
   const backgroundByte = table?.[0]?.[0] ?? 0;

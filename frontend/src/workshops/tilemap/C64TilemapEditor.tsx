@@ -82,6 +82,8 @@ export function C64TilemapEditor() {
   const centre = useRef<HTMLDivElement>(null);
   const layer = doc.layers[0];
   const ids = useMemo(() => doc.metatiles.map((m) => m.id), [doc.metatiles]);
+  // A map that is opened, or resized, is shown whole.
+  useEffect(() => setZoom(fitTo(centre.current, layer.width, layer.height, CELL, 0.25, 2)), [a.path, layer.width, layer.height]);
   const cells = useMemo(() => indexCells(layer.cells, ids), [layer.cells, ids]);
   const sel = Math.min(selected, doc.metatiles.length - 1);
   const metatile = doc.metatiles[sel];
@@ -200,7 +202,7 @@ export function C64TilemapEditor() {
         <ul className="tilemap-list" aria-labelledby="c64tm-metatiles-h">
           {doc.metatiles.map((m, i) => (
             <li key={m.id}>
-              <button type="button" aria-pressed={i === sel} onClick={() => setSelected(i)} className="tilemap-item">
+              <button type="button" aria-pressed={i === sel} aria-label={m.name} onClick={() => setSelected(i)} className="tilemap-item">
                 <Thumb image={images[i]} background={background} />
                 <span>{m.name}</span>
                 <span className="workshop-note-inline">

@@ -47,6 +47,9 @@ export function MapCanvas(props: MapCanvasProps) {
   const latest = useRef(props);
   latest.current = props;
   const stroke = useRef<{ cells: number[]; value: number; changed: boolean } | null>(null);
+  // The cells a finished stroke handed over, until the editor's new cells arrive: a quick second
+  // stroke starts from them, not from the cells of a render that has not happened yet.
+  const handed = useRef<{ base: number[]; cells: number[] } | null>(null);
   const [cursor, setCursor] = useState<{ x: number; y: number } | null>(null);
   const { width, height, cellPx } = props;
 
@@ -56,7 +59,8 @@ export function MapCanvas(props: MapCanvasProps) {
     if (!canvas || !g) return;
     const p = latest.current;
     g.imageSmoothingEnabled = false;
-    const cells = stroke.current?.cells ?? p.cells;
+    const h = handed.current;
+    const cells = stroke.current?.cells ?? (h && h.base === p.cells ? h.cells : p.cells);
     const line = getComputedStyle(canvas).getPropertyValue('--grid-line') || 'rgba(128,128,128,0.35)';
     for (let y = 0; y < p.height; y++) for (let x = 0; x < p.width; x++) drawCell(g, p, x, y, cells[y * p.width + x]);
     if (p.grid && p.cellPx >= 6) for (let y = 0; y < p.height; y++) for (let x = 0; x < p.width; x++) drawGridLine(g, p, x, y, line);
@@ -92,14 +96,18 @@ export function MapCanvas(props: MapCanvasProps) {
   const begin = (x: number, y: number, secondary: boolean) => {
     const press = latest.current.onPress(x, y, secondary);
     if (press === 'handled') return false;
-    stroke.current = { cells: latest.current.cells.slice(), value: press.stroke, changed: false };
+    const h = handed.current;
+    const base = h && h.base === latest.current.cells ? h.cells : latest.current.cells;
+    stroke.current = { cells: base.slice(), value: press.stroke, changed: false };
     paintAt(x, y);
     return true;
   };
   const finish = () => {
     const s = stroke.current;
     stroke.current = null;
-    if (s?.changed) latest.current.onStroke(s.cells);
+    if (!s?.changed) return;
+    handed.current = { base: latest.current.cells, cells: s.cells };
+    latest.current.onStroke(s.cells);
   };
   const onPointerDown = (e: React.PointerEvent<HTMLCanvasElement>) => {
     const cell = cellAt(e);

@@ -1,4 +1,4 @@
-import { useMemo, useRef, useState } from 'react';
+import { useEffect, useMemo, useRef, useState } from 'react';
 import { reason } from '../../editor/context';
 import { useStudio } from '../../shell/context';
 import { ExportDialogFrame } from '../common/ExportDialogFrame';
@@ -53,6 +53,8 @@ export function NesTilemapEditor() {
   const centre = useRef<HTMLDivElement>(null);
   const layer = doc.layers[0];
   const ids = useMemo(() => doc.metatiles.map((m) => m.id), [doc.metatiles]);
+  // A map that is opened, or resized, is shown whole.
+  useEffect(() => setZoom(fitTo(centre.current, layer.width, layer.height, CELL, 0.25, 2)), [a.path, layer.width, layer.height]);
   const cells = useMemo(() => indexCells(layer.cells, ids), [layer.cells, ids]);
   const sel = Math.min(selected, doc.metatiles.length - 1);
   const metatile = doc.metatiles[sel];
@@ -196,7 +198,7 @@ export function NesTilemapEditor() {
         <ul className="tilemap-list" aria-labelledby="nestm-meta-h">
           {doc.metatiles.map((m, i) => (
             <li key={m.id}>
-              <button type="button" aria-pressed={i === sel} onClick={() => setSelected(i)} className="tilemap-item">
+              <button type="button" aria-pressed={i === sel} aria-label={m.name} onClick={() => setSelected(i)} className="tilemap-item">
                 <Thumb image={images[i]} background={background} />
                 <span>{m.name}</span>
                 <span className="workshop-note-inline">palette {m.palette}</span>
