@@ -43,6 +43,7 @@ struct IncludeOptions {
   std::string includeName;            // the -o file's name, or the default
   bool named = false;                 // the name came from -o
   std::optional<std::string> target;  // --target, where the export depends on it
+  std::optional<std::string> existing;  // the text of the -o file it replaces, when readable
 };
 
 // One asset kind the `include` command can export.
@@ -75,5 +76,8 @@ std::vector<Command> includeCommands();
 std::vector<IncludeDoor> spriteIncludeDoors();
 std::vector<IncludeDoor> machineSpriteIncludeDoors();
 std::vector<IncludeDoor> sidIncludeDoors();
+std::vector<IncludeDoor> tilemapIncludeDoors();
+std::vector<Command> charsetCommands();
+std::vector<IncludeDoor> charsetIncludeDoors();
 
 }  // namespace door

@@ -9,7 +9,7 @@ namespace {
 // Every area's asset kinds, in the order the "not an asset" message names them.
 std::vector<IncludeDoor> allDoors() {
   std::vector<IncludeDoor> doors;
-  for (auto&& area : {spriteIncludeDoors(), machineSpriteIncludeDoors(), sidIncludeDoors()})
+  for (auto&& area : {spriteIncludeDoors(), machineSpriteIncludeDoors(), sidIncludeDoors(), charsetIncludeDoors(), tilemapIncludeDoors()})
     for (auto& d : area) doors.push_back(d);
   return doors;
 }
@@ -28,6 +28,7 @@ int include(const Args& a) {
       opts.includeName = out ? baseName(*out) : stemWithout(path, d.suffixes) + ".mbi";
       opts.named = out != nullptr;
       if (const std::string* t = a.option("--target")) opts.target = *t;
+      if (out) opts.existing = readTextIfAny(*out);
       const Generated g = d.generate(path, opts);
       if (!out) std::cout << g.text;
       else writeIncludeGuarded(*out, g);

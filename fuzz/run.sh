@@ -6,9 +6,10 @@ set -u
 build=$(cd "$1" && pwd)
 seconds=${FUZZ_SECONDS:-60}
 jobs=${FUZZ_JOBS:-1}
+here=$(cd "$(dirname "$0")" && pwd)
 data=$(cd "$(dirname "$0")/../../shared/testdata" 2>/dev/null && pwd)
 status=0
-for target in ${FUZZ_TARGETS:-sid_import sng_import midi_import tune_file nes_sprite atari8_sprite atari7800_sprite apple2_graphics apple2_lores}; do
+for target in ${FUZZ_TARGETS:-sid_import sng_import midi_import tune_file charset_dump charset_project shapes_set c64_tilemap nes_tilemap atari7800_tilemap nes_sprite atari8_sprite atari7800_sprite apple2_graphics apple2_lores}; do
   corpus="$build/corpus/$target"
   mkdir -p "$corpus" "$build/findings/$target"
   case $target in
@@ -16,7 +17,9 @@ for target in ${FUZZ_TARGETS:-sid_import sng_import midi_import tune_file nes_sp
     sng_import) seeds="$data/tunes/goattracker" ;;
     midi_import) seeds="$data/tunes/midi/jazz-soft $data/tunes/midi/tonejs" ;;
     tune_file) seeds="" ;;
-    *_sprite | apple2_*) seeds="$(cd "$(dirname "$0")" && pwd)/seeds/$target" ;;
+    charset_dump | charset_project | shapes_set) seeds="$(cd "$(dirname "$0")" && pwd)/seeds/$target" ;;
+    *_tilemap) seeds="$here/seeds/$target" ;;
+    *_sprite | apple2_*) seeds="$here/seeds/$target" ;;
   esac
   log="$build/$target.log"
   logs="$build/logs/$target"

@@ -49,7 +49,7 @@ std::array<std::uint32_t, 256> buildPreview() {
     const double y = 0.06 + 0.9 * lum / 15.0;
     double i = 0, q = 0;
     if (hue != 0) {
-      const double angle = (hue - 1) * (2 * pi / 15.0) + pi * 0.9;
+      const double angle = (hue - 1) * (2 * pi / 15.0) - 0.35;
       const double sat = 0.22;
       i = sat * std::cos(angle);
       q = sat * std::sin(angle);

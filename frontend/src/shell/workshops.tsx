@@ -6,6 +6,7 @@ import { spriteRules } from '../workshops/c64sprite/rules';
 import { registerWorkshopRecovery, type WorkshopRecovery } from '../workshops/common/keptWork';
 import { Apple2GraphicsWorkshop, Atari7800SpriteWorkshop, AtariSpriteWorkshop, MACHINE_WORKSHOPS, NesSpriteWorkshop } from '../workshops/machinesprite/MachineSpriteWorkshop';
 import { machineSpriteRules } from '../workshops/machinesprite/rules';
+import { TILEMAP_KINDS, TILEMAP_SCREENS } from '../workshops/tilemap/TilemapWorkshop';
 
 /** The workshops this studio has, by the name the Tools menu offers them under. */
 export const WORKSHOP_KINDS: Record<string, string> = {
@@ -14,6 +15,7 @@ export const WORKSHOP_KINDS: Record<string, string> = {
   'Atari Sprite Workshop': MACHINE_WORKSHOPS.ATARI8.kind,
   'Atari 7800 Sprite Workshop': MACHINE_WORKSHOPS.ATARI7800.kind,
   'Apple II Graphics Workshop': MACHINE_WORKSHOPS.APPLE2.kind,
+  ...TILEMAP_KINDS,
 };
 
 /** The screens of the workshops that exist, by kind. */
@@ -23,6 +25,7 @@ const SCREENS: Record<string, ComponentType<{ workshop: OpenWorkshop }>> = {
   [MACHINE_WORKSHOPS.ATARI8.kind]: AtariSpriteWorkshop,
   [MACHINE_WORKSHOPS.ATARI7800.kind]: Atari7800SpriteWorkshop,
   [MACHINE_WORKSHOPS.APPLE2.kind]: Apple2GraphicsWorkshop,
+  ...TILEMAP_SCREENS,
 };
 
 /** Whether a file's text reads as an asset of the workshop named (throws the reader's sentence). */

@@ -2,6 +2,7 @@ import { reason } from '../../editor/context';
 import { ASSET_LISTS, type AssetListName } from '../../core/rules';
 import type { Studio } from '../context';
 import { WORKSHOP_KINDS, checkWorkshopAsset } from '../workshops';
+import { tilemapWorkshopFor } from '../../workshops/tilemap/TilemapWorkshop';
 
 /** What a tree row stands for, as the Explorer decides it. */
 export type RowTarget =
@@ -100,6 +101,17 @@ export async function openAssetRow(studio: Studio, list: AssetListName, relative
   const path = manifestPath ? rules.resolveProjectPath(manifestPath, relativePath) : null;
   if (!path) return;
   const name = relativePath.slice(relativePath.lastIndexOf('/') + 1);
+  if (list === 'tilemaps') {
+    const workshop = tilemapWorkshopFor(name).name;
+    try {
+      const text = await studio.ctx.files.read(path);
+      studio.workshops.openWorkshop(WORKSHOP_KINDS[workshop], null, { path, text });
+      report('success', `Opened tile map ${relativePath}`);
+    } catch (error) {
+      report('error', `Could not open tile map ${relativePath}: ${reason(error)}`);
+    }
+    return;
+  }
   if (list !== 'sprites') {
     report('info', `${name} opens in a workshop that is not part of this version of Marrow Studio yet.`);
     return;
