@@ -25,7 +25,7 @@ const SCREENS: Record<string, ComponentType<{ workshop: OpenWorkshop }>> = {
   [MACHINE_WORKSHOPS.ATARI8.kind]: AtariSpriteWorkshop,
   [MACHINE_WORKSHOPS.ATARI7800.kind]: Atari7800SpriteWorkshop,
   [MACHINE_WORKSHOPS.APPLE2.kind]: Apple2GraphicsWorkshop,
-  ...TILEMAP_SCREENS,
+  ...(TILEMAP_SCREENS as Record<string, ComponentType<{ workshop: OpenWorkshop }>>),
 };
 
 /** Whether a file's text reads as an asset of the workshop named (throws the reader's sentence). */

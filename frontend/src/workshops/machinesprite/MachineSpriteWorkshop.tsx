@@ -79,7 +79,17 @@ export function MachineSpriteWorkshop<A extends Asset>({ machine }: { machine: M
     [rules],
   );
   const write = useCallback((a: A) => machine.write(rules, a), [machine, rules]);
-  const [editor, setEditor] = useState<MachineEditor<A>>(() => startEditor(machine.blank(rules)));
+  // The 7800's palettes are the project's eight, shared with the 7800 tile-map editor: an asset
+  // opened or made here takes the project's table, and an edit of it writes the manifest.
+  const shared = machine.coreMachine === 'atari7800';
+  const [table, setTable] = useState<number[][] | null>(() => (shared ? ops.atari7800Table() : null));
+  const adopt = useCallback(
+    (asset: A): A => (table ? ({ ...asset, palettes: table.map((row) => row.slice(1)) } as A) : asset),
+    // The table as the workshop opened: later edits go through setPaletteColour, which sets both.
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+    [],
+  );
+  const [editor, setEditor] = useState<MachineEditor<A>>(() => startEditor(adopt(machine.blank(rules))));
   const [currentPath, setCurrentPath] = useState<string | null>(null);
   const [newOpen, setNewOpen] = useState(false);
   const [exportOpen, setExportOpen] = useState(false);
@@ -111,7 +121,8 @@ export function MachineSpriteWorkshop<A extends Asset>({ machine }: { machine: M
   useUndoKeys({ undo: () => set(undo), redo: () => set(redo) });
 
   const load = useCallback(
-    (asset: A, path: string | null, message: string) => {
+    (read: A, path: string | null, message: string) => {
+      const asset = adopt(read);
       setEditor(startEditor(asset, message));
       setCurrentPath(path);
       setExportText(null);
@@ -119,7 +130,7 @@ export function MachineSpriteWorkshop<A extends Asset>({ machine }: { machine: M
       saver.opened(path, path ? text : null);
       keeper.opened(path, text);
     },
-    [write, saver, keeper],
+    [write, saver, keeper, adopt],
   );
 
   useEffect(() => {
@@ -163,6 +174,16 @@ export function MachineSpriteWorkshop<A extends Asset>({ machine }: { machine: M
   const bytes = useMemo(() => (machine.exporter ? machine.bytes(rules, a, Math.min(editor.selected, a.frames.length - 1)) : ''), [machine, rules, a, editor.selected]);
 
   const change = (asset: A, text?: string) => set((e) => edit(e, asset, text ? { status: text } : {}));
+  const setPaletteColour = (p: number, c: number, value: number) => {
+    const message = `Set palette ${p} colour ${c + 1} to $${value.toString(16).toUpperCase().padStart(2, '0')}`;
+    const palettes = (a as unknown as { palettes: number[][] }).palettes.map((row, i) => row.map((v, j) => (i === p && j === c ? value : v)));
+    if (table) {
+      const next = table.map((row, i) => (i === p ? row.map((v, j) => (j === c + 1 ? value : v)) : row));
+      setTable(next);
+      void ops.setAtari7800Table(next);
+    }
+    change({ ...a, palettes } as A, message);
+  };
 
   // --- toolbar ---------------------------------------------------------------------------------
   const openAsset = async () => {
@@ -289,7 +310,7 @@ export function MachineSpriteWorkshop<A extends Asset>({ machine }: { machine: M
 
   const left = (
     <>
-      {machine.panel(tables, rules, a, change, { project: !!ops.manifestPath })}
+      {machine.panel(tables, rules, a, change, { project: !!table, setPaletteColour })}
       <section className="workshop-section" aria-labelledby="msprite-frames-h">
         <h2 id="msprite-frames-h">Frames</h2>
         <ul className="sprite-frames" aria-labelledby="msprite-frames-h">

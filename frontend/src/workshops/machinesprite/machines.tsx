@@ -21,6 +21,13 @@ export interface PaintValue {
   css: string | null;
 }
 
+export interface PanelContext {
+  /** The 7800's palettes are the project's table when one is open. */
+  project: boolean;
+  /** One colour of a shared palette: the project's table (when open) and the asset's copy. */
+  setPaletteColour(palette: number, colour: number, value: number): void;
+}
+
 /** How a machine's settings are changed: one undo step each, with an optional status. */
 export type Change<A> = (asset: A, status?: string) => void;
 
@@ -66,7 +73,7 @@ export interface Machine<A extends { frames: Frame[] }> {
   cell(asset: A): { w: number; h: number };
   preview(asset: A): { w: number; h: number };
   previewTitle: string;
-  panel(t: Tables, rules: MachineSpriteRules, asset: A, change: Change<A>, ctx: { project: boolean }): ReactNode;
+  panel(t: Tables, rules: MachineSpriteRules, asset: A, change: Change<A>, ctx: PanelContext): ReactNode;
   exporter: ExportSpec<A> | null;
   help: string;
 }
@@ -387,10 +394,7 @@ export const ATARI7800: Machine<Atari7800Sprite> = {
                   aria-label={`Palette ${p} colour ${i + 1}`}
                   value={c}
                   style={{ borderLeft: `1.2em solid ${t.atari[c]?.css}` }}
-                  onChange={(e) => {
-                    const v = Number(e.target.value);
-                    change({ ...a, palettes: a.palettes.map((s, j) => (j === p ? s.map((x, k) => (k === i ? v : x)) : s)) }, `Set palette ${p} colour ${i + 1} to ${hex(v)}`);
-                  }}
+                  onChange={(e) => ctx.setPaletteColour(p, i, Number(e.target.value))}
                 >
                   {t.atari.map((col) => (
                     <option key={col.index} value={col.index}>
