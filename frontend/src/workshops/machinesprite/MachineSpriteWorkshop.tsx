@@ -283,12 +283,11 @@ export function MachineSpriteWorkshop<A extends Asset>({ machine }: { machine: M
     { label: 'Import image into frame', onClick: () => void importFromFiles(), disabled: !ops.desktop },
     machine.exporter ? { label: 'Export sprite include', onClick: () => setExportOpen(true) } : { label: 'Export MarrowBASIC data', onClick: exportApple },
   ];
-  const tools: { tool: Tool; label: string; key: string }[] = [
-    { tool: 'draw', label: '✎ Draw', key: 'd' },
-    { tool: 'erase', label: '⌫ Erase', key: 'e' },
-    { tool: 'fill', label: '▧ Fill', key: 'f' },
+  const tools: { tool: Tool; label: string }[] = [
+    { tool: 'draw', label: '✎ Draw' },
+    { tool: 'erase', label: '⌫ Erase' },
+    { tool: 'fill', label: '▧ Fill' },
   ];
-  for (const t of tools) actions.push({ label: t.label, onClick: () => set((e) => ({ ...e, tool: t.tool })), shortcut: { key: t.key }, title: `${t.label.slice(2)} tool` });
 
   const onStroke = (cells: Frame) => {
     let text: string | undefined;

@@ -144,7 +144,7 @@ export const NES: Machine<NesSprite> = {
     ...[1, 2, 3].map((v) => ({ value: v, label: `Colour ${v}`, css: t.nes[a.palettes[a.palette][v - 1]]?.css ?? null })),
   ],
   cell: () => ({ w: 32, h: 32 }),
-  preview: () => ({ w: 12, h: 12 }),
+  preview: () => ({ w: 16, h: 16 }),
   previewTitle: 'PPU preview',
   panel: (t, _r, a, change) => (
     <>
@@ -230,7 +230,8 @@ export const ATARI8: Machine<AtariSprite> = {
   cell: (a) => (a.spriteId >= 4 ? { w: 48, h: 16 } : { w: 24, h: 16 }),
   preview: (a) => {
     const scale = PM_SIZES.find((s) => s.size === a.size)?.scale ?? 1;
-    return a.spriteId >= 4 ? { w: 8 * scale, h: 4 } : { w: 4 * scale, h: 4 };
+    // A player pixel is one colour clock, a missile pixel two; a scanline is as tall as a clock is wide.
+    return a.spriteId >= 4 ? { w: 12 * scale, h: 6 } : { w: 6 * scale, h: 6 };
   },
   previewTitle: 'GTIA preview',
   panel: (t, r, a, change) => (
@@ -338,7 +339,12 @@ export const ATARI7800: Machine<Atari7800Sprite> = {
     const wide = a.output === 'kernel' && (a.mode ?? '160A').startsWith('160');
     return { w: wide ? 32 : 20, h: a.cellRows > 1 || a.cellCols > 2 ? 16 : 20 };
   },
-  preview: (a) => ({ w: a.output === 'kernel' && (a.mode ?? '160A').startsWith('160') ? 8 : 4, h: 4 }),
+  preview: (a) => {
+    // In a 160 mode an art pixel is two screen pixels wide.
+    const wide = a.output === 'kernel' && (a.mode ?? '160A').startsWith('160') ? 2 : 1;
+    const s = Math.max(1, Math.min(16, Math.floor(240 / (a.cellCols * 8 * wide))));
+    return { w: s * wide, h: s };
+  },
   previewTitle: 'MARIA preview',
   panel: (t, r, a, change, ctx) => {
     const mode = t.modes.find((m) => m.name === (a.mode ?? '160A'));
@@ -393,12 +399,13 @@ export const ATARI7800: Machine<Atari7800Sprite> = {
                   key={i}
                   aria-label={`Palette ${p} colour ${i + 1}`}
                   value={c}
+                  title={t.atari[c]?.label}
                   style={{ borderLeft: `1.2em solid ${t.atari[c]?.css}` }}
                   onChange={(e) => ctx.setPaletteColour(p, i, Number(e.target.value))}
                 >
                   {t.atari.map((col) => (
                     <option key={col.index} value={col.index}>
-                      {col.label}
+                      {col.label.split(' ')[0]}
                     </option>
                   ))}
                 </select>
@@ -468,7 +475,15 @@ export const APPLE2: Machine<Apple2Graphics> = {
     const side = Math.max(4, Math.min(32, Math.floor(560 / Math.max(a.width, a.height))));
     return a.mode === 'HGR' ? { w: side, h: side } : { w: side, h: Math.max(4, Math.round(side / 2)) * 1 };
   },
-  preview: (a) => (a.mode === 'HGR' ? { w: 2, h: 2 } : { w: 8, h: 4 }),
+  preview: (a) => {
+    // A lo-res block is seven hi-res pixels wide and four tall.
+    if (a.mode === 'HGR') {
+      const s = Math.max(1, Math.min(16, Math.floor(240 / a.width)));
+      return { w: s, h: s };
+    }
+    const s = Math.max(1, Math.min(4, Math.floor(240 / (7 * a.width))));
+    return { w: 7 * s, h: 4 * s };
+  },
   previewTitle: 'Apple II preview',
   panel: (t, r, a, change) => (
     <>
