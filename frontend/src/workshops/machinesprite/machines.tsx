@@ -129,7 +129,7 @@ export const NES: Machine<NesSprite> = {
   saveLabel: 'NES sprite asset',
   downloadName: 'sprite.nessprite.json',
   downloaded: 'NES sprite project downloaded',
-  newWording: { eyebrow: 'NES Sprite Workshop', title: 'New NES Sprite', intro: 'Create and save a blank NES sprite in the current project.', field: 'Sprite name', empty: 'Enter a sprite name.', separator: 'Sprite name cannot contain folder separators.' },
+  newWording: { eyebrow: 'NES Sprite Workshop', title: 'New Sprite', intro: 'Create and save a blank NES sprite in the current project.', field: 'Sprite name', empty: 'Enter a sprite name.', separator: 'Sprite name cannot contain folder separators.' },
   newDefault: 'sprite.nessprite.json',
   createWording: { noProject: 'Create or open a project before creating a sprite.', separator: 'Sprite names cannot contain folder separators.', success: 'Created new NES sprite', failure: 'Could not create NES sprite' },
   maxFrames: 256,
@@ -213,7 +213,7 @@ export const ATARI8: Machine<AtariSprite> = {
   saveLabel: 'Atari sprite asset',
   downloadName: 'sprite.atari8sprite.json',
   downloaded: 'Atari sprite project downloaded',
-  newWording: { eyebrow: 'Atari Sprite Workshop', title: 'New Atari Sprite', intro: 'Create and save a blank Player/Missile sprite in the current project.', field: 'Sprite name', empty: 'Enter a sprite name.', separator: 'Sprite name cannot contain folder separators.' },
+  newWording: { eyebrow: 'Atari Sprite Workshop', title: 'New Sprite', intro: 'Create and save a blank Player/Missile sprite in the current project.', field: 'Sprite name', empty: 'Enter a sprite name.', separator: 'Sprite name cannot contain folder separators.' },
   newDefault: 'sprite.atari8sprite.json',
   createWording: { noProject: 'Create or open a project before creating a sprite.', separator: 'Sprite names cannot contain folder separators.', success: 'Created new Atari sprite', failure: 'Could not create Atari sprite' },
   maxFrames: 256,
@@ -317,7 +317,7 @@ export const ATARI7800: Machine<Atari7800Sprite> = {
   saveLabel: 'Atari 7800 sprite asset',
   downloadName: 'sprite.atari7800sprite.json',
   downloaded: 'Atari 7800 sprite project downloaded',
-  newWording: { eyebrow: 'Atari 7800 Sprite Workshop', title: 'New Atari 7800 Sprite', intro: 'Create and save a blank MARIA sprite in the current project.', field: 'Sprite name', empty: 'Enter a sprite name.', separator: 'Sprite name cannot contain folder separators.' },
+  newWording: { eyebrow: 'Atari 7800 Sprite Workshop', title: 'New Sprite', intro: 'Create and save a blank MARIA sprite in the current project.', field: 'Sprite name', empty: 'Enter a sprite name.', separator: 'Sprite name cannot contain folder separators.' },
   newDefault: 'sprite.atari7800sprite.json',
   createWording: { noProject: 'Create or open a project before creating a sprite.', separator: 'Sprite names cannot contain folder separators.', success: 'Created new Atari 7800 sprite', failure: 'Could not create Atari 7800 sprite' },
   maxFrames: 256,
@@ -400,7 +400,7 @@ export const ATARI7800: Machine<Atari7800Sprite> = {
                   aria-label={`Palette ${p} colour ${i + 1}`}
                   value={c}
                   title={t.atari[c]?.label}
-                  style={{ borderLeft: `1.2em solid ${t.atari[c]?.css}` }}
+                  style={{ boxShadow: `inset 0 -4px 0 ${t.atari[c]?.css}` }}
                   onChange={(e) => ctx.setPaletteColour(p, i, Number(e.target.value))}
                 >
                   {t.atari.map((col) => (
@@ -454,7 +454,7 @@ export const APPLE2: Machine<Apple2Graphics> = {
   saveLabel: 'Apple II graphics asset',
   downloadName: 'apple2-graphics.apple2graphics.json',
   downloaded: 'Apple II graphics asset downloaded',
-  newWording: { eyebrow: 'Apple II Graphics Workshop', title: 'New Apple II Graphics', intro: 'Create and save blank Apple II graphics in the current project.', field: 'Graphics name', empty: 'Enter a graphics name.', separator: 'Apple II graphics asset names cannot contain folder separators.' },
+  newWording: { eyebrow: 'Apple II Graphics Workshop', title: 'New Graphics', intro: 'Create and save blank Apple II graphics in the current project.', field: 'Graphics name', empty: 'Enter a graphics name.', separator: 'Apple II graphics asset names cannot contain folder separators.' },
   newDefault: 'graphics',
   createWording: { noProject: 'Create or open a project before creating a bitmap.', separator: 'Apple II graphics asset names cannot contain folder separators.', success: 'Created Apple II graphics asset', failure: 'Could not create Apple II graphics asset' },
   maxFrames: 256,
