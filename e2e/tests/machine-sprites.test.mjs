@@ -225,6 +225,27 @@ describe('the machine sprite workshops', () => {
     });
   }
 
+  test('the 7800 sprite workshop and the 7800 tile-map editor edit the same project palettes', async () => {
+    const m = MACHINES[2];
+    const manifest = join(home, `Documents/MarrowStudio/${m.kind}/Game.marrow`);
+    assert.equal(await page.evaluate((p) => window.studio.project.openProject(p), manifest), true);
+    await page.evaluate((kind) => window.studio.workshops.openWorkshop(kind, 'atari7800'), m.kind);
+    await page.waitForSelector(section(m));
+    await recordStatuses();
+    await page.select(`${section(m)} select[aria-label="Palette 3 colour 2"]`, String(0x46));
+    await waitForStatus('Set palette 3 colour 2 to $46');
+    await until(() => JSON.parse(readFileSync(manifest, 'utf8')).atari7800ColourRam?.[3]?.[2] === 0x46);
+    await page.evaluate(() => window.studio.workshops.openWorkshop('atari7800TileMap', 'atari7800'));
+    await page.waitForSelector('select[aria-label="Palette 3 colour 2"]');
+    assert.equal(await page.$eval('select[aria-label="Palette 3 colour 2"]', (s) => s.value), String(0x46));
+    // And back: the tile map's edit shows in a sprite opened after it.
+    await page.select('select[aria-label="Palette 5 colour 1"]', String(0x94));
+    await until(() => JSON.parse(readFileSync(manifest, 'utf8')).atari7800ColourRam?.[5]?.[1] === 0x94);
+    await page.evaluate((kind) => window.studio.workshops.openWorkshop(kind, 'atari7800'), m.kind);
+    await page.waitForSelector(section(m));
+    assert.equal(await page.$eval(`${section(m)} select[aria-label="Palette 5 colour 1"]`, (s) => s.value), String(0x94));
+  });
+
   test('screenshots of each workshop in both themes', async () => {
     const shots = screenshotsFolder();
     for (const m of MACHINES) {
