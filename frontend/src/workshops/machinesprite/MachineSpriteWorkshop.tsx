@@ -184,6 +184,9 @@ export function MachineSpriteWorkshop<A extends Asset>({ machine }: { machine: M
     }
     change({ ...a, palettes } as A, message);
   };
+  const latestPick = useRef(setPaletteColour);
+  latestPick.current = setPaletteColour;
+  const pickColour = useCallback((p: number, c: number, v: number) => latestPick.current(p, c, v), []);
 
   // --- toolbar ---------------------------------------------------------------------------------
   const openAsset = async () => {
@@ -309,7 +312,7 @@ export function MachineSpriteWorkshop<A extends Asset>({ machine }: { machine: M
 
   const left = (
     <>
-      {machine.panel(tables, rules, a, change, { project: !!table, setPaletteColour })}
+      {machine.panel(tables, rules, a, change, { project: !!table, setPaletteColour: pickColour })}
       <section className="workshop-section" aria-labelledby="msprite-frames-h">
         <h2 id="msprite-frames-h">Frames</h2>
         <ul className="sprite-frames" aria-labelledby="msprite-frames-h">

@@ -1,4 +1,4 @@
-import type { ReactNode } from 'react';
+import { memo, type ReactNode } from 'react';
 import type { Apple2Graphics, Atari7800Sprite, AtariSprite, Colour, Frame, MachineSpriteRules, MariaMode, MariaModeName, NesSprite, PmSize } from './rules';
 
 /**
@@ -304,6 +304,39 @@ export function reshape7800(a: Atari7800Sprite): Atari7800Sprite {
   return { ...a, frames };
 }
 
+/**
+ * The eight palettes' 24 colour menus of 256 entries each: drawn again only when a palette or
+ * the table changes, so a stroke or an import does not rebuild six thousand options. `onPick`
+ * must be stable (the screen passes one that reads its latest state).
+ */
+const PaletteRows = memo(function PaletteRows({ palettes, colours, onPick }: { palettes: number[][]; colours: Colour[]; onPick(palette: number, colour: number, value: number): void }) {
+  return (
+    <>
+      {palettes.map((row, p) => (
+        <div key={p} className="msprite-palette-row" role="group" aria-label={`Palette ${p}`}>
+          <span>P{p}</span>
+          {row.map((c, i) => (
+            <select
+              key={i}
+              aria-label={`Palette ${p} colour ${i + 1}`}
+              value={c}
+              title={colours[c]?.label}
+              style={{ boxShadow: `inset 0 -4px 0 ${colours[c]?.css}` }}
+              onChange={(e) => onPick(p, i, Number(e.target.value))}
+            >
+              {colours.map((col) => (
+                <option key={col.index} value={col.index}>
+                  {col.label.split(' ')[0]}
+                </option>
+              ))}
+            </select>
+          ))}
+        </div>
+      ))}
+    </>
+  );
+});
+
 const mariaColour = (t: Tables, a: Atari7800Sprite, entry: number) => t.atari[a.palettes[a.palette]?.[entry - 1] ?? 0]?.css ?? null;
 
 export const ATARI7800: Machine<Atari7800Sprite> = {
@@ -391,27 +424,7 @@ export const ATARI7800: Machine<Atari7800Sprite> = {
           <h2 id="msprite-7800-palettes-h">Shared palettes</h2>
           <p className="workshop-note">{ctx.project ? 'The project’s eight MARIA palettes, shared with the Atari 7800 tile-map editor.' : 'This sprite’s own eight MARIA palettes.'}</p>
           <NumberField label="Palette" value={a.palette} min={0} max={7} onChange={(v) => change({ ...a, palette: v }, `Sprite uses palette ${v}`)} />
-          {a.palettes.map((row, p) => (
-            <div key={p} className="msprite-palette-row" role="group" aria-label={`Palette ${p}`}>
-              <span>P{p}</span>
-              {row.map((c, i) => (
-                <select
-                  key={i}
-                  aria-label={`Palette ${p} colour ${i + 1}`}
-                  value={c}
-                  title={t.atari[c]?.label}
-                  style={{ boxShadow: `inset 0 -4px 0 ${t.atari[c]?.css}` }}
-                  onChange={(e) => ctx.setPaletteColour(p, i, Number(e.target.value))}
-                >
-                  {t.atari.map((col) => (
-                    <option key={col.index} value={col.index}>
-                      {col.label.split(' ')[0]}
-                    </option>
-                  ))}
-                </select>
-              ))}
-            </div>
-          ))}
+          <PaletteRows palettes={a.palettes} colours={t.atari} onPick={ctx.setPaletteColour} />
         </section>
       </>
     );
