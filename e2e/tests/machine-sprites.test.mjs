@@ -246,6 +246,26 @@ describe('the machine sprite workshops', () => {
     assert.equal(await page.$eval(`${section(m)} select[aria-label="Palette 5 colour 1"]`, (s) => s.value), String(0x94));
   });
 
+  test('the Apple II New dialog makes the chosen preset, lo-res in a .apple2lores.json file', async () => {
+    const m = MACHINES[3];
+    const folder = join(home, `Documents/MarrowStudio/${m.kind}`);
+    assert.equal(await page.evaluate((p) => window.studio.project.openProject(p), join(folder, 'Game.marrow')), true);
+    await page.evaluate((kind) => window.studio.workshops.openWorkshop(kind, 'apple2'), m.kind);
+    await page.waitForSelector(section(m));
+    await clickButton('New Graphics', section(m));
+    await page.waitForSelector('[role="dialog"] input[type="text"]');
+    assert.equal(await page.$eval('[role="dialog"] input[type="text"]', (i) => i.value), 'graphics');
+    await page.select('[role="dialog"] select', 'lores-tile');
+    const name = await page.$('[role="dialog"] input[type="text"]');
+    await name.click({ clickCount: 3 });
+    await name.type('blocks');
+    await clickButton('Create', '[role="dialog"]');
+    await waitForOutput('success: Created Apple II graphics asset sprites/blocks.apple2lores.json');
+    const made = JSON.parse(readFileSync(join(folder, 'sprites/blocks.apple2lores.json'), 'utf8'));
+    assert.deepEqual([made.format, made.mode, made.width, made.height, made.assetType], ['marrowstudio-apple2-graphics', 'BITMAP_LORES', 8, 8, 'tile']);
+    await page.waitForSelector(`${section(m)} [role="radio"][title="Yellow"]`);
+  });
+
   test('screenshots of each workshop in both themes', async () => {
     const shots = screenshotsFolder();
     for (const m of MACHINES) {

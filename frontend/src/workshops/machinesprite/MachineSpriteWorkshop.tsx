@@ -94,6 +94,8 @@ export function MachineSpriteWorkshop<A extends Asset>({ machine }: { machine: M
   const [newOpen, setNewOpen] = useState(false);
   const [exportOpen, setExportOpen] = useState(false);
   const [exportText, setExportText] = useState<string | null>(null);
+  // The Apple II's New dialog makes the chosen preset: hi-res in .apple2graphics.json, else .apple2lores.json.
+  const [newPreset, setNewPreset] = useState('hgr-sprite');
   const mounted = useRef(true);
   const a = editor.asset;
   const frame = a.frames[Math.min(editor.selected, a.frames.length - 1)];
@@ -451,10 +453,26 @@ export function MachineSpriteWorkshop<A extends Asset>({ machine }: { machine: M
           ops={ops}
           wording={machine.newWording}
           defaultName={machine.newDefault}
-          blank={() => ({ folder: 'sprites', suffix: machine.createSuffix(a), list: 'sprites', text: write(machine.blank(rules)), wording: machine.createWording })}
+          blank={() => {
+            const blank = machine.coreMachine === 'apple2' ? (rules.apple2.blank(newPreset) as unknown as A) : machine.blank(rules);
+            return { folder: 'sprites', suffix: machine.createSuffix(blank), list: 'sprites', text: write(blank), wording: machine.createWording };
+          }}
           onClose={() => setNewOpen(false)}
           onCreated={(created) => load(machine.read(rules, created.text), created.path, '')}
-        />
+        >
+          {machine.coreMachine === 'apple2' && (
+            <label>
+              Preset
+              <select value={newPreset} onChange={(e) => setNewPreset(e.target.value)}>
+                {tables.presets.map((p) => (
+                  <option key={p.id} value={p.id}>
+                    {p.label}
+                  </option>
+                ))}
+              </select>
+            </label>
+          )}
+        </NewAssetDialog>
       )}
       {exportOpen && machine.exporter && (
         <MachineExportDialog machine={machine} ops={ops} rules={rules} current={{ path: currentPath, sprite: a }} onClose={() => setExportOpen(false)} onExported={(name) => status(`Exported ${name}`)} />

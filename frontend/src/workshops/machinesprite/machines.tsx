@@ -55,6 +55,7 @@ export interface Machine<A extends { frames: Frame[] }> {
   suffixes: string[];
   /** The create dialog's suffix for the asset it builds. */
   createSuffix(asset: A): string;
+
   saveLabel: string;
   downloadName: string;
   downloaded: string;
@@ -464,6 +465,7 @@ export const APPLE2: Machine<Apple2Graphics> = {
   noun: 'Apple II graphics asset',
   suffixes: ['.apple2graphics.json', '.apple2graphics', '.apple2lores.json', '.apple2lores'],
   createSuffix: (a) => (a.mode === 'HGR' ? '.apple2graphics.json' : '.apple2lores.json'),
+
   saveLabel: 'Apple II graphics asset',
   downloadName: 'apple2-graphics.apple2graphics.json',
   downloaded: 'Apple II graphics asset downloaded',
