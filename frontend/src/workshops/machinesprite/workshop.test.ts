@@ -1,5 +1,7 @@
 import { beforeEach, describe, expect, it } from 'vitest';
 import { loadCore } from '../../core';
+import { openAssetRow } from '../../shell/explorer/actions';
+import type { Studio } from '../../shell/context';
 import { createOperations } from '../../shell/studio';
 import { FakeDesktop } from '../../testing/fakeDesktop';
 import { addFrame, deleteFrame, edit, importFrames, redo, startEditor, strokeFrame, undo } from './editor';
@@ -159,5 +161,28 @@ describe('machine sprite exports', () => {
     expect(choices.map((c) => c.fileName)).toEqual(['sprite', 'a.nessprite.json']);
     expect(choices[0].sprite.tileIndex).toBe(9);
     expect(() => rules.exportName('ship.mbi')).toThrow('Sprite includes must end in -sprites.mbi.');
+  });
+
+  it('opens a sprite file from the project in the workshop of its kind, refusing one that does not read', async () => {
+    const studio = ops as unknown as Studio;
+    const cases: [string, string, string][] = [
+      ['sprites/a.nessprite.json', rules.nes.write(NES.blank(rules)), 'nesSprite'],
+      ['sprites/b.atari8sprite.json', rules.atari8.write(ATARI8.blank(rules)), 'atariSprite'],
+      ['sprites/c.atari7800sprite.json', rules.atari7800.write(rules.atari7800.blank()), 'atari7800Sprite'],
+      ['sprites/d.apple2lores.json', rules.apple2.write(rules.apple2.blank('lores-tile')), 'apple2Graphics'],
+    ];
+    for (const [relative, text, kind] of cases) {
+      disk.write(`/p/${relative}`, text);
+      await openAssetRow(studio, 'sprites', relative);
+      expect(ops.store.get().workshop?.kind).toBe(kind);
+      expect(ops.workshops.pendingAsset).toEqual({ path: `/p/${relative}`, text });
+      ops.workshops.closeWorkshop();
+    }
+    disk.write('/p/sprites/bad.nessprite.json', '{"format":"marrowstudio-nes-sprite","version":1,"frames":[]}');
+    await openAssetRow(studio, 'sprites', 'sprites/bad.nessprite.json');
+    expect(ops.store.get().workshop).toBeNull();
+    expect(ops.store.get().output.map((o) => `${o.kind}: ${o.text}`)).toContain(
+      'error: Could not open sprite sprites/bad.nessprite.json: Invalid NES sprite project file.',
+    );
   });
 });
