@@ -173,6 +173,8 @@ export function MachineSpriteWorkshop<A extends Asset>({ machine }: { machine: M
   const cellColour = useCallback((v: number) => machine.colour(tables, a, v), [machine, tables, a]);
   const previewColour = useCallback((row: number[], x: number) => (isHgr ? hgrColour(row, x, phase) : machine.colour(tables, a, row[x])), [isHgr, phase, machine, tables, a]);
   const values = machine.values(tables, a);
+  // A value the asset can no longer hold (a 7800 sprite turned one-bit) paints as its largest.
+  const value = Math.min(paintValue(editor), Math.max(...values.map((v) => v.value)));
   const bytes = useMemo(() => (machine.exporter ? machine.bytes(rules, a, Math.min(editor.selected, a.frames.length - 1)) : ''), [machine, rules, a, editor.selected]);
 
   const change = (asset: A, text?: string) => set((e) => edit(e, asset, text ? { status: text } : {}));
@@ -375,7 +377,7 @@ export function MachineSpriteWorkshop<A extends Asset>({ machine }: { machine: M
 
   const centre = (
     <>
-      <GridCanvas cells={frame} cellWidth={cell.w} cellHeight={cell.h} colour={cellColour} tool={editor.tool} value={paintValue(editor)} apply={grid.apply} onStroke={onStroke} label={`${machine.noun} pixel grid`} className="sprite-grid msprite-grid" />
+      <GridCanvas cells={frame} cellWidth={cell.w} cellHeight={cell.h} colour={cellColour} tool={editor.tool} value={value} apply={grid.apply} onStroke={onStroke} label={`${machine.noun} pixel grid`} className="sprite-grid msprite-grid" />
       <p className="sprite-caption">
         <strong>
           {frame[0]?.length ?? 0} × {frame.length}
@@ -384,7 +386,7 @@ export function MachineSpriteWorkshop<A extends Asset>({ machine }: { machine: M
       </p>
       <div role="radiogroup" aria-label="Paint colour" className="sprite-slots msprite-values">
         {values.map((v) => (
-          <button key={v.value} type="button" role="radio" aria-checked={editor.value === v.value} className="sprite-slot" title={v.label} onClick={() => set((e) => ({ ...e, value: v.value, tool: e.tool === 'erase' ? 'draw' : e.tool }))}>
+          <button key={v.value} type="button" role="radio" aria-checked={Math.min(editor.value, values[values.length - 1].value) === v.value} className="sprite-slot" title={v.label} onClick={() => set((e) => ({ ...e, value: v.value, tool: e.tool === 'erase' ? 'draw' : e.tool }))}>
             <span className={`sprite-swatch${v.css ? '' : ' clear'}`} style={v.css ? { background: v.css } : undefined} aria-hidden="true" />
             {v.label}
           </button>
