@@ -449,10 +449,11 @@ export const ATARI7800: Machine<Atari7800Sprite> = {
 const HGR_VIOLET = '#D53EF9';
 const HGR_GREEN = '#43C300';
 const HGR_WHITE = '#FFFFFF';
+const HGR_BLACK = '#000000';
 
 /** A hi-res pixel's artifact colour: lit neighbours make white, a lone pixel violet or green by its column's phase. */
-export function hgrColour(row: number[], x: number, phase: number): string | null {
-  if (!row[x]) return null;
+export function hgrColour(row: number[], x: number, phase: number): string {
+  if (!row[x]) return HGR_BLACK;
   if (row[x - 1] || row[x + 1]) return HGR_WHITE;
   return (x + phase) % 2 === 0 ? HGR_VIOLET : HGR_GREEN;
 }
@@ -478,11 +479,12 @@ export const APPLE2: Machine<Apple2Graphics> = {
   write: (r, a) => r.apple2.write(a),
   bytes: (r, a) => r.apple2.exportText(a),
   bytesTitle: 'MarrowBASIC data',
-  colour: (t, a, v) => (v ? (a.mode === 'HGR' ? HGR_WHITE : (t.apple2[v]?.css ?? null)) : null),
+  // The hi-res screen is black where no pixel is set; a lo-res 0 is transparent.
+  colour: (t, a, v) => (a.mode === 'HGR' ? (v ? HGR_WHITE : HGR_BLACK) : v ? (t.apple2[v]?.css ?? null) : null),
   values: (t, a) =>
     a.mode === 'HGR'
       ? [
-          { value: 0, label: 'Black', css: null },
+          { value: 0, label: 'Black', css: HGR_BLACK },
           { value: 1, label: 'Pixel', css: HGR_WHITE },
         ]
       : t.apple2.map((c) => ({ value: c.index, label: c.label, css: c.index ? c.css : null })),

@@ -89,7 +89,7 @@ describe('machine sprite editing', () => {
     expect(APPLE2.values(tables, g).map((v) => v.label).slice(0, 3)).toEqual(['Transparent', 'Magenta', 'Dark blue']);
     expect(APPLE2.createSuffix(g)).toBe('.apple2lores.json');
     expect(APPLE2.createSuffix(rules.apple2.blank('hgr-sprite'))).toBe('.apple2graphics.json');
-    expect([hgrColour([1, 0, 0], 0, 0), hgrColour([1, 0, 0], 0, 1), hgrColour([1, 1, 0], 0, 0), hgrColour([0, 0], 0, 0)]).toEqual(['#D53EF9', '#43C300', '#FFFFFF', null]);
+    expect([hgrColour([1, 0, 0], 0, 0), hgrColour([1, 0, 0], 0, 1), hgrColour([1, 1, 0], 0, 0), hgrColour([0, 0], 0, 0)]).toEqual(['#D53EF9', '#43C300', '#FFFFFF', '#000000']);
     const text = rules.apple2.exportText({ ...g, frames: [g.frames[0], g.frames[0], g.frames[0]] });
     expect(text).toMatch(/DIM LORES_FRAME_A\[1919\] AS U8 = \$0/);
     expect(text).toContain('DIM LORES_FRAME_2[1919]');
