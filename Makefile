@@ -111,6 +111,7 @@ bench: build
 	cd e2e && node bench/startup.mjs
 	cd e2e && node bench/sprite-wasm.mjs
 	cd e2e && node bench/sound-wasm.mjs
+	cd e2e && node bench/machine-sprites-wasm.mjs
 	cd e2e && node bench/language-wasm.mjs
 	cd e2e && node bench/check-latency.mjs
 	cd e2e && node bench/sid-wasm.mjs

@@ -41,6 +41,7 @@ struct Generated {
 
 struct IncludeOptions {
   std::string includeName;            // the -o file's name, or the default
+  bool named = false;                 // the name came from -o
   std::optional<std::string> target;  // --target, where the export depends on it
   std::optional<std::string> existing;  // the text of the -o file it replaces, when readable
 };
@@ -73,7 +74,9 @@ std::string stemWithout(const std::string& path, const std::vector<std::string>&
 std::vector<Command> sidCommands();
 std::vector<Command> includeCommands();
 std::vector<IncludeDoor> spriteIncludeDoors();
+std::vector<IncludeDoor> machineSpriteIncludeDoors();
 std::vector<IncludeDoor> sidIncludeDoors();
+std::vector<IncludeDoor> tilemapIncludeDoors();
 std::vector<Command> charsetCommands();
 std::vector<IncludeDoor> charsetIncludeDoors();
 std::vector<Command> soundCommands();

@@ -9,7 +9,7 @@ namespace {
 // Every area's asset kinds, in the order the "not an asset" message names them.
 std::vector<IncludeDoor> allDoors() {
   std::vector<IncludeDoor> doors;
-  for (auto&& area : {spriteIncludeDoors(), sidIncludeDoors(), charsetIncludeDoors(), soundIncludeDoors()})
+  for (auto&& area : {spriteIncludeDoors(), sidIncludeDoors(), charsetIncludeDoors(), soundIncludeDoors(), machineSpriteIncludeDoors(), tilemapIncludeDoors()})
     for (auto& d : area) doors.push_back(d);
   return doors;
 }
@@ -26,6 +26,7 @@ int include(const Args& a) {
       IncludeOptions opts;
       const std::string* out = a.option("-o");
       opts.includeName = out ? baseName(*out) : stemWithout(path, d.suffixes) + ".mbi";
+      opts.named = out != nullptr;
       if (const std::string* t = a.option("--target")) opts.target = *t;
       if (out) opts.existing = readTextIfAny(*out);
       const Generated g = d.generate(path, opts);

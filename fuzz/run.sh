@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # Runs every fuzz target for FUZZ_SECONDS (default 60) each, seeded from the real test files,
-# and prints each target's executions and findings. FUZZ_JOBS (default 1) runs that many
+# and prints each target's executions and findings (FUZZ_TARGETS picks some of them). FUZZ_JOBS (default 1) runs that many
 # processes of each target side by side on one shared corpus; the executions are their sum.
 set -u
 build=$(cd "$1" && pwd)
 seconds=${FUZZ_SECONDS:-60}
 jobs=${FUZZ_JOBS:-1}
+here=$(cd "$(dirname "$0")" && pwd)
 data=$(cd "$(dirname "$0")/../../shared/testdata" 2>/dev/null && pwd)
 status=0
 # Every target the build made, unless FUZZ_TARGETS names some.

@@ -5,6 +5,7 @@
 
 #include "marrow/core/common/api.hpp"
 #include "marrow/core/graphics/c64_sprite.hpp"
+#include "marrow/core/graphics/machine_sprites.hpp"
 #include "marrow/core/language/session.hpp"
 
 namespace {
@@ -56,6 +57,27 @@ EMSCRIPTEN_KEEPALIVE int marrow_sprite_image_to_frame(const unsigned char* rgba,
     return 0;
   } catch (...) {
     return 1;
+  }
+}
+
+// The same for the NES, Atari 8-bit, Atari 7800 and Apple II workshops: `sprite` is the asset's
+// JSON (it gives the frame's shape and colours); the frame's cells come back row by row in `out`.
+// Answers the number of cells written, or -1 when the picture cannot become a frame.
+EMSCRIPTEN_KEEPALIVE int marrow_machine_picture_to_frame(const char* machine, const char* sprite,
+                                                         const unsigned char* rgba, unsigned size, unsigned width,
+                                                         unsigned height, unsigned char* out, unsigned capacity) {
+  try {
+    const auto frame = marrow::core::graphics::machinePictureToFrame(
+        machine ? machine : "", marrow::core::Json::parse(sprite ? sprite : ""), rgba, size, width, height);
+    std::size_t n = 0;
+    for (const auto& row : frame)
+      for (auto cell : row) {
+        if (n >= capacity) return -1;
+        out[n++] = cell;
+      }
+    return static_cast<int>(n);
+  } catch (...) {
+    return -1;
   }
 }
 

@@ -20,6 +20,8 @@ const ApiCall* findCall(std::string_view name) {
       sidCalls(),
       importCalls(),
       soundCalls(),
+      machineSpriteCalls(),
+      tilemapCalls(),
       graphicsCalls(),
       charsetCalls(),
   };

@@ -3,6 +3,7 @@ import coreWasmUrl from './generated/core.wasm?url';
 import { instantiateCore } from './instantiate';
 import { ResidentTexts } from './resident';
 import { renderSoundWav } from './soundWav';
+import { pictureFrameIn } from './picture';
 
 declare global {
   /**
@@ -119,6 +120,14 @@ export class Core {
   }
 
   /**
+   * A frame of an NES, Atari 8-bit, Atari 7800 or Apple II sprite from RGBA pixels, shaped and
+   * coloured as `sprite` (the asset's file object) says. Null when the picture cannot become one.
+   */
+  machinePictureToFrame(machine: string, sprite: unknown, rgba: Uint8Array | Uint8ClampedArray, width: number, height: number): number[][] | null {
+    return pictureFrameIn(this.module, machine, sprite, rgba, width, height);
+  }
+
+  /**
    * The next slice of SID preview render `id` as 16-bit stereo, left and right interleaved, and
    * whether the preview is done; null when the render was cancelled or replaced.
    */
@@ -207,3 +216,4 @@ export function loadCore(): Promise<Core> {
   loading ??= instantiate();
   return loading;
 }
+

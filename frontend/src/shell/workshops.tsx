@@ -6,6 +6,9 @@ import { C64_SPRITE_WORKSHOP, C64SpriteWorkshop } from '../workshops/c64sprite/C
 import { CHARSET_WORKSHOP, CharsetWorkshop } from '../workshops/charset/CharsetWorkshop';
 import { SHAPES_WORKSHOP, ShapesWorkshop } from '../workshops/shapes/ShapesWorkshop';
 import { SOUND_EDITOR, SoundEditor } from '../workshops/sound/SoundEditor';
+import { Apple2GraphicsWorkshop, Atari7800SpriteWorkshop, AtariSpriteWorkshop, MACHINE_WORKSHOPS, NesSpriteWorkshop } from '../workshops/machinesprite/MachineSpriteWorkshop';
+import { machineSpriteRules } from '../workshops/machinesprite/rules';
+import { TILEMAP_KINDS, TILEMAP_SCREENS } from '../workshops/tilemap/TilemapWorkshop';
 import { registerWorkshopRecovery, type WorkshopRecovery } from '../workshops/common/keptWork';
 import { registerAssetReader, registerCharsetConverter } from '../project/assetRoutes';
 
@@ -28,6 +31,33 @@ const WORKSHOPS: Workshop[] = [
   { name: 'Charset/Tile Editor', kind: CHARSET_WORKSHOP, screen: CharsetWorkshop, noun: 'charset', read: (core, text) => void core.call('charsetRead', { text }) },
   { name: 'Portable Shapes Editor', kind: SHAPES_WORKSHOP, screen: ShapesWorkshop, noun: 'shape set', read: (core, text) => void core.call('shapesRead', { text }) },
   { name: 'Sound Editor', kind: SOUND_EDITOR, screen: SoundEditor, noun: 'sound', read: (core, text) => void core.call('soundRead', { text }) },
+  ...(
+    [
+      [MACHINE_WORKSHOPS.NES, NesSpriteWorkshop],
+      [MACHINE_WORKSHOPS.ATARI8, AtariSpriteWorkshop],
+      [MACHINE_WORKSHOPS.ATARI7800, Atari7800SpriteWorkshop],
+      [MACHINE_WORKSHOPS.APPLE2, Apple2GraphicsWorkshop],
+    ] as const
+  ).map(([m, screen]) => ({
+    name: m.title,
+    kind: m.kind,
+    screen: screen as ComponentType<{ workshop: OpenWorkshop }>,
+    noun: m.noun,
+    read: (core: Core, text: string) => void (m.read as (r: ReturnType<typeof machineSpriteRules>, t: string) => unknown)(machineSpriteRules(core), text),
+  })),
+  ...(
+    [
+      ['C64 Tilemap Editor', 'tilemapC64Read'],
+      ['NES Tilemap Editor', 'tilemapNesRead'],
+      ['Atari 7800 Tilemap Editor', 'tilemapA78Read'],
+    ] as const
+  ).map(([name, call]) => ({
+    name,
+    kind: TILEMAP_KINDS[name],
+    screen: TILEMAP_SCREENS[TILEMAP_KINDS[name]] as ComponentType<{ workshop: OpenWorkshop }>,
+    noun: 'tile map',
+    read: (core: Core, text: string) => void core.call(call, { text }),
+  })),
 ];
 
 for (const w of WORKSHOPS) registerAssetReader(w.name, w.read);

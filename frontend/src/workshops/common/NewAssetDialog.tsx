@@ -1,4 +1,4 @@
-import { useState } from 'react';
+import { useState, type ReactNode } from 'react';
 import { Modal } from '../../shell/Modal';
 import type { AssetCreate, AssetToOpen, WorkshopOperations } from './operations';
 
@@ -30,6 +30,7 @@ export function NewAssetDialog({
   typedName,
   onClose,
   onCreated,
+  children,
 }: {
   ops: WorkshopOperations;
   wording: NewAssetWording;
@@ -40,6 +41,8 @@ export function NewAssetDialog({
   typedName?(typed: string): string;
   onClose(): void;
   onCreated(asset: AssetToOpen): void;
+  /** The workshop's own choices below the name (the Apple II's preset). */
+  children?: ReactNode;
 }) {
   const [name, setName] = useState(defaultName);
   const [error, setError] = useState('');
@@ -64,6 +67,7 @@ export function NewAssetDialog({
           {wording.field}
           <input type="text" value={name} onChange={(e) => setName(e.target.value)} data-autofocus />
         </label>
+        {children}
         {error && (
           <p className="workshop-alert" role="alert">
             {error}

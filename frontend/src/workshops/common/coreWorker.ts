@@ -6,9 +6,11 @@
 import type { CoreModule } from '../../core/generated/core.js';
 import { renderSoundWav } from '../../core/soundWav';
 import { instantiateCore } from '../../core/instantiate';
+import { pictureFrameIn } from '../../core/picture';
 
 export type WorkerJob =
   | { kind: 'image'; blob: Blob; multicolor: boolean }
+  | { kind: 'picture'; blob: Blob; machine: string; sprite: unknown }
   | { kind: 'call'; name: string; args: unknown }
   | { kind: 'soundWav'; sound: object };
 
@@ -68,6 +70,19 @@ async function image(m: CoreModule, blob: Blob, multicolor: boolean): Promise<nu
   }
 }
 
+async function picture(m: CoreModule, blob: Blob, machine: string, sprite: unknown): Promise<number[][]> {
+  const bitmap = await createImageBitmap(blob);
+  const { width, height } = bitmap;
+  const canvas = new OffscreenCanvas(width, height);
+  const g = canvas.getContext('2d');
+  if (!g) throw new Error('no 2d context');
+  g.drawImage(bitmap, 0, 0);
+  bitmap.close();
+  const frame = pictureFrameIn(m, machine, sprite, g.getImageData(0, 0, width, height).data, width, height);
+  if (!frame) throw new Error('unusable image');
+  return frame;
+}
+
 self.onmessage = async (event: MessageEvent<Message>) => {
   const { id, wasm, job } = event.data;
   if (wasm) handOver(wasm);
@@ -80,7 +95,8 @@ self.onmessage = async (event: MessageEvent<Message>) => {
       self.postMessage({ id, value: wav }, [wav.buffer]);
       return;
     }
-    const value = job.kind === 'image' ? await image(m, job.blob, job.multicolor) : call(m, job.name, job.args);
+    const value =
+      job.kind === 'image' ? await image(m, job.blob, job.multicolor) : job.kind === 'picture' ? await picture(m, job.blob, job.machine, job.sprite) : call(m, job.name, job.args);
     self.postMessage({ id, value });
   } catch (error) {
     self.postMessage({ id, error: error instanceof Error ? error.message : String(error) });

@@ -59,6 +59,8 @@ export interface AssetCreate {
   suffix: string;
   list: AssetListName;
   text: string;
+  /** Where the blank asset is named after its file ("level" for level.c64tilemap.json): its text for that file name. */
+  textFor?(fileName: string): string;
   wording: CreateWording;
 }
 
@@ -137,6 +139,16 @@ export class WorkshopOperations {
   /** The open project's manifest path: exports and listings need one and the back end. */
   get manifestPath(): string | null {
     return this.desktop ? this.ctx.store.get().project.manifestPath : null;
+  }
+
+  /** The project's eight Atari 7800 colour RAM rows (background, then three colours), or the defaults. */
+  atari7800Table(): number[][] | null {
+    return this.manifestPath ? this.project.atari7800Table() : null;
+  }
+
+  /** Writes the table into the manifest; the 7800 workshops share it. */
+  setAtari7800Table(table: number[][]): Promise<void> {
+    return this.project.setAtari7800Table(table);
   }
 
   get projectFolder(): string | null {
@@ -324,15 +336,17 @@ export class WorkshopOperations {
     const relative = `${blank.folder}/${name}`;
     const path = this.resolve(relative);
     if (!path) return null;
+    let text: string;
     try {
-      await this.ctx.files.save(path, blank.text);
+      text = blank.textFor ? blank.textFor(name) : blank.text;
+      await this.ctx.files.save(path, text);
       await this.project.addAssetPath(blank.list, relative);
     } catch (error) {
       report('error', `${wording.failure}: ${reason(error)}`);
       return null;
     }
     report('success', `${wording.success} ${relative}`);
-    return { path, text: blank.text };
+    return { path, text };
   }
 
   /** Opens a workshop, with an asset to load or blank. */

@@ -38,6 +38,8 @@ std::span<const ApiCall> assetCalls();
 std::span<const ApiCall> sidCalls();
 std::span<const ApiCall> importCalls();
 std::span<const ApiCall> soundCalls();
+std::span<const ApiCall> machineSpriteCalls();
+std::span<const ApiCall> tilemapCalls();
 std::span<const ApiCall> graphicsCalls();
 std::span<const ApiCall> charsetCalls();
 

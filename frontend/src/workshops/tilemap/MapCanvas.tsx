@@ -1,0 +1,172 @@
+import { useEffect, useRef, useState } from 'react';
+
+/** What a press on the map does: paint a stroke of `value` (−1 erases), or act once on the cell. */
+export type MapPress = { stroke: number } | 'handled';
+
+export interface MapCanvasProps {
+  width: number;
+  height: number;
+  cells: number[];
+  /** On-screen pixels per cell. */
+  cellPx: number;
+  /** The picture of each cell value, drawn scaled without smoothing; a missing one shows the background. */
+  images: (HTMLCanvasElement | null)[];
+  background: string;
+  grid: boolean;
+  /** Drawn over the cells: markers, marked rows, conflict groups. */
+  overlay?(g: CanvasRenderingContext2D, px: number): void;
+  /** A press on (x, y); `secondary` for the right button. */
+  onPress(x: number, y: number, secondary: boolean): MapPress;
+  /** The map after a stroke that changed it: one undo step. */
+  onStroke(cells: number[]): void;
+  label: string;
+}
+
+function drawCell(g: CanvasRenderingContext2D, p: MapCanvasProps, x: number, y: number, v: number) {
+  const px = p.cellPx;
+  g.fillStyle = p.background;
+  g.fillRect(x * px, y * px, px, px);
+  const image = v >= 0 ? p.images[v] : null;
+  if (image) g.drawImage(image, x * px, y * px, px, px);
+}
+
+function drawGridLine(g: CanvasRenderingContext2D, p: MapCanvasProps, x: number, y: number, colour: string) {
+  const px = p.cellPx;
+  g.strokeStyle = colour;
+  g.lineWidth = 1;
+  g.strokeRect(x * px + 0.5, y * px + 0.5, px, px);
+}
+
+/**
+ * The map of a tile-map editor. A stroke paints a copy of the cells held here, drawing only the
+ * cells it changes, so nothing re-renders while the pointer moves; the editor hears of the
+ * stroke once, on release. The arrow keys move a cursor; Space or Enter presses under it.
+ */
+export function MapCanvas(props: MapCanvasProps) {
+  const ref = useRef<HTMLCanvasElement>(null);
+  const latest = useRef(props);
+  latest.current = props;
+  const stroke = useRef<{ cells: number[]; value: number; changed: boolean } | null>(null);
+  // The cells a finished stroke handed over, until the editor's new cells arrive: a quick second
+  // stroke starts from them, not from the cells of a render that has not happened yet.
+  const handed = useRef<{ base: number[]; cells: number[] } | null>(null);
+  const [cursor, setCursor] = useState<{ x: number; y: number } | null>(null);
+  const { width, height, cellPx } = props;
+
+  const redraw = () => {
+    const canvas = ref.current;
+    const g = canvas?.getContext('2d');
+    if (!canvas || !g) return;
+    const p = latest.current;
+    g.imageSmoothingEnabled = false;
+    const h = handed.current;
+    const cells = stroke.current?.cells ?? (h && h.base === p.cells ? h.cells : p.cells);
+    const line = getComputedStyle(canvas).getPropertyValue('--grid-line') || 'rgba(128,128,128,0.35)';
+    for (let y = 0; y < p.height; y++) for (let x = 0; x < p.width; x++) drawCell(g, p, x, y, cells[y * p.width + x]);
+    if (p.grid && p.cellPx >= 6) for (let y = 0; y < p.height; y++) for (let x = 0; x < p.width; x++) drawGridLine(g, p, x, y, line);
+    p.overlay?.(g, p.cellPx);
+    if (cursor && document.activeElement === canvas) {
+      g.strokeStyle = getComputedStyle(canvas).getPropertyValue('--grid-cursor') || 'orange';
+      g.lineWidth = 2;
+      g.strokeRect(cursor.x * p.cellPx + 1, cursor.y * p.cellPx + 1, p.cellPx - 2, p.cellPx - 2);
+    }
+  };
+  useEffect(redraw);
+
+  const cellAt = (e: React.PointerEvent<HTMLCanvasElement>) => {
+    const box = e.currentTarget.getBoundingClientRect();
+    const x = Math.floor(((e.clientX - box.left) / box.width) * width);
+    const y = Math.floor(((e.clientY - box.top) / box.height) * height);
+    return x >= 0 && y >= 0 && x < width && y < height ? { x, y } : null;
+  };
+  const paintAt = (x: number, y: number) => {
+    const s = stroke.current;
+    const canvas = ref.current;
+    const g = canvas?.getContext('2d');
+    if (!s || !g) return;
+    const i = y * latest.current.width + x;
+    if (s.cells[i] === s.value) return;
+    s.cells[i] = s.value;
+    s.changed = true;
+    g.imageSmoothingEnabled = false;
+    drawCell(g, latest.current, x, y, s.value);
+    if (latest.current.grid && latest.current.cellPx >= 6)
+      drawGridLine(g, latest.current, x, y, getComputedStyle(canvas!).getPropertyValue('--grid-line') || 'rgba(128,128,128,0.35)');
+  };
+  const begin = (x: number, y: number, secondary: boolean) => {
+    const press = latest.current.onPress(x, y, secondary);
+    if (press === 'handled') return false;
+    const h = handed.current;
+    const base = h && h.base === latest.current.cells ? h.cells : latest.current.cells;
+    stroke.current = { cells: base.slice(), value: press.stroke, changed: false };
+    paintAt(x, y);
+    return true;
+  };
+  const finish = () => {
+    const s = stroke.current;
+    stroke.current = null;
+    if (!s?.changed) return;
+    handed.current = { base: latest.current.cells, cells: s.cells };
+    latest.current.onStroke(s.cells);
+  };
+  const onPointerDown = (e: React.PointerEvent<HTMLCanvasElement>) => {
+    const cell = cellAt(e);
+    if (!cell || (e.button !== 0 && e.button !== 2)) return;
+    e.preventDefault();
+    if (begin(cell.x, cell.y, e.button === 2)) e.currentTarget.setPointerCapture?.(e.pointerId);
+  };
+  const onPointerMove = (e: React.PointerEvent<HTMLCanvasElement>) => {
+    if (!stroke.current) return;
+    const cell = cellAt(e);
+    if (cell) paintAt(cell.x, cell.y);
+  };
+  const onKeyDown = (e: React.KeyboardEvent) => {
+    const moves: Record<string, [number, number]> = { ArrowUp: [0, -1], ArrowDown: [0, 1], ArrowLeft: [-1, 0], ArrowRight: [1, 0] };
+    const c = cursor ?? { x: 0, y: 0 };
+    if (moves[e.key]) {
+      e.preventDefault();
+      const [dx, dy] = moves[e.key];
+      setCursor({ x: Math.max(0, Math.min(width - 1, c.x + dx)), y: Math.max(0, Math.min(height - 1, c.y + dy)) });
+    } else if (e.key === ' ' || e.key === 'Enter' || e.key === 'Delete' || e.key === 'Backspace') {
+      e.preventDefault();
+      if (begin(Math.min(c.x, width - 1), Math.min(c.y, height - 1), e.key === 'Delete' || e.key === 'Backspace')) finish();
+    }
+  };
+  return (
+    <canvas
+      ref={ref}
+      className="tilemap-canvas"
+      width={width * cellPx}
+      height={height * cellPx}
+      role="application"
+      aria-label={props.label}
+      aria-roledescription="tile map"
+      tabIndex={0}
+      onPointerDown={onPointerDown}
+      onPointerMove={onPointerMove}
+      onPointerUp={finish}
+      onPointerCancel={finish}
+      onContextMenu={(e) => e.preventDefault()}
+      onKeyDown={onKeyDown}
+      onFocus={() => setCursor((c) => c ?? { x: 0, y: 0 })}
+      onBlur={() => setCursor((c) => (c ? { ...c } : c))}
+    />
+  );
+}
+
+/** An offscreen picture of `w` × `h` pixels drawn by `paint(x, y)` returning a colour or null. */
+export function picture(w: number, h: number, paint: (x: number, y: number) => string | null): HTMLCanvasElement {
+  const c = document.createElement('canvas');
+  c.width = w;
+  c.height = h;
+  const g = c.getContext('2d');
+  if (!g) return c;
+  for (let y = 0; y < h; y++)
+    for (let x = 0; x < w; x++) {
+      const colour = paint(x, y);
+      if (!colour) continue;
+      g.fillStyle = colour;
+      g.fillRect(x, y, 1, 1);
+    }
+  return c;
+}
