@@ -58,12 +58,27 @@ export function MapCanvas(props: MapCanvasProps) {
     const g = canvas?.getContext('2d');
     if (!canvas || !g) return;
     const p = latest.current;
-    g.imageSmoothingEnabled = false;
     const h = handed.current;
     const cells = stroke.current?.cells ?? (h && h.base === p.cells ? h.cells : p.cells);
+    // The whole map is composed as pixels first and drawn in one call: a draw call per cell is
+    // far too slow for a 256 × 120 map in a software-rendered view.
+    g.imageSmoothingEnabled = false;
+    g.drawImage(composeMap(p, cells), 0, 0, canvas.width, canvas.height);
     const line = getComputedStyle(canvas).getPropertyValue('--grid-line') || 'rgba(128,128,128,0.35)';
-    for (let y = 0; y < p.height; y++) for (let x = 0; x < p.width; x++) drawCell(g, p, x, y, cells[y * p.width + x]);
-    if (p.grid && p.cellPx >= 6) for (let y = 0; y < p.height; y++) for (let x = 0; x < p.width; x++) drawGridLine(g, p, x, y, line);
+    if (p.grid && p.cellPx >= 6) {
+      g.strokeStyle = line;
+      g.lineWidth = 1;
+      g.beginPath();
+      for (let x = 0; x <= p.width; x++) {
+        g.moveTo(x * p.cellPx + 0.5, 0);
+        g.lineTo(x * p.cellPx + 0.5, p.height * p.cellPx);
+      }
+      for (let y = 0; y <= p.height; y++) {
+        g.moveTo(0, y * p.cellPx + 0.5);
+        g.lineTo(p.width * p.cellPx, y * p.cellPx + 0.5);
+      }
+      g.stroke();
+    }
     p.overlay?.(g, p.cellPx);
     if (cursor && document.activeElement === canvas) {
       g.strokeStyle = getComputedStyle(canvas).getPropertyValue('--grid-cursor') || 'orange';
@@ -152,6 +167,59 @@ export function MapCanvas(props: MapCanvasProps) {
       onBlur={() => setCursor((c) => (c ? { ...c } : c))}
     />
   );
+}
+
+// Each picture's pixels at the map's resolution, read once per picture.
+const pixelCache = new WeakMap<HTMLCanvasElement, Map<number, Uint32Array>>();
+function pixelsOf(image: HTMLCanvasElement, res: number, background: number): Uint32Array {
+  let byRes = pixelCache.get(image);
+  if (!byRes) pixelCache.set(image, (byRes = new Map()));
+  const key = res * 0x1000000 + (background >>> 8);
+  const cached = byRes.get(key);
+  if (cached) return cached;
+  const src = image.getContext('2d')?.getImageData(0, 0, image.width, image.height);
+  const out = new Uint32Array(res * res).fill(background);
+  if (src) {
+    const px = new Uint32Array(src.data.buffer);
+    for (let y = 0; y < res; y++)
+      for (let x = 0; x < res; x++) {
+        const v = px[Math.floor((y * image.height) / res) * image.width + Math.floor((x * image.width) / res)];
+        if (v >>> 24) out[y * res + x] = v;
+      }
+  }
+  byRes.set(key, out);
+  return out;
+}
+
+// The background as the little-endian RGBA word ImageData holds.
+function backgroundWord(colour: string): number {
+  const m = /^#([0-9a-f]{6})$/i.exec(colour);
+  const rgb = m ? parseInt(m[1], 16) : 0;
+  return (0xff000000 | ((rgb & 0xff) << 16) | (rgb & 0xff00) | (rgb >> 16)) >>> 0;
+}
+
+/** The map as one picture, `res` pixels a cell (the largest picture's side, at most 16). */
+function composeMap(p: MapCanvasProps, cells: number[]): HTMLCanvasElement {
+  const res = Math.min(16, Math.max(8, ...p.images.map((i) => i?.width ?? 8)));
+  const bg = backgroundWord(p.background);
+  const c = document.createElement('canvas');
+  c.width = p.width * res;
+  c.height = p.height * res;
+  const g = c.getContext('2d');
+  if (!g) return c;
+  const data = g.createImageData(c.width, c.height);
+  const out = new Uint32Array(data.data.buffer);
+  const blank = new Uint32Array(res * res).fill(bg);
+  const tiles = p.images.map((i) => (i ? pixelsOf(i, res, bg) : blank));
+  for (let y = 0; y < p.height; y++)
+    for (let x = 0; x < p.width; x++) {
+      const v = cells[y * p.width + x];
+      const t = v >= 0 && tiles[v] ? tiles[v] : blank;
+      const base = y * res * c.width + x * res;
+      for (let r = 0; r < res; r++) out.set(t.subarray(r * res, r * res + res), base + r * c.width);
+    }
+  g.putImageData(data, 0, 0);
+  return c;
 }
 
 /** An offscreen picture of `w` × `h` pixels drawn by `paint(x, y)` returning a colour or null. */

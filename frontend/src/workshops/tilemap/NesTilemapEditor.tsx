@@ -183,7 +183,7 @@ export function NesTilemapEditor() {
         </label>
         {doc.palettes.map((row, p) => (
           <div key={p} className="tilemap-palette">
-            <span>Palette {p}</span>
+            <span>P{p}</span>
             {[1, 2, 3].map((c) => (
               <span key={c} className="tilemap-swatch-field">
                 <span className="tilemap-swatch" style={{ background: hex(colours[row[c] & 63].rgb) }} />
