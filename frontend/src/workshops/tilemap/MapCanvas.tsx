@@ -50,6 +50,7 @@ export function MapCanvas(props: MapCanvasProps) {
   // The cells a finished stroke handed over, until the editor's new cells arrive: a quick second
   // stroke starts from them, not from the cells of a render that has not happened yet.
   const handed = useRef<{ base: number[]; cells: number[] } | null>(null);
+  const composed = useRef<Composed | null>(null);
   const [cursor, setCursor] = useState<{ x: number; y: number } | null>(null);
   const { width, height, cellPx } = props;
 
@@ -63,7 +64,8 @@ export function MapCanvas(props: MapCanvasProps) {
     // The whole map is composed as pixels first and drawn in one call: a draw call per cell is
     // far too slow for a 256 × 120 map in a software-rendered view.
     g.imageSmoothingEnabled = false;
-    g.drawImage(composeMap(p, cells), 0, 0, canvas.width, canvas.height);
+    composed.current = composeMap(p, cells, composed.current);
+    g.drawImage(composed.current.canvas, 0, 0, canvas.width, canvas.height);
     const line = getComputedStyle(canvas).getPropertyValue('--grid-line') || 'rgba(128,128,128,0.35)';
     if (p.grid && p.cellPx >= 6) {
       g.strokeStyle = line;
@@ -198,27 +200,56 @@ function backgroundWord(colour: string): number {
   return (0xff000000 | ((rgb & 0xff) << 16) | (rgb & 0xff00) | (rgb >> 16)) >>> 0;
 }
 
-/** The map as one picture, `res` pixels a cell (the largest picture's side, at most 16). */
-function composeMap(p: MapCanvasProps, cells: number[]): HTMLCanvasElement {
+interface Composed {
+  images: (HTMLCanvasElement | null)[];
+  background: string;
+  width: number;
+  height: number;
+  res: number;
+  canvas: HTMLCanvasElement;
+  data: ImageData;
+  out: Uint32Array;
+  cells: Int32Array;
+}
+
+/**
+ * The map as one picture, `res` pixels a cell (the largest picture's side, at most 16). The last
+ * picture is kept and only the cells that changed are written again, so a stroke's commit does
+ * not recompose the whole map.
+ */
+function composeMap(p: MapCanvasProps, cells: number[], last: Composed | null): Composed {
   const res = Math.min(16, Math.max(8, ...p.images.map((i) => i?.width ?? 8)));
   const bg = backgroundWord(p.background);
-  const c = document.createElement('canvas');
-  c.width = p.width * res;
-  c.height = p.height * res;
-  const g = c.getContext('2d');
-  if (!g) return c;
-  const data = g.createImageData(c.width, c.height);
-  const out = new Uint32Array(data.data.buffer);
+  const same = last && last.images === p.images && last.background === p.background && last.width === p.width && last.height === p.height && last.res === res;
+  let c: Composed;
+  if (same) c = last;
+  else {
+    const canvas = document.createElement('canvas');
+    canvas.width = p.width * res;
+    canvas.height = p.height * res;
+    const data = new ImageData(canvas.width, canvas.height);
+    c = { images: p.images, background: p.background, width: p.width, height: p.height, res, canvas, data, out: new Uint32Array(data.data.buffer), cells: new Int32Array(p.width * p.height).fill(-2) };
+  }
   const blank = new Uint32Array(res * res).fill(bg);
   const tiles = p.images.map((i) => (i ? pixelsOf(i, res, bg) : blank));
+  let x0 = p.width, y0 = p.height, x1 = -1, y1 = -1;
+  const stride = c.canvas.width;
   for (let y = 0; y < p.height; y++)
     for (let x = 0; x < p.width; x++) {
-      const v = cells[y * p.width + x];
+      const at = y * p.width + x;
+      const v = cells[at];
+      if (c.cells[at] === v) continue;
+      c.cells[at] = v;
+      if (x < x0) x0 = x;
+      if (x > x1) x1 = x;
+      if (y < y0) y0 = y;
+      if (y > y1) y1 = y;
       const t = v >= 0 && tiles[v] ? tiles[v] : blank;
-      const base = y * res * c.width + x * res;
-      for (let r = 0; r < res; r++) out.set(t.subarray(r * res, r * res + res), base + r * c.width);
+      const base = y * res * stride + x * res;
+      for (let r = 0; r < res; r++) c.out.set(t.subarray(r * res, r * res + res), base + r * stride);
     }
-  g.putImageData(data, 0, 0);
+  // Only the rectangle of changed cells is copied into the picture.
+  if (x1 >= 0) c.canvas.getContext('2d')?.putImageData(c.data, 0, 0, x0 * res, y0 * res, (x1 - x0 + 1) * res, (y1 - y0 + 1) * res);
   return c;
 }
 

@@ -4,6 +4,7 @@ import { useStudio } from '../../shell/context';
 import { ExportDialogFrame } from '../common/ExportDialogFrame';
 import { GridCanvas } from '../common/GridCanvas';
 import { gridRules } from '../common/grid';
+import { offThread } from '../common/worker';
 import type { IncludeExport } from '../common/operations';
 import { WorkshopFrame, type WorkshopAction } from '../common/WorkshopFrame';
 import { SizeFields, Thumb, useTileMapRules } from './C64TilemapEditor';
@@ -58,12 +59,16 @@ export function NesTilemapEditor() {
   const cells = useMemo(() => indexCells(layer.cells, ids), [layer.cells, ids]);
   const sel = Math.min(selected, doc.metatiles.length - 1);
   const metatile = doc.metatiles[sel];
-  const check = useMemo(() => {
-    try {
-      return rules.nes.check(doc);
-    } catch {
-      return { conflicts: 0, attributes: [] };
-    }
+  // The check reads the whole map, so it runs in the workshops' worker, never in a stroke's frame.
+  const [check, setCheck] = useState<{ conflicts: number; attributes: number[] }>({ conflicts: 0, attributes: [] });
+  useEffect(() => {
+    let live = true;
+    offThread({ kind: 'call', name: 'tilemapNesCheck', args: { map: doc } }, () => rules.nes.check(doc))
+      .then((c) => live && setCheck(c as { conflicts: number; attributes: number[] }))
+      .catch(() => undefined);
+    return () => {
+      live = false;
+    };
   }, [rules, doc]);
   const rgb = (palette: number, v: number) => hex(colours[doc.palettes[palette][v] & 63].rgb);
   const tilePicture = (t: number, palette: number) => picture(8, 8, (x, y) => rgb(palette, doc.tiles[t][y][x]));
