@@ -86,8 +86,12 @@ try {
     await page.mouse.down();
     for (let x = 1; x < Math.min(cols, 60); x++) await page.mouse.move(...at(x, Math.floor(x / 3)), { steps: 1 });
     await page.mouse.up();
-    await page.evaluate(() => new Promise((r) => setTimeout(r, 400)));
-    return page.evaluate(() => ((window.__bench.running = false), window.__bench));
+    // The stroke and its commit, then the auto-save that follows 350 ms after the last edit.
+    await page.evaluate(() => new Promise((r) => setTimeout(r, 300)));
+    const stroke = await page.evaluate(() => ({ ...window.__bench }));
+    await page.evaluate(() => ((window.__bench.gap = 0), new Promise((r) => setTimeout(r, 900))));
+    const save = await page.evaluate(() => ((window.__bench.running = false), window.__bench.gap));
+    return { ...stroke, save };
   };
   const nesStroke = await strokeGap('nesTileMap', 'NES Tilemap Editor', join(folder, 'tiles/full.nestilemap.json'), 256, 120);
   const c64Stroke = await strokeGap('c64TileMap', 'C64 Tilemap Editor', join(folder, 'tiles/full.c64tilemap.json'), 160, 100);
@@ -96,7 +100,8 @@ try {
   row('NES attribute repair, 256 x 120, all conflicts', maps.repair, nativeMs.BM_NesRepairFullMap);
   row('NES export, 256 x 120, repaired on a copy', maps.export, nativeMs.BM_NesExportFullMap);
   row('C64 export, 160 x 100', maps.c64, nativeMs.BM_C64ExportFullMap);
-  const screen = (label, r) => console.log(`${label.padEnd(46)} ${r.frames} frames, longest gap ${r.gap.toFixed(1).padStart(6)} ms ${r.gap > 16.7 ? '(over one frame)' : ''}`);
+  const screen = (label, r) =>
+    console.log(`${label.padEnd(46)} ${r.frames} frames, longest gap ${r.gap.toFixed(1).padStart(6)} ms; then the auto-save's longest gap ${r.save.toFixed(1).padStart(6)} ms`);
   screen('stroke on the full 256 x 120 NES map', nesStroke);
   screen('stroke on the full 160 x 100 C64 map', c64Stroke);
 } finally {

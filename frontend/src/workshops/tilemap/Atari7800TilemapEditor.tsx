@@ -482,6 +482,7 @@ export function Atari7800TilemapEditor() {
                 background={background}
                 grid={showGrid}
                 overlay={overlay}
+                overlayKey={budget}
                 onPress={onPress}
                 onStroke={(next) => setScreen({ cells: next.map((c) => (c < 0 ? null : c)) })}
                 label={`Screen ${screen.name}`}

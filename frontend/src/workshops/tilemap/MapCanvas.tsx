@@ -15,6 +15,8 @@ export interface MapCanvasProps {
   grid: boolean;
   /** Drawn over the cells: markers, marked rows, conflict groups. */
   overlay?(g: CanvasRenderingContext2D, px: number): void;
+  /** Changes whenever the overlay draws something else than its cells alone imply (markers). */
+  overlayKey?: unknown;
   /** A press on (x, y); `secondary` for the right button. */
   onPress(x: number, y: number, secondary: boolean): MapPress;
   /** The map after a stroke that changed it: one undo step. */
@@ -54,6 +56,9 @@ export function MapCanvas(props: MapCanvasProps) {
   const [cursor, setCursor] = useState<{ x: number; y: number } | null>(null);
   const { width, height, cellPx } = props;
 
+  // What the canvas shows, so that a render that changed nothing is not drawn again and one that
+  // changed a few cells (a stroke's commit) redraws only around them.
+  const shown = useRef<{ key: unknown[] } | null>(null);
   const redraw = () => {
     const canvas = ref.current;
     const g = canvas?.getContext('2d');
@@ -61,32 +66,49 @@ export function MapCanvas(props: MapCanvasProps) {
     const p = latest.current;
     const h = handed.current;
     const cells = stroke.current?.cells ?? (h && h.base === p.cells ? h.cells : p.cells);
+    const focused = document.activeElement === canvas;
+    const key = [p.images, p.background, p.width, p.height, p.cellPx, p.grid, p.overlayKey, focused && cursor ? `${cursor.x},${cursor.y}` : null];
+    const same = shown.current !== null && shown.current.key.every((v, i) => v === key[i]);
     // The whole map is composed as pixels first and drawn in one call: a draw call per cell is
     // far too slow for a 256 × 120 map in a software-rendered view.
-    g.imageSmoothingEnabled = false;
     composed.current = composeMap(p, cells, composed.current);
+    const dirty = composed.current.dirty;
+    if (same && !dirty) return;
+    shown.current = { key };
+    const px = p.cellPx;
+    g.save();
+    if (same && dirty) {
+      // Two cells round the change: the outlines an overlay draws may reach that far.
+      const x0 = Math.max(0, dirty.x0 - 2), y0 = Math.max(0, dirty.y0 - 2);
+      const x1 = Math.min(p.width - 1, dirty.x1 + 2), y1 = Math.min(p.height - 1, dirty.y1 + 2);
+      g.beginPath();
+      g.rect(x0 * px, y0 * px, (x1 - x0 + 1) * px, (y1 - y0 + 1) * px);
+      g.clip();
+    }
+    g.imageSmoothingEnabled = false;
     g.drawImage(composed.current.canvas, 0, 0, canvas.width, canvas.height);
     const line = getComputedStyle(canvas).getPropertyValue('--grid-line') || 'rgba(128,128,128,0.35)';
-    if (p.grid && p.cellPx >= 6) {
+    if (p.grid && px >= 6) {
       g.strokeStyle = line;
       g.lineWidth = 1;
       g.beginPath();
       for (let x = 0; x <= p.width; x++) {
-        g.moveTo(x * p.cellPx + 0.5, 0);
-        g.lineTo(x * p.cellPx + 0.5, p.height * p.cellPx);
+        g.moveTo(x * px + 0.5, 0);
+        g.lineTo(x * px + 0.5, p.height * px);
       }
       for (let y = 0; y <= p.height; y++) {
-        g.moveTo(0, y * p.cellPx + 0.5);
-        g.lineTo(p.width * p.cellPx, y * p.cellPx + 0.5);
+        g.moveTo(0, y * px + 0.5);
+        g.lineTo(p.width * px, y * px + 0.5);
       }
       g.stroke();
     }
-    p.overlay?.(g, p.cellPx);
-    if (cursor && document.activeElement === canvas) {
+    p.overlay?.(g, px);
+    if (cursor && focused) {
       g.strokeStyle = getComputedStyle(canvas).getPropertyValue('--grid-cursor') || 'orange';
       g.lineWidth = 2;
-      g.strokeRect(cursor.x * p.cellPx + 1, cursor.y * p.cellPx + 1, p.cellPx - 2, p.cellPx - 2);
+      g.strokeRect(cursor.x * px + 1, cursor.y * px + 1, px - 2, px - 2);
     }
+    g.restore();
   };
   useEffect(redraw);
 
@@ -210,6 +232,8 @@ interface Composed {
   data: ImageData;
   out: Uint32Array;
   cells: Int32Array;
+  /** The cells written by the last compose, in cells; null when none changed. */
+  dirty: { x0: number; y0: number; x1: number; y1: number } | null;
 }
 
 /**
@@ -228,7 +252,7 @@ function composeMap(p: MapCanvasProps, cells: number[], last: Composed | null): 
     canvas.width = p.width * res;
     canvas.height = p.height * res;
     const data = new ImageData(canvas.width, canvas.height);
-    c = { images: p.images, background: p.background, width: p.width, height: p.height, res, canvas, data, out: new Uint32Array(data.data.buffer), cells: new Int32Array(p.width * p.height).fill(-2) };
+    c = { images: p.images, background: p.background, width: p.width, height: p.height, res, canvas, data, out: new Uint32Array(data.data.buffer), cells: new Int32Array(p.width * p.height).fill(-2), dirty: null };
   }
   const blank = new Uint32Array(res * res).fill(bg);
   const tiles = p.images.map((i) => (i ? pixelsOf(i, res, bg) : blank));
@@ -250,6 +274,7 @@ function composeMap(p: MapCanvasProps, cells: number[], last: Composed | null): 
     }
   // Only the rectangle of changed cells is copied into the picture.
   if (x1 >= 0) c.canvas.getContext('2d')?.putImageData(c.data, 0, 0, x0 * res, y0 * res, (x1 - x0 + 1) * res, (y1 - y0 + 1) * res);
+  c.dirty = x1 >= 0 ? { x0, y0, x1, y1 } : null;
   return c;
 }
 

@@ -118,7 +118,6 @@ export function NesTilemapEditor() {
 
   // Conflicting 2 × 2 groups are outlined on the map.
   const overlay = (g: CanvasRenderingContext2D, px: number) => {
-    if (check.conflicts === 0) return;
     g.strokeStyle = '#ff3b30';
     g.lineWidth = 2;
     for (let gy = 0; gy < Math.ceil(layer.height / 2); gy++)
