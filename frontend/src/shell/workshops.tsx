@@ -3,12 +3,40 @@ import type { Studio } from './context';
 import type { OpenWorkshop } from './state';
 import { C64_SPRITE_WORKSHOP, C64SpriteWorkshop } from '../workshops/c64sprite/C64SpriteWorkshop';
 import { TILEMAP_KINDS, TILEMAP_SCREENS } from '../workshops/tilemap/TilemapWorkshop';
+import { tilemapRules } from '../workshops/tilemap/rules';
+import { spriteRules } from '../workshops/c64sprite/rules';
+import { registerWorkshopRecovery, type WorkshopRecovery } from '../workshops/common/keptWork';
 
 /** The workshops this studio has, by the name the Tools menu offers them under. */
 export const WORKSHOP_KINDS: Record<string, string> = { 'C64 Sprite Workshop': C64_SPRITE_WORKSHOP, ...TILEMAP_KINDS };
 
 /** The screens of the workshops that exist, by kind. */
 const SCREENS: Record<string, ComponentType<{ workshop: OpenWorkshop }>> = { [C64_SPRITE_WORKSHOP]: C64SpriteWorkshop, ...TILEMAP_SCREENS };
+
+/** How each workshop's kept work is offered back at start-up: its noun, and whether a kept text reads. */
+function recoveries(studio: Studio): WorkshopRecovery[] {
+  const sprite = spriteRules(studio.core);
+  const reads = (read: (text: string) => unknown) => (text: string) => {
+    try {
+      read(text);
+      return true;
+    } catch {
+      return false;
+    }
+  };
+  const maps = tilemapRules(studio.core);
+  return [
+    { kind: C64_SPRITE_WORKSHOP, noun: 'sprite', readable: reads(sprite.read) },
+    { kind: TILEMAP_KINDS['C64 Tilemap Editor'], noun: 'tile map', readable: reads(maps.c64.read) },
+    { kind: TILEMAP_KINDS['NES Tilemap Editor'], noun: 'NES tile map', readable: reads(maps.nes.read) },
+    { kind: TILEMAP_KINDS['Atari 7800 Tilemap Editor'], noun: 'Atari 7800 tile map', readable: reads(maps.a78.read) },
+  ];
+}
+
+/** Registers the workshops' kept work with the start-up offer; called before it runs. */
+export function registerWorkshopsRecovery(studio: Studio): void {
+  registerWorkshopRecovery(studio.workshops, studio.platform, recoveries(studio));
+}
 
 /** Opens a workshop by the name the Tools menu gives it; one open workshop replaces another. */
 export function openWorkshop(studio: Studio, name: string, machine: string | null): void {

@@ -6,6 +6,7 @@ import { readKey, writeKey } from '../../shell/storage';
 import { useAutoSave } from '../common/autoSave';
 import { GridCanvas } from '../common/GridCanvas';
 import { imageToSpriteFrame } from '../common/images';
+import { useKeptWork } from '../common/keptWork';
 import { NewAssetDialog } from '../common/NewAssetDialog';
 import { useUndoKeys } from '../common/undo';
 import { WorkshopFrame, type WorkshopAction } from '../common/WorkshopFrame';
@@ -95,11 +96,16 @@ export function C64SpriteWorkshop() {
   const set = (f: (e: SpriteEditor) => SpriteEditor) => setEditor((e) => f(e));
   const status = (text: string) => setEditor((e) => ({ ...e, status: text }));
 
+  // Unsaved edits are kept as they are made, so a studio that is killed can offer them back.
+  const keeper = useKeptWork(C64_SPRITE_WORKSHOP, 'c64', p, rules.write, ops.keeping);
   // A sprite opened from a file saves itself 350 ms after the last change.
   const saver = useAutoSave(p, rules.write, {
     write: (path, text) =>
       ops.saveAsset({ currentPath: path, defaultRelative: '', dialogKey: 'saveSprite', extensions: [], list: 'sprites', label: 'sprite asset', text, silent: true }),
-    onAutoSaved: (path) => mounted.current && status(`Auto-saved ${ops.fileName(path)}`),
+    onAutoSaved: (path, text) => {
+      keeper.saved(path, text);
+      if (mounted.current) status(`Auto-saved ${ops.fileName(path)}`);
+    },
     onError: (error) => mounted.current && status(`Could not save sprite asset: ${reason(error)}`),
     enabled: () => !!ops.manifestPath,
   });
@@ -107,8 +113,10 @@ export function C64SpriteWorkshop() {
     mounted.current = true;
     return () => {
       mounted.current = false;
+      // Leaving writes what waits for its delay; then nothing of this sprite is unsaved.
+      void keeper.leave(saver.flush());
     };
-  }, []);
+  }, [keeper, saver]);
   useUndoKeys({ undo: () => set(undo), redo: () => set(redo) });
 
   const load = useCallback(
@@ -116,22 +124,44 @@ export function C64SpriteWorkshop() {
       setEditor(startEditor(project, message));
       setCurrentPath(path);
       // Compared in the writer's own form, so loading a file written elsewhere is not a change.
-      saver.opened(path, path ? rules.write(project) : null);
+      const text = rules.write(project);
+      saver.opened(path, path ? text : null);
+      keeper.opened(path, text);
     },
-    [rules, saver],
+    [rules, saver, keeper],
   );
 
-  // Opening: an asset handed over by openWorkshop, else a blank sprite.
+  // Opening: work recovered after a crash, an asset handed over by openWorkshop, else a blank sprite.
   useEffect(() => {
+    const back = ops.pendingRecovered;
+    ops.pendingRecovered = null;
+    if (back) {
+      // Recovered work is unsaved: no auto-save writes it before the user saves.
+      let project = rules.newProject();
+      try {
+        if (back.text !== null) project = rules.read(back.text);
+      } catch {
+        // The recovery has checked that it reads; a blank sprite is the safe fallback all the same.
+      }
+      setEditor(startEditor(project, back.message));
+      setCurrentPath(back.path);
+      saver.opened(back.path, null);
+      keeper.opened(back.path, back.text === null ? rules.write(project) : null, back.text !== null);
+      return;
+    }
     const asset = ops.pendingAsset;
     ops.pendingAsset = null;
-    if (!asset) return;
+    if (!asset) {
+      // A blank sprite nobody has drawn on is nothing to keep.
+      keeper.opened(null, rules.write(p));
+      return;
+    }
     try {
       load(rules.read(asset.text), asset.path, 'Loaded from project');
     } catch (error) {
       status(`Could not load sprite: ${reason(error)}`);
     }
-  }, [ops, rules, load]);
+  }, [ops, rules, load, saver, keeper]);
 
   // The preview follows the frame on screen.
   const previewFrame = p.frames[Math.min(editor.previewFrame, p.frames.length - 1)];
@@ -217,6 +247,7 @@ export function C64SpriteWorkshop() {
     );
     if (!path) return;
     setCurrentPath(path);
+    keeper.saved(path, text);
     status(`Saved ${ops.fileName(path)}`);
   };
 

@@ -6,8 +6,8 @@ export const AUTO_SAVE_DELAY = 350;
 export interface AutoSaveOptions {
   /** Writes the text silently; answers the path written, or null when it failed (the writer reports why). */
   write(path: string, text: string): Promise<string | null>;
-  /** An auto-save went through and the workshop still shows that file. */
-  onAutoSaved(path: string): void;
+  /** An auto-save of `text` went through and the workshop still shows that file. */
+  onAutoSaved(path: string, text: string): void;
   /** The asset could not even be turned into text. */
   onError(error: unknown): void;
   /** Whether writing is possible now (a back end and an open project); checked when an edit comes. */
@@ -35,6 +35,8 @@ export class AutoSaver {
   private pending: Pending | null = null;
   // Counts explicit saves, so an auto-save already on its way when one starts stays quiet.
   private explicitSaves = 0;
+  // The auto-saves under way, one after the other, so each compares with what the last wrote.
+  private writing: Promise<void> = Promise.resolve();
 
   constructor(private readonly options: AutoSaveOptions) {}
 
@@ -59,7 +61,7 @@ export class AutoSaver {
     return this.pending !== null;
   }
 
-  /** Leaving (Back to code, another workshop, unmounting): the waiting edit is written now. */
+  /** Leaving (Back to code, another workshop, unmounting): the waiting edit is written now; resolves once every write has. */
   flush(): Promise<void> {
     return this.runPending();
   }
@@ -82,11 +84,17 @@ export class AutoSaver {
     return path;
   }
 
-  private async runPending(): Promise<void> {
+  private runPending(): Promise<void> {
     const job = this.pending;
-    if (!job) return;
+    if (!job) return this.writing;
     clearTimeout(job.timer);
     this.pending = null;
+    const run = this.writing.then(() => this.write(job));
+    this.writing = run.catch(() => {});
+    return run;
+  }
+
+  private async write(job: Pending): Promise<void> {
     let text: string;
     try {
       text = job.serialise();
@@ -99,7 +107,7 @@ export class AutoSaver {
     const written = await this.options.write(job.path, text);
     if (!written || written !== this.path) return;
     this.saved = text;
-    if (this.explicitSaves === explicitBefore) this.options.onAutoSaved(written);
+    if (this.explicitSaves === explicitBefore) this.options.onAutoSaved(written, text);
   }
 }
 
@@ -115,7 +123,7 @@ export function useAutoSave<T>(value: T, serialise: (value: T) => string, option
     () =>
       new AutoSaver({
         write: (path, text) => latest.current.write(path, text),
-        onAutoSaved: (path) => latest.current.onAutoSaved(path),
+        onAutoSaved: (path, text) => latest.current.onAutoSaved(path, text),
         onError: (error) => latest.current.onError(error),
         enabled: () => latest.current.enabled?.() ?? true,
         delay: options.delay,

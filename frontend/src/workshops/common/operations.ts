@@ -2,6 +2,7 @@ import type { AssetListName } from '../../core/rules';
 import { reason, type OperationContext } from '../../editor/context';
 import type { Documents } from '../../editor/documents';
 import type { ProjectModel } from '../../project/model';
+import { keeping, type Keeping } from '../../shell/keeping';
 import type { OutputKind } from '../../shell/state';
 import { assetRules, markerHead, type AssetKind, type AssetRules } from './assets';
 
@@ -76,6 +77,18 @@ export interface AssetToOpen {
 }
 
 /**
+ * Work brought back after a crash, for the workshop that mounts next: its file when that is
+ * still there (else null: a new asset), its kept text (null when it could not be read: a blank
+ * asset), and the message for the status line. It opens unsaved: nothing is written to the
+ * project until the user saves.
+ */
+export interface RecoveredAsset {
+  path: string | null;
+  text: string | null;
+  message: string;
+}
+
+/**
  * The operations the main window hands every workshop: write a generated include through the
  * overwrite guard, list existing includes of a kind, save and create assets with the
  * manifest's asset lists kept in step, and list the project's assets of a list.
@@ -84,6 +97,10 @@ export class WorkshopOperations {
   readonly rules: AssetRules;
   /** Set by openWorkshop for the workshop that mounts next. */
   pendingAsset: AssetToOpen | null = null;
+  /** Where the workshops keep unsaved work against a crash. */
+  keeping: Keeping = keeping();
+  /** Set by openRecovered for the workshop that mounts next. */
+  pendingRecovered: RecoveredAsset | null = null;
   private sessions = 0;
 
   constructor(
@@ -314,12 +331,21 @@ export class WorkshopOperations {
   /** Opens a workshop, with an asset to load or blank. */
   openWorkshop(kind: string, machine: string | null, asset: AssetToOpen | null = null): void {
     this.pendingAsset = asset;
+    this.pendingRecovered = null;
+    this.ctx.store.set({ workshop: { kind, machine, session: ++this.sessions }, helpShown: false });
+  }
+
+  /** Opens a workshop on work kept from a studio that did not close. */
+  openRecovered(kind: string, machine: string | null, asset: RecoveredAsset): void {
+    this.pendingAsset = null;
+    this.pendingRecovered = asset;
     this.ctx.store.set({ workshop: { kind, machine, session: ++this.sessions }, helpShown: false });
   }
 
   /** Back to code: the editor section returns. */
   closeWorkshop(): void {
     this.pendingAsset = null;
+    this.pendingRecovered = null;
     this.ctx.store.set({ workshop: null });
   }
 

@@ -60,7 +60,7 @@ describe('tile-map screens', () => {
       wording,
     });
     expect(created?.path).toBe('/p/tiles/sky.nestilemap.json');
-    expect(rules.nes.read(disk.text('/p/tiles/sky.nestilemap.json')).name).toBe('sky');
+    expect(rules.nes.read(disk.text('/p/tiles/sky.nestilemap.json') ?? '').name).toBe('sky');
     expect(ops.store.get().project.manifest.assets.tilemaps).toContain('tiles/sky.nestilemap.json');
   });
 
