@@ -104,6 +104,14 @@ after(async () => {
   await xvfb?.stop();
 });
 
+/** Kills the studio the way a crash would: no close, no unload, no flush. */
+async function crash() {
+  const exited = new Promise((resolve) => studio.proc.once('exit', resolve));
+  studio.proc.kill('SIGKILL');
+  await exited;
+  studio = null;
+}
+
 describe('the tile-map editors', () => {
   test('C64: opens from the Tools menu, paints, saves, exports and the project builds', async () => {
     const item = await page.evaluate(() => {
@@ -261,5 +269,31 @@ describe('the tile-map editors', () => {
     }
     await showTheme(page, 'dark');
     for (const name of ['tilemap-c64', 'tilemap-nes', 'tilemap-atari7800']) assert.ok(statSync(join(shots, `${name}-light.png`)).size > 10000);
+  });
+
+  test('an unsaved NES map survives a studio killed with SIGKILL and is offered back', async () => {
+    await openEditor('nesTileMap', 'NES Tilemap Editor');
+    await clickButton('Corner');
+    await stroke([[7, 7], [8, 7]], 32, 30);
+    await waitFor(() =>
+      window.marrow
+        .invoke('keeping_entries')
+        .then((e) => e.some((k) => k.key === 'workshop:nesTileMap:unsaved' && JSON.parse(JSON.parse(k.text).text).layers[0].cells[7 * 32 + 8] === 'corner')),
+    );
+    await crash();
+    script = join(tempFolder('marrow-e2e-tilemap-'), 'dialogs.jsonl');
+    writeFileSync(script, `${JSON.stringify('Yes')}\n${JSON.stringify(join(folder, 'tiles/recovered.nestilemap.json'))}\n`);
+    studio = await launchStudio({ display: xvfb.display, home, env: { MARROW_DIALOG_SCRIPT: script } });
+    page = studio.page;
+    await waitFor(() => document.querySelector('section[aria-label="NES Tilemap Editor"] [role="status"][aria-label="Tile map status"]')?.textContent?.startsWith('Recovered'));
+    assert.equal(
+      await page.$eval('section[aria-label="NES Tilemap Editor"] [role="status"][aria-label="Tile map status"]', (s) => s.textContent),
+      'Recovered unsaved edits to an unsaved NES tile map; save to keep them.',
+    );
+    await clickButton('Save tile map');
+    await waitForOutput('success: Saved NES tile map asset tiles/recovered.nestilemap.json');
+    const saved = JSON.parse(readFileSync(join(folder, 'tiles/recovered.nestilemap.json'), 'utf8'));
+    assert.deepEqual(saved.layers[0].cells.slice(7 * 32 + 7, 7 * 32 + 9), ['corner', 'corner']);
+    await waitFor(() => window.marrow.invoke('keeping_entries').then((e) => !e.some((k) => k.key.startsWith('workshop:nesTileMap'))));
   });
 });
