@@ -104,6 +104,15 @@ after(async () => {
   await xvfb?.stop();
 });
 
+/** Polls a condition on the disk until it holds. */
+async function until(check, timeout = 15000) {
+  const end = Date.now() + timeout;
+  while (!check()) {
+    if (Date.now() > end) throw new Error(`timed out waiting for ${check}`);
+    await new Promise((r) => setTimeout(r, 50));
+  }
+}
+
 /** Kills the studio the way a crash would: no close, no unload, no flush. */
 async function crash() {
   const exited = new Promise((resolve) => studio.proc.once('exit', resolve));
@@ -241,6 +250,17 @@ describe('the tile-map editors', () => {
     const lines = readFileSync(join(folder, 'src/hall-map.mbi'), 'utf8').split('\n');
     assert.equal(lines[0], "' @marrow-asset kind=tilemap name=hall-map.mbi target=atari7800");
     assert.ok(lines.includes('CONST HALL_MAP_SCREEN_1_SPAN_COUNT = 63'));
+    // A colour edit goes into the project's colour RAM and the copy every other 7800 asset keeps.
+    const other = join(folder, 'tiles/other.atari7800tilemap.json');
+    await page.evaluate(async (path) => {
+      const { core, ctx, project } = window.studio;
+      await ctx.files.save(path, core.call('tilemapA78Write', { map: core.call('tilemapA78New', { name: 'Other' }) }));
+      await project.addAssetPath('tilemaps', 'tiles/other.atari7800tilemap.json');
+    }, other);
+    await page.select('select[aria-label="Palette 1 colour 2"]', String(0x44));
+    await waitForStatus('Set palette 1 colour 2 to $44');
+    await until(() => JSON.parse(readFileSync(manifestPath, 'utf8')).atari7800ColourRam?.[1]?.[2] === 0x44);
+    await until(() => JSON.parse(readFileSync(other, 'utf8')).palettes[1][1] === 0x44);
     // A 7800 export onto the C64 include is another machine's.
     await exportAs('level-map');
     await waitForOutput('error: src/level-map.mbi is a generated tile map include for a different machine, and this export is for atari7800. Choose a different name.');
