@@ -82,9 +82,10 @@ before(async () => {
   writeFileSync(script, '');
   mkdirSync(join(folder, 'src'), { recursive: true });
   mkdirSync(join(folder, 'tiles'), { recursive: true });
+  mkdirSync(join(folder, 'charsets'), { recursive: true });
   writeFileSync(
     manifestPath,
-    `${JSON.stringify({ format: 'marrow-project', version: 1, name: 'Maps', target: 'c64', main: 'src/main.mbs', assets: { sprites: [], charsets: [], tilemaps: [], shapes: [], sounds: [], music: [] } }, null, 2)}\n`,
+    `${JSON.stringify({ format: 'marrow-project', version: 1, name: 'Maps', target: 'c64', main: 'src/main.mbs', assets: { sprites: [], charsets: ['charsets/font.c64charset.json'], tilemaps: [], shapes: [], sounds: [], music: [] } }, null, 2)}\n`,
   );
   writeFileSync(join(folder, 'src/main.mbs'), '@INCLUDE "level-map.mbi"\nPROC MAIN\n  POKE 1024, TILEMAP_LEVEL_MAP(0)\nENDPROC\n');
   writeFileSync(join(folder, 'src/hand.mbi'), "' my own background\nCONST SKY = 1\n");
@@ -97,6 +98,15 @@ before(async () => {
   page = studio.page;
   await waitFor(() => window.studio);
   await page.evaluate((c, a) => localStorage.setItem('marrowstudio.tools', JSON.stringify({ compilerPath: c, assemblerPath: a })), compilerPath, assemblerPath);
+  // A charset whose glyph 0 is a brick and glyph 42 a diamond: the C64 map shows its glyphs.
+  await page.evaluate((path) => {
+    const { core } = window.studio;
+    const cs = core.call('charsetNew', { side: 'c64' });
+    cs.glyphs[0] = ['11111111', '10001000', '10001000', '11111111', '00100010', '00100010', '11111111', '00000000'].map((r) => [...r].map(Number));
+    cs.glyphs[42] = ['00011000', '00111100', '01111110', '11111111', '01111110', '00111100', '00011000', '00000000'].map((r) => [...r].map(Number));
+    cs.palette = { background: 6, color1: 11, color2: 12, cell: 7 };
+    return window.studio.ctx.files.save(path, core.call('charsetWrite', { project: cs }));
+  }, join(folder, 'charsets/font.c64charset.json'));
   assert.equal(await page.evaluate((p) => window.studio.project.openProject(p), manifestPath), true);
 });
 after(async () => {
@@ -167,6 +177,7 @@ describe('the tile-map editors', () => {
     const mapLine = include.find((l) => l.startsWith('CONST TILEMAP_PLATFORM_LEVEL_MAP(999) AS U8 = '));
     assert.ok(mapLine);
     assert.deepEqual(mapLine.split(' = ')[1].split(', ').slice(0, 4).map(Number), [1, 1, 1, 0]);
+    assert.ok(include.includes("' Atomic graphics source: charsets/font.c64charset.json."), 'the project charset is the glyph source');
 
     await page.evaluate(() => {
       const { store } = window.studio;
@@ -280,7 +291,18 @@ describe('the tile-map editors', () => {
         await clickButton('Corner');
         await stroke([[3, 3]], 32, 30);
       }
-      if (kind === 'c64TileMap') await stroke([[0, 24], [1, 24], [2, 24], [3, 24]], 40, 25);
+      if (kind === 'c64TileMap') {
+        await stroke([[0, 24], [1, 24], [2, 24], [3, 24], [4, 24], [5, 24], [6, 24], [7, 24]], 40, 25);
+        await clickButton('Pickup');
+        await stroke([[3, 21], [5, 21]], 40, 25);
+        // The glyphs have come from the charset: a painted cell is not the background.
+        await waitFor(() => {
+          const c = document.querySelector('canvas.tilemap-canvas');
+          const px = c.width / 40;
+          const d = c.getContext('2d').getImageData(Math.floor(px * 0.1), Math.floor(px * 24.1), 1, 1).data;
+          return d[0] > 150;
+        });
+      }
       for (const theme of ['dark', 'light']) {
         await showTheme(page, theme);
         await painted(page);
