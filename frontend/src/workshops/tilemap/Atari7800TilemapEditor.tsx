@@ -35,6 +35,7 @@ export function Atari7800TilemapEditor() {
       downloadName: 'atari7800-tilemap.atari7800tilemap.json',
       newDefault: 'level.atari7800tilemap.json',
       createWording: { noProject: 'Create or open a project before creating an Atari 7800 tile map.', success: 'Created new Atari 7800 tile map', failure: 'Could not create Atari 7800 tile map' },
+      writeCall: 'tilemapA78Write',
       read: (text) => {
         const d = rules.a78.read(text);
         const t = ops.atari7800Table();

@@ -33,6 +33,7 @@ export function NesTilemapEditor() {
       downloadName: 'nes-tilemap.nestilemap.json',
       newDefault: 'scrolling-background.nestilemap.json',
       createWording: { noProject: 'Create or open a project before creating an NES tile map.', success: 'Created new NES tile map', failure: 'Could not create NES tile map' },
+      writeCall: 'tilemapNesWrite',
       read: rules.nes.read,
       write: rules.nes.write,
       blank: (name) => rules.nes.blank(name),

@@ -4,6 +4,7 @@ import { Modal } from '../../shell/Modal';
 import { useStudio } from '../../shell/context';
 import { useAutoSave } from '../common/autoSave';
 import { useKeptWork } from '../common/keptWork';
+import { offThread } from '../common/worker';
 import { NewAssetDialog } from '../common/NewAssetDialog';
 import { useUndo } from '../common/undo';
 import type { WorkshopOperations } from '../common/operations';
@@ -22,6 +23,8 @@ export interface TileMapSpec<T> {
   downloadName: string;
   newDefault: string;
   createWording: { noProject: string; success: string; failure: string };
+  /** The core call that writes the file's text, for the worker. */
+  writeCall: string;
   read(text: string): T;
   write(doc: T): string;
   blank(name?: string): T;
@@ -55,8 +58,19 @@ export function useTileMapAsset<T>(spec: TileMapSpec<T>) {
   // Unsaved edits are kept against a crash. The kept text is the map's JSON as the screen holds
   // it (core reads it back), not the writer's: a full NES map is too big to write every look.
   const keeper = useKeptWork(spec.workshop, spec.machine, doc, keptText, ops.keeping);
-  const saver = useAutoSave(doc, spec.write, {
-    write: (p, text) => ops.saveAsset({ currentPath: p, defaultRelative: '', dialogKey: '', extensions: [], list: 'tilemaps', label: spec.label, text, silent: true }),
+  // Auto-save compares the screen's own JSON of the map; the file's text is written in the
+  // workshops' worker, so a large map's save does not stall the window.
+  const saver = useAutoSave(doc, keptText, {
+    write: async (p, text) => {
+      let fileText: string;
+      try {
+        fileText = await offThread({ kind: 'call', name: spec.writeCall, args: { map: JSON.parse(text) } }, () => spec.write(JSON.parse(text) as T));
+      } catch (error) {
+        if (mounted.current) setStatus(`Could not save ${spec.label}: ${reason(error)}`);
+        return null;
+      }
+      return ops.saveAsset({ currentPath: p, defaultRelative: '', dialogKey: '', extensions: [], list: 'tilemaps', label: spec.label, text: fileText, silent: true });
+    },
     onAutoSaved: (p) => {
       keeper.saved(p, keptText(docRef.current));
       if (mounted.current) setStatus(`Auto-saved ${ops.fileName(p)}`);
@@ -96,7 +110,7 @@ export function useTileMapAsset<T>(spec: TileMapSpec<T>) {
       setStatus(message);
       setStrip(stripText);
       // Compared in the writer's own form, so opening a file written elsewhere is not a change.
-      saver.opened(file, file ? spec.write(next) : null);
+      saver.opened(file, file ? keptText(next) : null);
       keeper.opened(file, keptText(next));
     },
     [saver, keeper, spec],
@@ -167,7 +181,7 @@ export function useTileMapAsset<T>(spec: TileMapSpec<T>) {
       return;
     }
     const first = ops.rules.firstSave(spec.workshop);
-    const written = await saver.save(text, () =>
+    const written = await saver.save(keptText(docRef.current), () =>
       ops.saveAsset({
         currentPath: path,
         defaultRelative: first.path,
