@@ -82,9 +82,10 @@ before(async () => {
   writeFileSync(script, '');
   mkdirSync(join(folder, 'src'), { recursive: true });
   mkdirSync(join(folder, 'tiles'), { recursive: true });
+  mkdirSync(join(folder, 'charsets'), { recursive: true });
   writeFileSync(
     manifestPath,
-    `${JSON.stringify({ format: 'marrow-project', version: 1, name: 'Maps', target: 'c64', main: 'src/main.mbs', assets: { sprites: [], charsets: [], tilemaps: [], shapes: [], sounds: [], music: [] } }, null, 2)}\n`,
+    `${JSON.stringify({ format: 'marrow-project', version: 1, name: 'Maps', target: 'c64', main: 'src/main.mbs', assets: { sprites: [], charsets: ['charsets/font.c64charset.json'], tilemaps: [], shapes: [], sounds: [], music: [] } }, null, 2)}\n`,
   );
   writeFileSync(join(folder, 'src/main.mbs'), '@INCLUDE "level-map.mbi"\nPROC MAIN\n  POKE 1024, TILEMAP_LEVEL_MAP(0)\nENDPROC\n');
   writeFileSync(join(folder, 'src/hand.mbi'), "' my own background\nCONST SKY = 1\n");
@@ -97,12 +98,38 @@ before(async () => {
   page = studio.page;
   await waitFor(() => window.studio);
   await page.evaluate((c, a) => localStorage.setItem('marrowstudio.tools', JSON.stringify({ compilerPath: c, assemblerPath: a })), compilerPath, assemblerPath);
+  // A charset whose glyph 0 is a brick and glyph 42 a diamond: the C64 map shows its glyphs.
+  await page.evaluate((path) => {
+    const { core } = window.studio;
+    const cs = core.call('charsetNew', { side: 'c64' });
+    cs.glyphs[0] = ['11111111', '10001000', '10001000', '11111111', '00100010', '00100010', '11111111', '00000000'].map((r) => [...r].map(Number));
+    cs.glyphs[42] = ['00011000', '00111100', '01111110', '11111111', '01111110', '00111100', '00011000', '00000000'].map((r) => [...r].map(Number));
+    cs.palette = { background: 6, color1: 11, color2: 12, cell: 7 };
+    return window.studio.ctx.files.save(path, core.call('charsetWrite', { project: cs }));
+  }, join(folder, 'charsets/font.c64charset.json'));
   assert.equal(await page.evaluate((p) => window.studio.project.openProject(p), manifestPath), true);
 });
 after(async () => {
   await studio?.close();
   await xvfb?.stop();
 });
+
+/** Polls a condition on the disk until it holds. */
+async function until(check, timeout = 15000) {
+  const end = Date.now() + timeout;
+  while (!check()) {
+    if (Date.now() > end) throw new Error(`timed out waiting for ${check}`);
+    await new Promise((r) => setTimeout(r, 50));
+  }
+}
+
+/** Kills the studio the way a crash would: no close, no unload, no flush. */
+async function crash() {
+  const exited = new Promise((resolve) => studio.proc.once('exit', resolve));
+  studio.proc.kill('SIGKILL');
+  await exited;
+  studio = null;
+}
 
 describe('the tile-map editors', () => {
   test('C64: opens from the Tools menu, paints, saves, exports and the project builds', async () => {
@@ -150,6 +177,7 @@ describe('the tile-map editors', () => {
     const mapLine = include.find((l) => l.startsWith('CONST TILEMAP_PLATFORM_LEVEL_MAP(999) AS U8 = '));
     assert.ok(mapLine);
     assert.deepEqual(mapLine.split(' = ')[1].split(', ').slice(0, 4).map(Number), [1, 1, 1, 0]);
+    assert.ok(include.includes("' Atomic graphics source: charsets/font.c64charset.json."), 'the project charset is the glyph source');
 
     await page.evaluate(() => {
       const { store } = window.studio;
@@ -233,6 +261,17 @@ describe('the tile-map editors', () => {
     const lines = readFileSync(join(folder, 'src/hall-map.mbi'), 'utf8').split('\n');
     assert.equal(lines[0], "' @marrow-asset kind=tilemap name=hall-map.mbi target=atari7800");
     assert.ok(lines.includes('CONST HALL_MAP_SCREEN_1_SPAN_COUNT = 63'));
+    // A colour edit goes into the project's colour RAM and the copy every other 7800 asset keeps.
+    const other = join(folder, 'tiles/other.atari7800tilemap.json');
+    await page.evaluate(async (path) => {
+      const { core, ctx, project } = window.studio;
+      await ctx.files.save(path, core.call('tilemapA78Write', { map: core.call('tilemapA78New', { name: 'Other' }) }));
+      await project.addAssetPath('tilemaps', 'tiles/other.atari7800tilemap.json');
+    }, other);
+    await page.select('select[aria-label="Palette 1 colour 2"]', String(0x44));
+    await waitForStatus('Set palette 1 colour 2 to $44');
+    await until(() => JSON.parse(readFileSync(manifestPath, 'utf8')).atari7800ColourRam?.[1]?.[2] === 0x44);
+    await until(() => JSON.parse(readFileSync(other, 'utf8')).palettes[1][1] === 0x44);
     // A 7800 export onto the C64 include is another machine's.
     await exportAs('level-map');
     await waitForOutput('error: src/level-map.mbi is a generated tile map include for a different machine, and this export is for atari7800. Choose a different name.');
@@ -252,7 +291,18 @@ describe('the tile-map editors', () => {
         await clickButton('Corner');
         await stroke([[3, 3]], 32, 30);
       }
-      if (kind === 'c64TileMap') await stroke([[0, 24], [1, 24], [2, 24], [3, 24]], 40, 25);
+      if (kind === 'c64TileMap') {
+        await stroke([[0, 24], [1, 24], [2, 24], [3, 24], [4, 24], [5, 24], [6, 24], [7, 24]], 40, 25);
+        await clickButton('Pickup');
+        await stroke([[3, 21], [5, 21]], 40, 25);
+        // The glyphs have come from the charset: a painted cell is not the background.
+        await waitFor(() => {
+          const c = document.querySelector('canvas.tilemap-canvas');
+          const px = c.width / 40;
+          const d = c.getContext('2d').getImageData(Math.floor(px * 0.1), Math.floor(px * 24.1), 1, 1).data;
+          return d[0] > 150;
+        });
+      }
       for (const theme of ['dark', 'light']) {
         await showTheme(page, theme);
         await painted(page);
@@ -261,5 +311,31 @@ describe('the tile-map editors', () => {
     }
     await showTheme(page, 'dark');
     for (const name of ['tilemap-c64', 'tilemap-nes', 'tilemap-atari7800']) assert.ok(statSync(join(shots, `${name}-light.png`)).size > 10000);
+  });
+
+  test('an unsaved NES map survives a studio killed with SIGKILL and is offered back', async () => {
+    await openEditor('nesTileMap', 'NES Tilemap Editor');
+    await clickButton('Corner');
+    await stroke([[7, 7], [8, 7]], 32, 30);
+    await waitFor(() =>
+      window.marrow
+        .invoke('keeping_entries')
+        .then((e) => e.some((k) => k.key === 'workshop:nesTileMap:unsaved' && JSON.parse(JSON.parse(k.text).text).layers[0].cells[7 * 32 + 8] === 'corner')),
+    );
+    await crash();
+    script = join(tempFolder('marrow-e2e-tilemap-'), 'dialogs.jsonl');
+    writeFileSync(script, `${JSON.stringify('Yes')}\n${JSON.stringify(join(folder, 'tiles/recovered.nestilemap.json'))}\n`);
+    studio = await launchStudio({ display: xvfb.display, home, env: { MARROW_DIALOG_SCRIPT: script } });
+    page = studio.page;
+    await waitFor(() => document.querySelector('section[aria-label="NES Tilemap Editor"] [role="status"][aria-label="Tile map status"]')?.textContent?.startsWith('Recovered'));
+    assert.equal(
+      await page.$eval('section[aria-label="NES Tilemap Editor"] [role="status"][aria-label="Tile map status"]', (s) => s.textContent),
+      'Recovered unsaved edits to an unsaved NES tile map; save to keep them.',
+    );
+    await clickButton('Save tile map');
+    await waitForOutput('success: Saved NES tile map asset tiles/recovered.nestilemap.json');
+    const saved = JSON.parse(readFileSync(join(folder, 'tiles/recovered.nestilemap.json'), 'utf8'));
+    assert.deepEqual(saved.layers[0].cells.slice(7 * 32 + 7, 7 * 32 + 9), ['corner', 'corner']);
+    await waitFor(() => window.marrow.invoke('keeping_entries').then((e) => !e.some((k) => k.key.startsWith('workshop:nesTileMap'))));
   });
 });

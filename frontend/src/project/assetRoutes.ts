@@ -16,6 +16,15 @@ export function registerAssetReader(workshop: string, read: AssetReader): void {
   readers.set(workshop, read);
 }
 
+/** The kind of each workshop the studio has, by its Tools menu name (filled by shell/workshops). */
+const kinds = new Map<string, string>();
+export function registerWorkshopKind(workshop: string, kind: string): void {
+  kinds.set(workshop, kind);
+}
+export function workshopKind(workshop: string): string | null {
+  return kinds.get(workshop) ?? null;
+}
+
 export function registerCharsetConverter(convert: (core: Core, bytes: Uint8Array, name: string) => string): void {
   sixtyFourC = convert;
 }

@@ -2,8 +2,7 @@ import { reason } from '../editor/context';
 import type { AssetListName } from '../core/rules';
 import type { Studio } from '../shell/context';
 import { AMIGA_OFF } from '../shell/amiga';
-import { WORKSHOP_KINDS } from '../shell/workshops';
-import { OPEN_ORDER, SPRITE_WORKSHOPS, assetReader, convert64c, detectTilemap } from './assetRoutes';
+import { OPEN_ORDER, SPRITE_WORKSHOPS, assetReader, convert64c, detectTilemap, workshopKind } from './assetRoutes';
 
 /** What core decides for one imported file before anything is written. */
 interface ImportPlan {
@@ -45,7 +44,7 @@ function musicWorkshopOn(studio: Studio): boolean {
 
 /** Opens a workshop on an asset, or says that this version has no such workshop yet. */
 export function showInWorkshop(studio: Studio, workshop: string, asset: { path: string | null; text: string }): boolean {
-  const kind = WORKSHOP_KINDS[workshop];
+  const kind = workshopKind(workshop);
   if (!kind) {
     studio.report('info', `The ${workshop} is not part of this version of Marrow Studio yet.`);
     return false;

@@ -10,7 +10,7 @@ import { Apple2GraphicsWorkshop, Atari7800SpriteWorkshop, AtariSpriteWorkshop, M
 import { machineSpriteRules } from '../workshops/machinesprite/rules';
 import { TILEMAP_KINDS, TILEMAP_SCREENS } from '../workshops/tilemap/TilemapWorkshop';
 import { registerWorkshopRecovery, type WorkshopRecovery } from '../workshops/common/keptWork';
-import { registerAssetReader, registerCharsetConverter } from '../project/assetRoutes';
+import { registerAssetReader, registerCharsetConverter, registerWorkshopKind } from '../project/assetRoutes';
 
 /**
  * One workshop of the studio: the name the Tools menu offers it under, its kind and screen, and
@@ -47,20 +47,23 @@ const WORKSHOPS: Workshop[] = [
   })),
   ...(
     [
-      ['C64 Tilemap Editor', 'tilemapC64Read'],
-      ['NES Tilemap Editor', 'tilemapNesRead'],
-      ['Atari 7800 Tilemap Editor', 'tilemapA78Read'],
+      ['C64 Tilemap Editor', 'tilemapC64Read', 'tile map'],
+      ['NES Tilemap Editor', 'tilemapNesRead', 'NES tile map'],
+      ['Atari 7800 Tilemap Editor', 'tilemapA78Read', 'Atari 7800 tile map'],
     ] as const
-  ).map(([name, call]) => ({
+  ).map(([name, call, noun]) => ({
     name,
     kind: TILEMAP_KINDS[name],
     screen: TILEMAP_SCREENS[TILEMAP_KINDS[name]] as ComponentType<{ workshop: OpenWorkshop }>,
-    noun: 'tile map',
+    noun,
     read: (core: Core, text: string) => void core.call(call, { text }),
   })),
 ];
 
-for (const w of WORKSHOPS) registerAssetReader(w.name, w.read);
+for (const w of WORKSHOPS) {
+  registerAssetReader(w.name, w.read);
+  registerWorkshopKind(w.name, w.kind);
+}
 // A .64c dump becomes a charset project on its way in.
 registerCharsetConverter((core, bytes) => core.call<string>('charsetFromDump', { bytes: [...bytes] }));
 

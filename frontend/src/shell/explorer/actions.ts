@@ -3,6 +3,8 @@ import { ASSET_LISTS, type AssetListName } from '../../core/rules';
 import type { Studio } from '../context';
 import { assetReader, detectTilemap } from '../../project/assetRoutes';
 import { AMIGA_OFF } from '../amiga';
+// The workshops register their readers and kinds with the asset routes as they load.
+import '../workshops';
 import { readIntoMusicWorkshop, showInWorkshop } from '../../project/importer';
 
 /** What a tree row stands for, as the Explorer decides it. */

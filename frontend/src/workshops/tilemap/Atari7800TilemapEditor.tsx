@@ -35,6 +35,7 @@ export function Atari7800TilemapEditor() {
       downloadName: 'atari7800-tilemap.atari7800tilemap.json',
       newDefault: 'level.atari7800tilemap.json',
       createWording: { noProject: 'Create or open a project before creating an Atari 7800 tile map.', success: 'Created new Atari 7800 tile map', failure: 'Could not create Atari 7800 tile map' },
+      writeCall: 'tilemapA78Write',
       read: (text) => {
         const d = rules.a78.read(text);
         const t = ops.atari7800Table();
@@ -123,12 +124,26 @@ export function Atari7800TilemapEditor() {
     if (table) {
       const next = table.map((row, i) => row.map((v, j) => (c === 0 ? (j === 0 ? value : v) : i === p && j === c ? value : v)));
       setTable(next);
-      void ops.setAtari7800Table(next);
+      void ops.setAtari7800Table(next).then(() => updateCopies(next));
       edit((d) => ({ ...d, palettes: next.map((row) => row.slice(1)) }), message);
       return;
     }
     if (c === 0) return;
     edit((d) => ({ ...d, palettes: d.palettes.map((row, i) => row.map((v, j) => (i === p && j === c - 1 ? value : v))) }), message);
+  };
+  // Every other 7800 sprite and tile map of the project keeps a copy of the table in its file.
+  const updateCopies = async (next: number[][]) => {
+    const suffixes = ['.atari7800sprite.json', '.atari7800sprite', '.atari7800tilemap.json', '.atari7800tilemap'];
+    const assets = [...(await ops.listAssets('sprites', suffixes)), ...(await ops.listAssets('tilemaps', suffixes))];
+    for (const asset of assets) {
+      if (asset.path === a.path) continue;
+      try {
+        const updated = studio.core.call<unknown>('mariaWithPalettes', { asset: JSON.parse(asset.text), colourRam: next });
+        await studio.ctx.files.save(asset.path, `${JSON.stringify(updated, null, 2)}\n`);
+      } catch (error) {
+        ops.report('error', `Could not update the palette copy in ${asset.relativePath}: ${reason(error)}`);
+      }
+    }
   };
   const overlay = (g: CanvasRenderingContext2D, px: number) => {
     budget.rowBytes.forEach((bytes, r) => {
@@ -482,6 +497,7 @@ export function Atari7800TilemapEditor() {
                 background={background}
                 grid={showGrid}
                 overlay={overlay}
+                overlayKey={budget}
                 onPress={onPress}
                 onStroke={(next) => setScreen({ cells: next.map((c) => (c < 0 ? null : c)) })}
                 label={`Screen ${screen.name}`}

@@ -58,6 +58,7 @@ export function C64TilemapEditor() {
       downloadName: 'c64-tilemap.c64tilemap.json',
       newDefault: 'platform.c64tilemap.json',
       createWording: { noProject: 'Create or open a project before creating a tile map.', success: 'Created new tile map', failure: 'Could not create tile map' },
+      writeCall: 'tilemapC64Write',
       read: rulesBase.c64.read,
       write: rulesBase.c64.write,
       blank: (name) => rulesBase.c64.blank(name, null),

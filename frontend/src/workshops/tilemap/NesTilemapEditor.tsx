@@ -4,6 +4,7 @@ import { useStudio } from '../../shell/context';
 import { ExportDialogFrame } from '../common/ExportDialogFrame';
 import { GridCanvas } from '../common/GridCanvas';
 import { gridRules } from '../common/grid';
+import { offThread } from '../common/worker';
 import type { IncludeExport } from '../common/operations';
 import { WorkshopFrame, type WorkshopAction } from '../common/WorkshopFrame';
 import { SizeFields, Thumb, useTileMapRules } from './C64TilemapEditor';
@@ -32,6 +33,7 @@ export function NesTilemapEditor() {
       downloadName: 'nes-tilemap.nestilemap.json',
       newDefault: 'scrolling-background.nestilemap.json',
       createWording: { noProject: 'Create or open a project before creating an NES tile map.', success: 'Created new NES tile map', failure: 'Could not create NES tile map' },
+      writeCall: 'tilemapNesWrite',
       read: rules.nes.read,
       write: rules.nes.write,
       blank: (name) => rules.nes.blank(name),
@@ -58,12 +60,16 @@ export function NesTilemapEditor() {
   const cells = useMemo(() => indexCells(layer.cells, ids), [layer.cells, ids]);
   const sel = Math.min(selected, doc.metatiles.length - 1);
   const metatile = doc.metatiles[sel];
-  const check = useMemo(() => {
-    try {
-      return rules.nes.check(doc);
-    } catch {
-      return { conflicts: 0, attributes: [] };
-    }
+  // The check reads the whole map, so it runs in the workshops' worker, never in a stroke's frame.
+  const [check, setCheck] = useState<{ conflicts: number; attributes: number[] }>({ conflicts: 0, attributes: [] });
+  useEffect(() => {
+    let live = true;
+    offThread({ kind: 'call', name: 'tilemapNesCheck', args: { map: doc } }, () => rules.nes.check(doc))
+      .then((c) => live && setCheck(c as { conflicts: number; attributes: number[] }))
+      .catch(() => undefined);
+    return () => {
+      live = false;
+    };
   }, [rules, doc]);
   const rgb = (palette: number, v: number) => hex(colours[doc.palettes[palette][v] & 63].rgb);
   const tilePicture = (t: number, palette: number) => picture(8, 8, (x, y) => rgb(palette, doc.tiles[t][y][x]));
@@ -113,7 +119,6 @@ export function NesTilemapEditor() {
 
   // Conflicting 2 × 2 groups are outlined on the map.
   const overlay = (g: CanvasRenderingContext2D, px: number) => {
-    if (check.conflicts === 0) return;
     g.strokeStyle = '#ff3b30';
     g.lineWidth = 2;
     for (let gy = 0; gy < Math.ceil(layer.height / 2); gy++)
@@ -183,7 +188,7 @@ export function NesTilemapEditor() {
         </label>
         {doc.palettes.map((row, p) => (
           <div key={p} className="tilemap-palette">
-            <span>Palette {p}</span>
+            <span>P{p}</span>
             {[1, 2, 3].map((c) => (
               <span key={c} className="tilemap-swatch-field">
                 <span className="tilemap-swatch" style={{ background: hex(colours[row[c] & 63].rgb) }} />

@@ -3,6 +3,8 @@ import { reason } from '../../editor/context';
 import { Modal } from '../../shell/Modal';
 import { useStudio } from '../../shell/context';
 import { useAutoSave } from '../common/autoSave';
+import { useKeptWork } from '../common/keptWork';
+import { offThread } from '../common/worker';
 import { NewAssetDialog } from '../common/NewAssetDialog';
 import { useUndo } from '../common/undo';
 import type { WorkshopOperations } from '../common/operations';
@@ -21,10 +23,14 @@ export interface TileMapSpec<T> {
   downloadName: string;
   newDefault: string;
   createWording: { noProject: string; success: string; failure: string };
+  /** The core call that writes the file's text, for the worker. */
+  writeCall: string;
   read(text: string): T;
   write(doc: T): string;
   blank(name?: string): T;
 }
+
+const keptText = (doc: unknown) => JSON.stringify(doc);
 
 /** The file-stem name a new map takes: "level" for "level.c64tilemap.json". */
 export function stemOf(fileName: string, machine: Machine): string {
@@ -49,9 +55,26 @@ export function useTileMapAsset<T>(spec: TileMapSpec<T>) {
   const docRef = useRef(doc);
   docRef.current = doc;
   const history = useUndo<T>(doc, (state) => setDocState(state), `${path ?? ''}#${session}`);
-  const saver = useAutoSave(doc, spec.write, {
-    write: (p, text) => ops.saveAsset({ currentPath: p, defaultRelative: '', dialogKey: '', extensions: [], list: 'tilemaps', label: spec.label, text, silent: true }),
-    onAutoSaved: (p) => mounted.current && setStatus(`Auto-saved ${ops.fileName(p)}`),
+  // Unsaved edits are kept against a crash. The kept text is the map's JSON as the screen holds
+  // it (core reads it back), not the writer's: a full NES map is too big to write every look.
+  const keeper = useKeptWork(spec.workshop, spec.machine, doc, keptText, ops.keeping);
+  // Auto-save compares the screen's own JSON of the map; the file's text is written in the
+  // workshops' worker, so a large map's save does not stall the window.
+  const saver = useAutoSave(doc, keptText, {
+    write: async (p, text) => {
+      let fileText: string;
+      try {
+        fileText = await offThread({ kind: 'call', name: spec.writeCall, args: { map: JSON.parse(text) } }, () => spec.write(JSON.parse(text) as T));
+      } catch (error) {
+        if (mounted.current) setStatus(`Could not save ${spec.label}: ${reason(error)}`);
+        return null;
+      }
+      return ops.saveAsset({ currentPath: p, defaultRelative: '', dialogKey: '', extensions: [], list: 'tilemaps', label: spec.label, text: fileText, silent: true });
+    },
+    onAutoSaved: (p) => {
+      keeper.saved(p, keptText(docRef.current));
+      if (mounted.current) setStatus(`Auto-saved ${ops.fileName(p)}`);
+    },
     onError: (error) => mounted.current && setStatus(`Could not save ${spec.label}: ${reason(error)}`),
     enabled: () => !!ops.manifestPath,
   });
@@ -59,8 +82,10 @@ export function useTileMapAsset<T>(spec: TileMapSpec<T>) {
     mounted.current = true;
     return () => {
       mounted.current = false;
+      // Leaving writes what waits for its delay; then nothing of this map is unsaved.
+      void keeper.leave(saver.flush());
     };
-  }, []);
+  }, [keeper, saver]);
 
   /** An edit: one undo step, remembered from the map as it was. */
   const edit = useCallback(
@@ -85,15 +110,39 @@ export function useTileMapAsset<T>(spec: TileMapSpec<T>) {
       setStatus(message);
       setStrip(stripText);
       // Compared in the writer's own form, so opening a file written elsewhere is not a change.
-      saver.opened(file, file ? spec.write(next) : null);
+      saver.opened(file, file ? keptText(next) : null);
+      keeper.opened(file, keptText(next));
     },
-    [saver, spec],
+    [saver, keeper, spec],
   );
 
+  // Opening: work recovered after a crash, an asset handed over by openWorkshop, else a blank map.
   useEffect(() => {
+    const back = ops.pendingRecovered;
+    ops.pendingRecovered = null;
+    if (back) {
+      // Recovered work is unsaved: no auto-save writes it before the user saves.
+      let next = docRef.current;
+      try {
+        if (back.text !== null) next = spec.read(back.text);
+      } catch {
+        // The recovery has checked that it reads; a blank map is the safe fallback all the same.
+      }
+      setDocState(next);
+      docRef.current = next;
+      setPath(back.path);
+      setStatus(back.message);
+      saver.opened(back.path, null);
+      keeper.opened(back.path, back.text === null ? keptText(next) : null, back.text !== null);
+      return;
+    }
     const asset = ops.pendingAsset;
     ops.pendingAsset = null;
-    if (!asset) return;
+    if (!asset) {
+      // A blank map nobody has painted on is nothing to keep.
+      keeper.opened(null, keptText(docRef.current));
+      return;
+    }
     try {
       load(spec.read(asset.text), asset.path, 'Loaded from project', spec.loadedStrip);
     } catch (error) {
@@ -132,7 +181,7 @@ export function useTileMapAsset<T>(spec: TileMapSpec<T>) {
       return;
     }
     const first = ops.rules.firstSave(spec.workshop);
-    const written = await saver.save(text, () =>
+    const written = await saver.save(keptText(docRef.current), () =>
       ops.saveAsset({
         currentPath: path,
         defaultRelative: first.path,
@@ -145,6 +194,7 @@ export function useTileMapAsset<T>(spec: TileMapSpec<T>) {
     );
     if (!written) return;
     setPath(written);
+    keeper.saved(written, keptText(docRef.current));
     setStatus(`Saved ${ops.fileName(written)}`);
   };
 
