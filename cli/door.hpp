@@ -42,6 +42,7 @@ struct Generated {
 struct IncludeOptions {
   std::string includeName;            // the -o file's name, or the default
   std::optional<std::string> target;  // --target, where the export depends on it
+  std::optional<std::string> existing;  // the text of the -o file it replaces, when readable
 };
 
 // One asset kind the `include` command can export.
@@ -73,5 +74,7 @@ std::vector<Command> sidCommands();
 std::vector<Command> includeCommands();
 std::vector<IncludeDoor> spriteIncludeDoors();
 std::vector<IncludeDoor> sidIncludeDoors();
+std::vector<Command> charsetCommands();
+std::vector<IncludeDoor> charsetIncludeDoors();
 
 }  // namespace door

@@ -9,7 +9,7 @@ namespace {
 // Every area's asset kinds, in the order the "not an asset" message names them.
 std::vector<IncludeDoor> allDoors() {
   std::vector<IncludeDoor> doors;
-  for (auto&& area : {spriteIncludeDoors(), sidIncludeDoors()})
+  for (auto&& area : {spriteIncludeDoors(), sidIncludeDoors(), charsetIncludeDoors()})
     for (auto& d : area) doors.push_back(d);
   return doors;
 }
@@ -27,6 +27,7 @@ int include(const Args& a) {
       const std::string* out = a.option("-o");
       opts.includeName = out ? baseName(*out) : stemWithout(path, d.suffixes) + ".mbi";
       if (const std::string* t = a.option("--target")) opts.target = *t;
+      if (out) opts.existing = readTextIfAny(*out);
       const Generated g = d.generate(path, opts);
       if (!out) std::cout << g.text;
       else writeIncludeGuarded(*out, g);

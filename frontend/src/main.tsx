@@ -11,10 +11,12 @@ import { keepUnsavedEdits, moveLegacyKeptEdits, registerDocumentRecovery } from 
 import type { Studio } from './shell/context';
 import { applyTheme, readStoredTheme } from './shell/theme';
 import { offerKept, startKeeping } from './shell/keeping';
+import { registerWorkshopsRecovery } from './shell/workshops';
 import { applyAppearance } from './settings/appearance';
 import './shell/theme.css';
 import './shell/app.css';
 import './shell/layout.css';
+import { installDrops } from './shell/drops';
 
 declare global {
   interface Window {
@@ -40,7 +42,9 @@ async function start() {
   // A project read within RESTORE_WAIT_MS is there for the first render, so the editor starts on
   // its source instead of drawing an empty editor first; a bigger one is not waited for with an
   // empty window.
-  const restoring = studio.project.restoreLastProject();
+  const restoring = platform.launchProject
+    ? studio.project.openLaunchProject(platform.launchProject)
+    : studio.project.restoreLastProject();
   await Promise.race([restoring, new Promise((resolve) => setTimeout(resolve, RESTORE_WAIT_MS))]);
 
   createRoot(document.getElementById('root')!).render(
@@ -53,6 +57,7 @@ async function start() {
 
   performance.mark('marrow.startup.rendered');
   studio.watchers.start();
+  installDrops(studio);
   await studio.prefs.start();
   performance.mark('marrow.startup.settings');
   await restoring;
@@ -62,6 +67,7 @@ async function start() {
   requestAnimationFrame(() => setTimeout(() => studio.build.checker.start(), 0));
   // Keeping starts before the offers, so a restored text is kept again under its document.
   registerDocumentRecovery(platform, studio.documents, keepUnsavedEdits(studio.store));
+  registerWorkshopsRecovery(studio);
   await moveLegacyKeptEdits();
   await offerKept();
   performance.mark('marrow.startup.offered');

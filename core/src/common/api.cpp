@@ -6,8 +6,22 @@ namespace marrow::core {
 namespace {
 
 const ApiCall* findCall(std::string_view name) {
-  const std::array tables{machineCalls(), dialogFolderCalls(), projectCalls(), documentCalls(),
-                          helpCalls(),    settingsCalls(),     buildCalls(), languageCalls(), assetCalls(), sidCalls()};
+  // One table per area, one a line.
+  const std::array tables{
+      machineCalls(),
+      dialogFolderCalls(),
+      projectCalls(),
+      documentCalls(),
+      helpCalls(),
+      settingsCalls(),
+      buildCalls(),
+      languageCalls(),
+      assetCalls(),
+      sidCalls(),
+      importCalls(),
+      graphicsCalls(),
+      charsetCalls(),
+  };
   for (const auto& table : tables) {
     for (const ApiCall& call : table) {
       if (call.name == name) return &call;

@@ -1,5 +1,7 @@
 import { openFind } from '../editor/EditorArea';
 import { PROJECT_FILTERS } from '../project/model';
+import { importFiles, openAssetFile, opensAsAsset } from '../project/importer';
+import { workshopUndoKey } from '../workshops/common/undo';
 import type { Studio } from './context';
 
 /** File → Open file…: a project opens as a project, anything else as documents. */
@@ -16,11 +18,30 @@ export async function openFileCommand(studio: Studio): Promise<void> {
     await project.openWithGuard(manifest);
     return;
   }
-  await documents.openTextFiles(chosen);
+  const assets = chosen.filter((p) => opensAsAsset(studio, p));
+  for (const asset of assets) await openAssetFile(studio, asset);
+  const texts = chosen.filter((p) => !assets.includes(p));
+  if (texts.length || !assets.length) await documents.openTextFiles(texts);
 }
 
-const isMac = typeof navigator !== 'undefined' && /Mac/.test(navigator.platform);
-export const MOD = isMac ? '⌘' : 'Ctrl+';
+/** File → Import into project…: the chosen file is copied into the project (a manifest too). */
+export async function importFileCommand(studio: Studio): Promise<void> {
+  const { platform, report, dialogs, store, rules } = studio;
+  const manifestPath = store.get().project.manifestPath;
+  if (!manifestPath) {
+    report('info', 'Create or open a project before importing a file.');
+    return;
+  }
+  if (platform.kind !== 'desktop') {
+    report('info', 'Import is available in the installed desktop application.');
+    return;
+  }
+  const chosen = await dialogs.openFile('importFile', rules.projectFolder(manifestPath), { title: 'Import into project' });
+  if (!chosen?.length) return;
+  await importFiles(studio, chosen.slice(0, 1));
+}
+
+export { MOD } from './keys';
 
 /**
  * The window-wide shortcuts. They listen in the capture phase, ahead of every dialog, field and
@@ -59,7 +80,7 @@ export function installShortcuts(studio: Studio): () => void {
     else if (key === '=' || key === '+') run(() => documents.setCodeSize(store.get().codeSize + 1));
     else if (key === '-') run(() => documents.setCodeSize(store.get().codeSize - 1));
     else if (key === '0') run(() => documents.setCodeSize(14));
-    else if (key === 'z' && !inOwnTextField(e.target)) run(() => (e.shiftKey ? editor.redo() : editor.undo()));
+    else if (key === 'z' && !inOwnTextField(e.target)) run(() => (store.get().workshop ? workshopUndoKey(e.shiftKey) : e.shiftKey ? editor.redo() : editor.undo()));
   };
   window.addEventListener('keydown', onKey, true);
   return () => window.removeEventListener('keydown', onKey, true);

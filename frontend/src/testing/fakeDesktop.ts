@@ -1,4 +1,4 @@
-import type { Platform } from '../platform';
+import type { Platform, ShellDrag } from '../platform';
 
 /**
  * A desktop platform over an in-memory disk, for testing the operations without the shell. It
@@ -18,6 +18,8 @@ export class FakeDesktop {
   /** What the back end keeps in its data folder, by key (it outlives the studio, like the folder). */
   readonly kept = new Map<string, string>();
   zoom = 1;
+  /** The handlers given to onDrag, so a test can drag files over the window. */
+  readonly dragHandlers: ((drag: ShellDrag) => void)[] = [];
   private clock = 1;
   root = '/home/u/Documents/Programming';
 
@@ -48,6 +50,7 @@ export class FakeDesktop {
   readonly platform: Platform = {
     kind: 'desktop',
     identity: { name: 'MarrowStudio', version: '0.4.0', description: 'test' },
+    launchProject: null,
     invoke: async <T,>(command: string, args: Record<string, unknown> = {}): Promise<T> => {
       this.calls.push({ command, args });
       await Promise.resolve();
@@ -70,6 +73,14 @@ export class FakeDesktop {
         case 'delete_project_file':
           this.files.delete(path);
           return null as T;
+        case 'copy_project_file':
+        case 'rename_project_file': {
+          const file = this.files.get(path);
+          if (!file) throw `${path}: No such file or directory (os error 2)`;
+          this.write(args.nextPath as string, file.text);
+          if (command === 'rename_project_file') this.files.delete(path);
+          return null as T;
+        }
         case 'file_states':
           return (args.paths as string[]).map((p) => {
             const f = this.files.get(p);
@@ -97,6 +108,9 @@ export class FakeDesktop {
     },
     setZoom: (factor: number) => {
       this.zoom = factor;
+    },
+    onDrag: (handler) => {
+      this.dragHandlers.push(handler);
     },
     openFile: async (o) => {
       const a = await this.dialog('openFile', o);

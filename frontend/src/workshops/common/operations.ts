@@ -2,6 +2,7 @@ import type { AssetListName } from '../../core/rules';
 import { reason, type OperationContext } from '../../editor/context';
 import type { Documents } from '../../editor/documents';
 import type { ProjectModel } from '../../project/model';
+import { keeping, type Keeping } from '../../shell/keeping';
 import type { OutputKind } from '../../shell/state';
 import { assetRules, markerHead, type AssetKind, type AssetRules } from './assets';
 
@@ -73,6 +74,34 @@ export interface AssetToOpen {
   text: string;
 }
 
+/** The asset file a workshop on screen holds, and what a rename or a deletion does to it. */
+export interface HeldAsset {
+  path: string;
+  moved(to: string): void;
+  /** "The deleted sprite was closed in the Sprite Workshop." */
+  deletedMessage: string;
+}
+
+/** A file dropped or imported for the Music Workshop: its bytes, or the read's failure. */
+export interface MusicDrop {
+  request: number;
+  name: string;
+  bytes: Uint8Array;
+  error: string | null;
+}
+
+/**
+ * Work brought back after a crash, for the workshop that mounts next: its file when that is
+ * still there (else null: a new asset), its kept text (null when it could not be read: a blank
+ * asset), and the message for the status line. It opens unsaved: nothing is written to the
+ * project until the user saves.
+ */
+export interface RecoveredAsset {
+  path: string | null;
+  text: string | null;
+  message: string;
+}
+
 /**
  * The operations the main window hands every workshop: write a generated include through the
  * overwrite guard, list existing includes of a kind, save and create assets with the
@@ -82,6 +111,13 @@ export class WorkshopOperations {
   readonly rules: AssetRules;
   /** Set by openWorkshop for the workshop that mounts next. */
   pendingAsset: AssetToOpen | null = null;
+  /** A module or sample handed to the Music Workshop by an import or a drop; its number counts up. */
+  pendingMusicDrop: MusicDrop | null = null;
+  private musicDrops = 0;
+  /** Where the workshops keep unsaved work against a crash. */
+  keeping: Keeping = keeping();
+  /** Set by openRecovered for the workshop that mounts next. */
+  pendingRecovered: RecoveredAsset | null = null;
   private sessions = 0;
 
   constructor(
@@ -300,12 +336,47 @@ export class WorkshopOperations {
   /** Opens a workshop, with an asset to load or blank. */
   openWorkshop(kind: string, machine: string | null, asset: AssetToOpen | null = null): void {
     this.pendingAsset = asset;
+    this.pendingRecovered = null;
     this.ctx.store.set({ workshop: { kind, machine, session: ++this.sessions }, helpShown: false });
+  }
+
+  /** Opens a workshop on work kept from a studio that did not close. */
+  openRecovered(kind: string, machine: string | null, asset: RecoveredAsset): void {
+    this.pendingAsset = null;
+    this.pendingRecovered = asset;
+    this.ctx.store.set({ workshop: { kind, machine, session: ++this.sessions }, helpShown: false });
+  }
+
+  private held: HeldAsset | null = null;
+  /** The workshop on screen says which asset file it holds (see `useHeldAsset`). */
+  holdAsset(held: HeldAsset): () => void {
+    this.held = held;
+    return () => {
+      if (this.held === held) this.held = null;
+    };
+  }
+  /** The Explorer renamed an asset file: the workshop holding it now holds the new path. */
+  assetMoved(from: string, to: string): void {
+    if (this.pendingAsset?.path === from) this.pendingAsset = { ...this.pendingAsset, path: to };
+    if (this.held?.path === from) this.held.moved(to);
+  }
+  /** The Explorer deleted an asset file: the workshop holding it closes and says so. */
+  assetDeleted(path: string): void {
+    if (this.held?.path !== path) return;
+    const message = this.held.deletedMessage;
+    this.closeWorkshop();
+    this.ctx.report('info', message);
+  }
+
+  /** Hands the Music Workshop a module or sample to read; it takes it when it next opens. */
+  handMusicDrop(drop: Omit<MusicDrop, 'request'>): void {
+    this.pendingMusicDrop = { request: ++this.musicDrops, ...drop };
   }
 
   /** Back to code: the editor section returns. */
   closeWorkshop(): void {
     this.pendingAsset = null;
+    this.pendingRecovered = null;
     this.ctx.store.set({ workshop: null });
   }
 
