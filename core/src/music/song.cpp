@@ -123,6 +123,8 @@ Cell readCell(const Json& c) {
   if (const Json* n = field(c, "note"); n && n->is_string() && !n->get<std::string>().empty()) cell.note = n->get<std::string>();
   cell.instrument = roundedIn(c, "instrument", 0, 255, 1);
   cell.effect = stringOr(c, "effect", "");
+  if (auto p = numberAt(c, "period"); p && *p >= 1) cell.period = static_cast<int>(std::min(std::round(*p), 65535.0));
+  if (auto v = numberAt(c, "volume")) cell.volume = static_cast<int>(std::clamp(std::round(*v), 0.0, 64.0));
   return cell;
 }
 
@@ -466,8 +468,12 @@ std::string writeSong(const Song& s) {
     Json rows = Json::array();
     for (const auto& row : p.rows) {
       Json cells = Json::array();
-      for (const auto& c : row)
-        cells.push_back(Json{{"note", c.note ? Json(*c.note) : Json(nullptr)}, {"instrument", c.instrument}, {"effect", c.effect}});
+      for (const auto& c : row) {
+        Json cj{{"note", c.note ? Json(*c.note) : Json(nullptr)}, {"instrument", c.instrument}, {"effect", c.effect}};
+        if (c.period) cj["period"] = *c.period;
+        if (c.volume) cj["volume"] = *c.volume;
+        cells.push_back(std::move(cj));
+      }
       rows.push_back(cells);
     }
     patterns.push_back(Json{{"id", p.id}, {"name", p.name}, {"rows", rows}});

@@ -187,6 +187,7 @@ TEST(MusicSong, PatternsRowsAndCells) {
   for (int r = 0; r < 100; ++r) rows.push_back(Json::array({cell("C-4", 2, "A47"), cell(nullptr), cell("OFF"), cell("D#3")}));
   rows[1] = Json::array({Json{{"note", "E-5"}}});  // a short row, a cell with only a note
   rows[2] = "junk";
+  rows[3] = Json::array({Json{{"note", "C-3"}, {"period", 430.4}, {"volume", 99}}, Json{{"note", "C-3"}, {"period", 0}, {"volume", "x"}}});
   const Song s = readWith(Json{{"patterns", Json::array({Json{{"id", 3}, {"rows", rows}}, Json{{"name", "Empty"}},
                                                          Json{{"id", 3}, {"name", "Duplicate"}}, Json{{"id", 11}, {"rows", Json::array()}}})}});
   ASSERT_EQ(s.patterns.size(), 3u);
@@ -200,6 +201,11 @@ TEST(MusicSong, PatternsRowsAndCells) {
   EXPECT_EQ(p.rows[1][0], (Cell{"E-5", 1, ""}));
   EXPECT_EQ(p.rows[1][3], Cell{});
   EXPECT_EQ(p.rows[2], Row{});
+  EXPECT_EQ(p.rows[3][0].period, 430);
+  EXPECT_EQ(p.rows[3][0].volume, 64);
+  EXPECT_FALSE(p.rows[3][1].period);
+  EXPECT_FALSE(p.rows[3][1].volume);
+  EXPECT_FALSE(p.rows[0][0].period);
   EXPECT_EQ(s.patterns[1].id, 1);  // its position
   EXPECT_EQ(s.patterns[1].name, "Empty");
   EXPECT_EQ(s.patterns[1].rows.size(), 32u);
@@ -256,6 +262,7 @@ TEST(MusicSong, WriterRoundTripsEverything) {
   s.instruments[3].duty = 0.125;
   s.patterns[0].rows[0] = {Cell{"C-4", 2, "V26"}, Cell{"OFF", 1, ""}, Cell{}, Cell{"A#6", 4, "T24"}};
   s.patterns.push_back(Pattern{7, "Second", std::vector<Row>(64)});
+  s.patterns[1].rows[5][2] = Cell{"E-3", 3, "", 340, 48};
   s.order = {0, 7, 0};
   AmigaSample smp = makeSample(2, "Kick", {1, -2, 3});
   smp.homePeriod = 214.5;

@@ -125,6 +125,10 @@ struct Cell {
   std::optional<std::string> note;  // a note name, "OFF", or nothing
   int instrument = 1;
   std::string effect;  // a three-character tracker effect such as A47, kept as written
+  // Carried from a ProTracker module so a tune tuned off the standard table and a sliced
+  // recording's dynamics survive: the Paula period the module wrote and the channel volume (0–64).
+  std::optional<int> period;
+  std::optional<int> volume;
   bool operator==(const Cell&) const = default;
 };
 using Row = std::array<Cell, kLanes>;
