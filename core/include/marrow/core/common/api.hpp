@@ -35,6 +35,7 @@ std::span<const ApiCall> buildCalls();
 std::span<const ApiCall> languageCalls();
 std::span<const ApiCall> assetCalls();
 std::span<const ApiCall> sidCalls();
+std::span<const ApiCall> musicCalls();
 
 // The next slice of the SID preview render `renderId` (started by the `sidRenderStart` call), as
 // 16-bit stereo frames written into `out` (room for `capacity` frames, two values each): the
