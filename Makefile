@@ -16,7 +16,7 @@ export CCACHE_BASEDIR := $(CURDIR)
 export CCACHE_NOHASHDIR := 1
 E2E_FLAGS ?=
 
-.PHONY: deps build run test test-cpp test-sanitize test-frontend test-e2e bench fuzz clean
+.PHONY: deps build run test test-cpp test-sanitize test-frontend test-e2e test-package package bench fuzz clean
 ASAN := build/asan
 
 deps:
@@ -63,6 +63,17 @@ run: build
 	fi
 	build/marrow-studio
 
+# --- the package -------------------------------------------------------------------------
+# build/marrow-studio_<version>_<arch>.deb, made by CPack from the native build's install rules.
+package: build
+	@rm -rf $(NATIVE)/package
+	@cd $(NATIVE) && cpack -G DEB >/dev/null
+	@deb=$$(ls $(NATIVE)/package/marrow-studio_*.deb) && cp "$$deb" build/ && echo "build/$$(basename "$$deb")"
+
+# Debian's own tools on the package, then the unpacked studio started under Xvfb.
+test-package: package
+	@scripts/check-package build/marrow-studio_$$(sed -n 's/.*kVersion = "\([0-9.]*\)".*/\1/p' backend/app/identity.hpp)_$$(dpkg --print-architecture).deb
+
 # --- tests -------------------------------------------------------------------------------
 test-cpp: build
 	cd $(NATIVE) && ctest --output-on-failure -j2 --timeout 300
@@ -88,6 +99,7 @@ test: build
 	$(MAKE) --no-print-directory test-cpp || status=1; \
 	$(MAKE) --no-print-directory test-frontend || status=1; \
 	$(MAKE) --no-print-directory test-e2e || status=1; \
+	$(MAKE) --no-print-directory test-package || status=1; \
 	$(MAKE) --no-print-directory test-sanitize || status=1; \
 	exit $$status
 

@@ -20,6 +20,8 @@ class Bridge : public QObject {
   Q_OBJECT
   // JSON text: name, version, description, authors, packageName, identifier.
   Q_PROPERTY(QString identity READ identity CONSTANT)
+  // The project manifest named on the command line (an absolute path), or empty.
+  Q_PROPERTY(QString launchProject READ launchProject CONSTANT)
 
  public:
   Bridge(backend::Dispatcher& dispatcher, QWidget* window, QWebEnginePage* page,
@@ -27,6 +29,9 @@ class Bridge : public QObject {
   ~Bridge() override;
 
   QString identity() const;
+  QString launchProject() const { return launchProject_; }
+  // Set once, before the page connects.
+  void setLaunchProject(const QString& path) { launchProject_ = path; }
 
   // Answers through settled(callId, ...) exactly once, also for names outside the table.
   Q_INVOKABLE void invoke(const QString& callId, const QString& command, const QString& argsJson);
@@ -47,8 +52,12 @@ class Bridge : public QObject {
   void settled(const QString& callId, bool ok, const QString& payloadJson);
   // answerJson: null for Cancel, paths, a button label or a prompt's text.
   void dialogSettled(const QString& callId, const QString& answerJson);
+  // Files dragged over the window: phase "enter", "over", "drop" or "leave", the paths as a JSON
+  // array of {"path", "utf8"}, the pointer in physical pixels (see DropRelay).
+  void dragged(const QString& phase, const QString& pathsJson, double x, double y);
 
  private:
+  QString launchProject_;
   struct Mailbox;
   struct PendingDialog {
     QString callId;

@@ -6,6 +6,8 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QFileInfo>
+#include <QIcon>
 #include <QSocketNotifier>
 #include <QWebChannel>
 #include <QWebEnginePage>
@@ -23,6 +25,7 @@
 #include "build/check_shadow.hpp"
 #include "bridge.hpp"
 #include "scheme_handler.hpp"
+#include "drop_relay.hpp"
 #include "shell_window.hpp"
 
 namespace {
@@ -34,6 +37,23 @@ int signalPipe[2] = {-1, -1};
 void onTerminate(int) {
   const char b = 1;
   (void)!::write(signalPipe[1], &b, 1);
+}
+
+// The one command-line argument: a project manifest to open once started. Options (Qt's and
+// Chromium's own, which begin with "-") are not it.
+QString launchProjectArgument(const QStringList& arguments) {
+  for (qsizetype i = 1; i < arguments.size(); ++i) {
+    if (arguments[i].startsWith(QLatin1Char('-'))) continue;
+    return QFileInfo(arguments[i]).absoluteFilePath();
+  }
+  return {};
+}
+
+QIcon applicationIcon() {
+  QIcon icon;
+  for (int size : {16, 32, 48, 64, 128, 256, 512})
+    icon.addFile(QStringLiteral(":/icons/marrow-studio-%1.png").arg(size), QSize(size, size));
+  return icon;
 }
 
 bool hasDisplay() {
@@ -68,7 +88,8 @@ int run(int argc, char** argv) {
   QApplication app(argc, argv);
   QApplication::setApplicationName(QString::fromUtf8(backend::identity::kProductName.data()));
   QApplication::setApplicationVersion(QString::fromUtf8(backend::identity::kVersion.data()));
-  QApplication::setDesktopFileName(QString::fromUtf8(backend::identity::kApplicationId.data()));
+  QApplication::setDesktopFileName(QString::fromUtf8(backend::identity::kDesktopFileName.data()));
+  QApplication::setWindowIcon(applicationIcon());
 
   backend::AppState state;
   const backend::CommandTable table = backend::buildCommandTable(state);
@@ -86,6 +107,9 @@ int run(int argc, char** argv) {
   page->scripts().insert(channelScript());
   auto* channel = new QWebChannel(page);
   auto* bridge = new shell::Bridge(dispatcher, window.get(), page, channel);
+  auto* drops = new shell::DropRelay(window.get(), bridge);
+  QObject::connect(drops, &shell::DropRelay::dragged, bridge, &shell::Bridge::dragged);
+  bridge->setLaunchProject(launchProjectArgument(QCoreApplication::arguments()));
   channel->registerObject(QStringLiteral("marrow"), bridge);
   page->setWebChannel(channel);
   bridge->setThemeColour(QStringLiteral("#151511"));

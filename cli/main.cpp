@@ -36,7 +36,8 @@ std::string indented(const std::string& text) {
 void printHelp(const std::vector<Command>& commands) {
   std::cout << "Usage: marrow-assets <command> ...\n\nCommands:\n";
   for (const auto& c : commands) std::cout << "  " << joined(c.words) << " " << c.usage << "\n" << indented(c.help) << "\n";
-  std::cout << "  --help\n      Show this help. <command> --help shows that command's usage.\n";
+  std::cout << "  --help\n      Show this help. <command> --help shows that command's usage.\n"
+               "  --version\n      Show the version.\n";
 }
 
 bool isHelp(const std::string& s) { return s == "--help" || s == "-h" || s == "help"; }
@@ -63,6 +64,10 @@ Args parse(const std::vector<std::string>& argv, std::size_t from, const std::ve
 int main(int argc, char** argv) {
   const std::vector<std::string> args(argv + 1, argv + argc);
   const auto commands = allCommands();
+  if (!args.empty() && args[0] == "--version") {
+    std::cout << "marrow-assets " << MARROW_VERSION << "\n";
+    return 0;
+  }
   if (args.empty() || isHelp(args[0])) {
     printHelp(commands);
     return args.empty() ? 2 : 0;

@@ -1,6 +1,7 @@
 // Starts the real desktop app on a private display with its configuration and storage folders
 // isolated, and connects to its web view over the DevTools protocol.
 import { spawn } from 'node:child_process';
+import { mkdirSync, writeFileSync } from 'node:fs';
 import { createServer } from 'node:net';
 import { dirname, join, resolve } from 'node:path';
 import { setTimeout as sleep } from 'node:timers/promises';
@@ -45,11 +46,12 @@ function freePort() {
  * Launches the studio. `home` defaults to a new empty folder; pass the same one again to see
  * what a restart remembers. A first start opens the first-run wizard over the window; unless
  * `firstRun` is set, it is answered with "Not now" (nothing is searched for) so tests about
- * other things start at the bare window.
+ * other things start at the bare window. `executable` and `args` start another build of the
+ * studio (the unpacked package) or pass it its command-line argument.
  */
-export async function launchStudio({ display, home = makeHome(), env = {}, firstRun = false }) {
+export async function launchStudio({ display, home = makeHome(), env = {}, firstRun = false, executable = studioExecutable, args = [] }) {
   const port = await freePort();
-  const proc = spawn(studioExecutable, [], {
+  const proc = spawn(executable, args, {
     env: { ...isolatedEnv(home, display), QTWEBENGINE_REMOTE_DEBUGGING: `127.0.0.1:${port}`, ...env },
     stdio: ['ignore', 'pipe', 'pipe'],
   });
@@ -109,4 +111,14 @@ export async function launchStudio({ display, home = makeHome(), env = {}, first
       return result;
     },
   };
+}
+
+/** A small C64 project on disk whose main source prints its name; answers the manifest's path. */
+export function writeProject(folder, name) {
+  mkdirSync(join(folder, 'src'), { recursive: true });
+  const manifest = join(folder, `${name}.marrow`);
+  const assets = { sprites: [], charsets: [], tilemaps: [], shapes: [], sounds: [], music: [] };
+  writeFileSync(manifest, JSON.stringify({ format: 'marrow-project', version: 1, name, target: 'c64', targets: ['c64'], main: 'src/main.mbs', assets }));
+  writeFileSync(join(folder, 'src/main.mbs'), `PROC MAIN\n    PRINT "${name}"\nENDPROC\n`);
+  return manifest;
 }

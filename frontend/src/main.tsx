@@ -14,6 +14,7 @@ import { applyAppearance } from './settings/appearance';
 import './shell/theme.css';
 import './shell/app.css';
 import './shell/layout.css';
+import { installDrops } from './shell/drops';
 
 declare global {
   interface Window {
@@ -38,7 +39,9 @@ async function start() {
   // A project read within RESTORE_WAIT_MS is there for the first render, so the editor starts on
   // its source instead of drawing an empty editor first; a bigger one is not waited for with an
   // empty window.
-  const restoring = studio.project.restoreLastProject();
+  const restoring = platform.launchProject
+    ? studio.project.openLaunchProject(platform.launchProject)
+    : studio.project.restoreLastProject();
   await Promise.race([restoring, new Promise((resolve) => setTimeout(resolve, RESTORE_WAIT_MS))]);
 
   createRoot(document.getElementById('root')!).render(
@@ -51,6 +54,7 @@ async function start() {
 
   performance.mark('marrow.startup.rendered');
   studio.watchers.start();
+  installDrops(studio);
   await studio.prefs.start();
   performance.mark('marrow.startup.settings');
   await restoring;

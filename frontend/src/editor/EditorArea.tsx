@@ -1,5 +1,6 @@
 import { useEffect, useRef, useState, type ReactNode } from 'react';
 import { useStudio } from '../shell/context';
+import { EditorDropOverlay } from '../shell/DropOverlay';
 import { EmptyEditor } from '../shell/StartCard';
 import { useStore } from '../shell/store';
 
@@ -15,6 +16,7 @@ export function EditorArea({ help }: { help?: ReactNode }) {
       <div className="editor-body">
         <EditorPane />
         {helpShown && help && <div className="editor-cover">{help}</div>}
+        <EditorDropOverlay />
         {!hasDocuments && !helpShown && (
           <div className="editor-cover">
             <EmptyEditor />

@@ -157,6 +157,16 @@ export class Documents {
     report('success', `Created ${path}`);
   }
 
+  /** Names a document that has no file yet; its id follows the name. */
+  renameUnsaved(id: string, name: string): void {
+    let next = `untitled:${name}`;
+    for (let n = 2; this.byId(next) && next !== id; n++) next = `untitled:${name} (${n})`;
+    this.ctx.store.set((s) => ({
+      documents: s.documents.map((d) => (d.id === id ? { ...d, id: next, name } : d)),
+      activeDocumentId: s.activeDocumentId === id ? next : s.activeDocumentId,
+    }));
+  }
+
   /** A document with no file yet, holding `content` as unsaved text. */
   addUnsaved(name: string, content: string): void {
     let id = `untitled:${name}`;
@@ -167,7 +177,7 @@ export class Documents {
   }
 
   /** Opens text files as documents; answers the documents now holding them. */
-  async openTextFiles(paths: string[]): Promise<SourceDocument[]> {
+  async openTextFiles(paths: string[], options: { quiet?: boolean } = {}): Promise<SourceDocument[]> {
     const { rules, files, report } = this.ctx;
     const textPaths = paths.filter((p) => rules.isTextFile(p));
     if (textPaths.length === 0) {
@@ -211,7 +221,7 @@ export class Documents {
     this.activate(opened[opened.length - 1].id);
     const kept = rules.unsavedNotLoadedMessage(keptEdits);
     if (kept) report('info', kept);
-    report('success', opened.length === 1 ? `Opened ${opened[0].path}` : `Opened ${opened.length} text files.`);
+    if (!options.quiet) report('success', opened.length === 1 ? `Opened ${opened[0].path}` : `Opened ${opened.length} text files.`);
     return opened;
   }
 
@@ -220,6 +230,22 @@ export class Documents {
   }
 
   /** Removes documents; the one at the old active position (or the last) becomes active. */
+  /**
+   * A file the studio moved: its open document takes the new path, id, name and relative path,
+   * and stays active when it was.
+   */
+  moved(from: string, to: string): void {
+    const doc = this.list.find((d) => d.path === from);
+    if (!doc) return;
+    const at = this.fromDisk(to, doc.savedContent);
+    const next: SourceDocument = { ...at, content: doc.content };
+    this.ctx.store.set((s) => ({
+      documents: s.documents.map((d) => (d.id === doc.id ? next : d)),
+      activeDocumentId: s.activeDocumentId === doc.id ? next.id : s.activeDocumentId,
+    }));
+    if (next.id !== doc.id) this.onRenamed?.(doc.id, next.id, next);
+  }
+
   /** Drops a document whose file is gone, without asking; the first remaining one takes over. */
   forget(id: string): void {
     this.ctx.store.set((s) => {

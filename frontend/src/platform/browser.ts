@@ -10,6 +10,7 @@ export function createBrowserPlatform(): Platform {
   return {
     kind: 'browser',
     identity: null,
+    launchProject: null,
     invoke<T>(): Promise<T> {
       return Promise.reject(PREVIEW_UNAVAILABLE);
     },
@@ -23,6 +24,8 @@ export function createBrowserPlatform(): Platform {
       // Without the shell's page zoom, the nearest one factor for the whole page is CSS zoom.
       document.documentElement.style.setProperty('zoom', factor === 1 ? '' : String(factor));
     },
+    // The preview's drops arrive as the page's own drop events, without paths.
+    onDrag: () => {},
     openFile: () => Promise.resolve(null),
     openFolder: () => Promise.resolve(null),
     saveFile: () => Promise.resolve(null),

@@ -1,4 +1,4 @@
-import { isExternalUrl, type AppIdentity, type Platform } from './types';
+import { isExternalUrl, type AppIdentity, type DraggedPath, type Platform } from './types';
 
 /** The native dialogs the shell shows, by the name it knows them by. */
 export type DialogKind = 'openFile' | 'openFolder' | 'saveFile' | 'message' | 'ask' | 'prompt';
@@ -6,6 +6,8 @@ export type DialogKind = 'openFile' | 'openFolder' | 'saveFile' | 'message' | 'a
 /** What Qt's web channel hands over as the `marrow` object. */
 export interface ShellObject {
   identity: string;
+  /** The project manifest named on the command line, or "" (older shells: absent). */
+  launchProject?: string;
   invoke(callId: string, command: string, argsJson: string): void;
   setThemeColour(colour: string): void;
   /** Opens an http, https or mailto address in the system browser; the shell refuses others. */
@@ -16,6 +18,8 @@ export interface ShellObject {
   /** Shows a native dialog; its answer comes back through dialogSettled(callId, answerJson). */
   showDialog(callId: string, kind: DialogKind, optionsJson: string): void;
   dialogSettled: { connect(handler: (callId: string, answerJson: string) => void): void };
+  /** Files dragged over the window (older shells: absent). */
+  dragged?: { connect(handler: (phase: string, pathsJson: string, x: number, y: number) => void): void };
 }
 
 interface Pending {
@@ -78,6 +82,7 @@ export function createDesktopPlatform(shell: ShellObject): Platform {
   return {
     kind: 'desktop',
     identity,
+    launchProject: shell.launchProject ? shell.launchProject : null,
     invoke<T>(command: string, args: Record<string, unknown> = {}): Promise<T> {
       const callId = String(nextId++);
       return new Promise<T>((resolve, reject) => {
@@ -93,6 +98,19 @@ export function createDesktopPlatform(shell: ShellObject): Platform {
     },
     setZoom(factor: number) {
       shell.setZoomFactor(factor);
+    },
+    onDrag(handler) {
+      shell.dragged?.connect((phase, pathsJson, x, y) => {
+        let paths: DraggedPath[] = [];
+        try {
+          const list = JSON.parse(pathsJson) as unknown;
+          if (Array.isArray(list))
+            paths = list.filter((p): p is DraggedPath => p && typeof p.path === 'string' && typeof p.utf8 === 'boolean');
+        } catch {
+          paths = [];
+        }
+        if (phase === 'enter' || phase === 'over' || phase === 'drop' || phase === 'leave') handler({ phase, paths, x, y });
+      });
     },
     async openFile(options) {
       const answer = await dialog('openFile', options);

@@ -51,10 +51,25 @@ export interface PromptDialogOptions {
  * The one seam to the outside world. Everything else in the front end asks this object, never
  * the environment, whether it runs in the desktop app or the browser preview.
  */
+/** One file of a drag; `utf8` is false for a path whose bytes are not UTF-8 (no command can name it). */
+export interface DraggedPath {
+  path: string;
+  utf8: boolean;
+}
+
+export interface ShellDrag {
+  phase: 'enter' | 'over' | 'drop' | 'leave';
+  paths: DraggedPath[];
+  x: number;
+  y: number;
+}
+
 export interface Platform {
   readonly kind: PlatformKind;
   /** The shell's identity; null in the browser preview, where there is no shell. */
   readonly identity: AppIdentity | null;
+  /** The project manifest the studio was started with (its one command-line argument), or null. */
+  readonly launchProject: string | null;
   /**
    * Calls a back-end command. Resolves with its JSON result or rejects with its one error
    * string. In the browser preview every call rejects: callers skip or simulate instead.
@@ -69,6 +84,11 @@ export interface Platform {
   openExternal(url: string): void;
   /** Scales the whole page by one factor, as the interface scale asks. */
   setZoom(factor: number): void;
+  /**
+   * Files dragged over the window, with their paths (desktop only: the page alone never learns
+   * a dropped file's path). The pointer is in physical pixels of the page.
+   */
+  onDrag(handler: (drag: ShellDrag) => void): void;
 
   // Native dialogs. Each answers null for Cancel (or when the platform has no such dialog).
   /** The chosen files; an array even for one. */

@@ -286,6 +286,20 @@ export class ProjectModel {
     if (!(await this.openProject(path, true))) this.forgetRecent(path);
   }
 
+  /**
+   * Opens the project the studio was started with (a file manager's "open with"). One that cannot
+   * be opened is reported with the manifest's own message, and the studio starts as it would
+   * have without it.
+   */
+  async openLaunchProject(path: string): Promise<void> {
+    if (!path.toLowerCase().endsWith('.marrow')) {
+      this.ctx.report('error', `Could not open project: ${path} is not a .marrow project file.`);
+      await this.restoreLastProject();
+      return;
+    }
+    if (!(await this.openProject(path, true))) await this.restoreLastProject();
+  }
+
   async restoreLastProject(): Promise<void> {
     const path = readKey(StorageKeys.lastProject);
     if (!path || this.ctx.platform.kind !== 'desktop') return;
@@ -420,6 +434,18 @@ export class ProjectModel {
       report('error', `Could not update the project manifest: ${reason(error)}`);
     }
     if (after.message) report('info', after.message);
+  }
+
+  /** Lists the project's files again after the studio itself added or moved some. */
+  async refreshFiles(): Promise<void> {
+    const manifestPath = this.state.manifestPath;
+    if (!manifestPath) return;
+    try {
+      const files = await this.ctx.files.list(manifestPath);
+      if (this.state.manifestPath === manifestPath) this.ctx.store.set((s) => ({ project: { ...s.project, files } }));
+    } catch {
+      // The watcher lists the project again on its next poll.
+    }
   }
 
   async addAssetPath(list: AssetListName, relativePath: string): Promise<void> {

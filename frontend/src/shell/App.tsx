@@ -24,6 +24,7 @@ import { useStore } from './store';
 import { TargetMenu } from './target/TargetMenu';
 import { ThemeSwitch } from './ThemeSwitch';
 import { WorkshopHost } from './workshops';
+import { WindowDropOverlay } from './DropOverlay';
 
 export const SIDEBAR = { initial: 228, min: 176, max: 420 };
 export const BOTTOM = { initial: 190, min: 90, max: 420, collapsed: 41 };
@@ -116,6 +117,7 @@ export function App() {
       <SettingsDialog />
       <FirstRunWizard />
       <AboutDialog />
+      <WindowDropOverlay />
     </div>
   );
 }

@@ -1,5 +1,6 @@
 import { openFind } from '../editor/EditorArea';
 import { PROJECT_FILTERS } from '../project/model';
+import { importFiles, openAssetFile, opensAsAsset } from '../project/importer';
 import type { Studio } from './context';
 
 /** File → Open file…: a project opens as a project, anything else as documents. */
@@ -16,7 +17,27 @@ export async function openFileCommand(studio: Studio): Promise<void> {
     await project.openWithGuard(manifest);
     return;
   }
-  await documents.openTextFiles(chosen);
+  const assets = chosen.filter((p) => opensAsAsset(studio, p));
+  for (const asset of assets) await openAssetFile(studio, asset);
+  const texts = chosen.filter((p) => !assets.includes(p));
+  if (texts.length || !assets.length) await documents.openTextFiles(texts);
+}
+
+/** File → Import into project…: the chosen file is copied into the project (a manifest too). */
+export async function importFileCommand(studio: Studio): Promise<void> {
+  const { platform, report, dialogs, store, rules } = studio;
+  const manifestPath = store.get().project.manifestPath;
+  if (!manifestPath) {
+    report('info', 'Create or open a project before importing a file.');
+    return;
+  }
+  if (platform.kind !== 'desktop') {
+    report('info', 'Import is available in the installed desktop application.');
+    return;
+  }
+  const chosen = await dialogs.openFile('importFile', rules.projectFolder(manifestPath), { title: 'Import into project' });
+  if (!chosen?.length) return;
+  await importFiles(studio, chosen.slice(0, 1));
 }
 
 const isMac = typeof navigator !== 'undefined' && /Mac/.test(navigator.platform);

@@ -1,5 +1,6 @@
 import { openFind } from '../editor/EditorArea';
-import { openFileCommand } from './commands';
+import { AMIGA_OFF } from './amiga';
+import { importFileCommand, openFileCommand } from './commands';
 import { GUIDES } from '../help/guides';
 import { useStudio } from './context';
 import type { MenuEntry, MenuSpec } from './Menu';
@@ -19,8 +20,6 @@ interface ToolsMenuAnswer {
   greyedNote: boolean;
 }
 
-const AMIGA_OFF = (workshop: string) =>
-  `${workshop} is switched off for the Amiga while it is still being built. Turn on "Amiga editors" in Tools - Settings - Toolchain to use it. Building and running an Amiga game is unaffected.`;
 
 /** The menu bar's menus, rebuilt from the window's state. */
 export function useMenus(): MenuSpec[] {
@@ -81,7 +80,7 @@ export function useMenus(): MenuSpec[] {
       items: [
         { label: 'New file', shortcut: '⌘N', action: () => void documents.newFile() },
         { label: 'Open file…', shortcut: '⌘O', action: () => void openFileCommand(studio) },
-        { label: 'Import into project…', action: () => report('info', 'Import comes with a later version of Marrow Studio; copy files into the project folder meanwhile.') },
+        { label: 'Import into project…', action: () => void importFileCommand(studio) },
         { label: 'Save', shortcut: '⌘S', action: () => void documents.saveActiveDocument() },
         { label: 'Close tab', shortcut: '⌘W', action: () => activeId && void documents.closeDocument(activeId) },
       ],

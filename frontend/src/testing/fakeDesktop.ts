@@ -1,4 +1,4 @@
-import type { Platform } from '../platform';
+import type { Platform, ShellDrag } from '../platform';
 
 /**
  * A desktop platform over an in-memory disk, for testing the operations without the shell. It
@@ -16,6 +16,8 @@ export class FakeDesktop {
   /** Answers for commands by name, before the disk's own: a value, or throw to fail. */
   readonly handlers = new Map<string, (args: Record<string, unknown>) => unknown>();
   zoom = 1;
+  /** The handlers given to onDrag, so a test can drag files over the window. */
+  readonly dragHandlers: ((drag: ShellDrag) => void)[] = [];
   private clock = 1;
   root = '/home/u/Documents/Programming';
 
@@ -46,6 +48,7 @@ export class FakeDesktop {
   readonly platform: Platform = {
     kind: 'desktop',
     identity: { name: 'MarrowStudio', version: '0.4.0', description: 'test' },
+    launchProject: null,
     invoke: async <T,>(command: string, args: Record<string, unknown> = {}): Promise<T> => {
       this.calls.push({ command, args });
       await Promise.resolve();
@@ -82,6 +85,9 @@ export class FakeDesktop {
     },
     setZoom: (factor: number) => {
       this.zoom = factor;
+    },
+    onDrag: (handler) => {
+      this.dragHandlers.push(handler);
     },
     openFile: async (o) => {
       const a = await this.dialog('openFile', o);

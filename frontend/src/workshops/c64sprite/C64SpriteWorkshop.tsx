@@ -3,6 +3,7 @@ import { reason } from '../../editor/context';
 import { Modal } from '../../shell/Modal';
 import { useStudio } from '../../shell/context';
 import { readKey, writeKey } from '../../shell/storage';
+import { isImagePath, useDropZone } from '../../shell/drops';
 import { imageToSpriteFrame } from '../common/images';
 import type { WorkshopOperations } from '../common/operations';
 import { WorkshopToolbar } from '../common/WorkshopToolbar';
@@ -72,6 +73,8 @@ export function C64SpriteWorkshop() {
   const maxFrames = useMemo(() => rules.maxFrames(), [rules]);
   const [editor, setEditor] = useState<SpriteEditor>(() => startEditor(rules.newProject()));
   const [currentPath, setCurrentPath] = useState<string | null>(null);
+  // A rename in the Explorer moves the file this workshop holds.
+  useEffect(() => ops.onAssetMoved((from, to) => setCurrentPath((p) => (p === from ? to : p))), [ops]);
   const [panelWidth, setPanelWidth] = useState(220);
   const [cursor, setCursor] = useState({ row: 0, col: 0 });
   const [newOpen, setNewOpen] = useState(false);
@@ -319,6 +322,9 @@ export function C64SpriteWorkshop() {
       filters: [{ name: 'Images', extensions: ['png', 'gif', 'jpg', 'jpeg', 'bmp', 'webp'] }],
     });
     if (!paths?.length) return;
+    await importImagePaths(paths);
+  };
+  const importImagePaths = async (paths: string[]) => {
     const refused = importRefusal(paths.length, maxFrames);
     if (refused) return status(refused);
     try {
@@ -335,6 +341,9 @@ export function C64SpriteWorkshop() {
   };
   const convertImage = (data: Uint8Array | Blob, mode: SpriteMode): Promise<Frame> =>
     imageToSpriteFrame(data, mode === 'multicolor', (image) => rules.imageToFrame(image.rgba, image.width, image.height, mode));
+  // In the desktop app the shell hands dropped files over with their paths.
+  const sectionRef = useRef<HTMLElement>(null);
+  useDropZone(sectionRef, { accepts: (paths) => paths.some(isImagePath), drop: (paths) => importImagePaths(paths.filter(isImagePath)) });
   const onDrop = async (e: React.DragEvent) => {
     // Pictures dropped on the workshop are its own; the window's drop handling opens files.
     e.preventDefault();
@@ -400,7 +409,7 @@ export function C64SpriteWorkshop() {
   const label = currentPath ? ops.fileName(currentPath) : 'sprite (not saved)';
 
   return (
-    <section className="workshop sprite-workshop" aria-label="C64 Sprite Workshop" onDragOver={(e) => e.preventDefault()} onDrop={(e) => void onDrop(e)}>
+    <section ref={sectionRef} className="workshop sprite-workshop" aria-label="C64 Sprite Workshop" onDragOver={(e) => e.preventDefault()} onDrop={(e) => void onDrop(e)}>
       <WorkshopToolbar title="C64 Sprite Workshop" subtitle={label} actions={actions} onBack={() => ops.closeWorkshop()} />
       <div className="workshop-body">
         <div className="workshop-panel" style={{ width: panelWidth }}>

@@ -73,6 +73,14 @@ export interface AssetToOpen {
   text: string;
 }
 
+/** A file dropped or imported for the Music Workshop: its bytes, or the read's failure. */
+export interface MusicDrop {
+  request: number;
+  name: string;
+  bytes: Uint8Array;
+  error: string | null;
+}
+
 /**
  * The operations the main window hands every workshop: write a generated include through the
  * overwrite guard, list existing includes of a kind, save and create assets with the
@@ -82,6 +90,9 @@ export class WorkshopOperations {
   readonly rules: AssetRules;
   /** Set by openWorkshop for the workshop that mounts next. */
   pendingAsset: AssetToOpen | null = null;
+  /** A module or sample handed to the Music Workshop by an import or a drop; its number counts up. */
+  pendingMusicDrop: MusicDrop | null = null;
+  private musicDrops = 0;
   private sessions = 0;
 
   constructor(
@@ -301,6 +312,22 @@ export class WorkshopOperations {
   openWorkshop(kind: string, machine: string | null, asset: AssetToOpen | null = null): void {
     this.pendingAsset = asset;
     this.ctx.store.set({ workshop: { kind, machine, session: ++this.sessions }, helpShown: false });
+  }
+
+  private moveListeners = new Set<(from: string, to: string) => void>();
+  /** Tells the workshop on screen that the asset file it holds was renamed. */
+  onAssetMoved(listener: (from: string, to: string) => void): () => void {
+    this.moveListeners.add(listener);
+    return () => this.moveListeners.delete(listener);
+  }
+  assetMoved(from: string, to: string): void {
+    if (this.pendingAsset?.path === from) this.pendingAsset = { ...this.pendingAsset, path: to };
+    for (const listener of this.moveListeners) listener(from, to);
+  }
+
+  /** Hands the Music Workshop a module or sample to read; it takes it when it next opens. */
+  handMusicDrop(drop: Omit<MusicDrop, 'request'>): void {
+    this.pendingMusicDrop = { request: ++this.musicDrops, ...drop };
   }
 
   /** Back to code: the editor section returns. */

@@ -36,6 +36,7 @@ std::span<const ApiCall> languageCalls();
 std::span<const ApiCall> assetCalls();
 std::span<const ApiCall> sidCalls();
 std::span<const ApiCall> musicCalls();
+std::span<const ApiCall> importCalls();
 
 // The next slice of the SID preview render `renderId` (started by the `sidRenderStart` call), as
 // 16-bit stereo frames written into `out` (room for `capacity` frames, two values each): the
