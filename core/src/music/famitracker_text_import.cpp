@@ -2,6 +2,7 @@
 // instruments and the tracks with their orders, patterns and rows.
 #include <algorithm>
 #include <cctype>
+#include <charconv>
 #include <sstream>
 
 #include "famitracker_song.hpp"
@@ -31,27 +32,27 @@ std::string quoted(std::string_view line) {
   return out;
 }
 
-std::vector<std::string> words(std::string_view s) {
-  std::vector<std::string> out;
-  std::string w;
-  for (char c : s) {
-    if (std::isspace(static_cast<unsigned char>(c))) {
-      if (!w.empty()) out.push_back(std::move(w)), w.clear();
-    } else {
-      w += c;
-    }
+bool blank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f'; }
+
+// Views into the line: a text export is mostly rows, and copying every token costs more than
+// reading it.
+std::vector<std::string_view> words(std::string_view s) {
+  std::vector<std::string_view> out;
+  std::size_t i = 0;
+  while (i < s.size()) {
+    while (i < s.size() && blank(s[i])) ++i;
+    const std::size_t start = i;
+    while (i < s.size() && !blank(s[i])) ++i;
+    if (i > start) out.push_back(s.substr(start, i - start));
   }
-  if (!w.empty()) out.push_back(std::move(w));
   return out;
 }
 
-bool toInt(const std::string& s, int& v, int base = 10) {
+bool toInt(std::string_view s, int& v, int base = 10) {
   if (s.empty() || s.size() > 9) return false;
-  char* end = nullptr;
-  long n = std::strtol(s.c_str(), &end, base);
-  if (*end) return false;
-  v = static_cast<int>(n);
-  return true;
+  if (s.front() == '+') s.remove_prefix(1);
+  const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v, base);
+  return ec == std::errc() && end == s.data() + s.size();
 }
 
 int hexDigit(char c) {
@@ -61,10 +62,10 @@ int hexDigit(char c) {
   return -1;
 }
 
-famitracker::Cell readCell(const std::vector<std::string>& w) {
+famitracker::Cell readCell(const std::vector<std::string_view>& w, std::size_t from, std::size_t to) {
   famitracker::Cell c;
-  if (w.empty()) return c;
-  const std::string& n = w[0];
+  if (from >= to) return c;
+  const std::string_view n = w[from];
   if (n == "---") c.note = 14;
   else if (n == "===") c.note = 13;
   else if (n.size() == 3 && n[1] == '-' && n[2] == '#' && hexDigit(n[0]) >= 0) {
@@ -75,13 +76,13 @@ famitracker::Cell readCell(const std::vector<std::string>& w) {
   } else if (n.size() == 3 && n[2] >= '0' && n[2] <= '9') {
     static const char* names[12] = {"C-", "C#", "D-", "D#", "E-", "F-", "F#", "G-", "G#", "A-", "A#", "B-"};
     for (int i = 0; i < 12; ++i)
-      if (n.compare(0, 2, names[i]) == 0) c.note = i + 1, c.octave = n[2] - '0';
+      if (n.substr(0, 2) == names[i]) c.note = i + 1, c.octave = n[2] - '0';
   }
   int v;
-  if (w.size() > 1 && toInt(w[1], v, 16)) c.instrument = v;
-  if (w.size() > 2 && w[2].size() == 1 && hexDigit(w[2][0]) >= 0) c.volume = hexDigit(w[2][0]);
-  for (std::size_t i = 3; i < w.size(); ++i) {
-    const std::string& e = w[i];
+  if (to - from > 1 && toInt(w[from + 1], v, 16)) c.instrument = v;
+  if (to - from > 2 && w[from + 2].size() == 1 && hexDigit(w[from + 2][0]) >= 0) c.volume = hexDigit(w[from + 2][0]);
+  for (std::size_t i = from + 3; i < to; ++i) {
+    const std::string_view e = w[i];
     if (e.size() == 3 && e != "..." && hexDigit(e[1]) >= 0 && hexDigit(e[2]) >= 0)
       c.effects.emplace_back(static_cast<char>(std::toupper(static_cast<unsigned char>(e[0]))), hexDigit(e[1]) * 16 + hexDigit(e[2]));
   }
@@ -105,8 +106,10 @@ ImportResult importFamiTrackerText(std::string_view text, std::string_view stem)
     std::string_view line = trim(text.substr(at, end - at));
     at = end + 1;
     if (line.empty() || line[0] == '#') continue;
-    const std::vector<std::string> w = words(line);
-    const std::string& key = w[0];
+    // Sample data is most of a file with DPCM samples, and nothing here uses it.
+    if (line.substr(0, 6) == "DPCM :") continue;
+    const std::vector<std::string_view> w = words(line);
+    const std::string_view key = w[0];
     int a = 0, b = 0, c = 0;
     if (key == "TITLE") {
       m.title = quoted(line);
@@ -118,7 +121,7 @@ ImportResult importFamiTrackerText(std::string_view text, std::string_view stem)
       Macro macro;
       const auto colon = line.find(':');
       if (colon != std::string_view::npos)
-        for (const auto& v : words(line.substr(colon + 1)))
+        for (const auto v : words(line.substr(colon + 1)))
           if (toInt(v, c) && macro.values.size() < 256) macro.values.push_back(c);
       m.macros[{a, b}] = std::move(macro);
     } else if (key == "INST2A03" && w.size() > 6 && toInt(w[1], a)) {
@@ -127,7 +130,7 @@ ImportResult importFamiTrackerText(std::string_view text, std::string_view stem)
         if (!toInt(w[static_cast<std::size_t>(i + 2)], in.macros[static_cast<std::size_t>(i)])) in.macros[static_cast<std::size_t>(i)] = -1;
       in.name = quoted(line);
       if (m.instruments.size() < 256) m.instruments[a] = in;
-    } else if (key.rfind("INST", 0) == 0 && key != "INST2A03") {
+    } else if (key.substr(0, 4) == "INST" && key != "INST2A03") {
       m.expansionInstruments = true;
     } else if (key == "KEYDPCM" && w.size() > 1 && toInt(w[1], a)) {
       m.instruments[a].usesDpcm = true;
@@ -145,7 +148,7 @@ ImportResult importFamiTrackerText(std::string_view text, std::string_view stem)
       const auto colon = line.find(':');
       if (colon == std::string_view::npos) continue;
       std::vector<int> frame;
-      for (const auto& v : words(line.substr(colon + 1)))
+      for (const auto v : words(line.substr(colon + 1)))
         if (toInt(v, a, 16) && a >= 0) frame.push_back(a);
       if (!frame.empty() && track->frames.size() < 256) track->frames.push_back(std::move(frame));
     } else if (key == "PATTERN" && track && w.size() > 1 && toInt(w[1], a, 16)) {
@@ -153,17 +156,14 @@ ImportResult importFamiTrackerText(std::string_view text, std::string_view stem)
     } else if (key == "ROW" && track && pattern >= 0 && w.size() > 1 && toInt(w[1], a, 16)) {
       if (a < 0 || a >= 256) continue;
       // Channels are separated by " : ".
-      std::vector<std::vector<std::string>> channels;
-      std::vector<std::string> part;
-      for (std::size_t i = 3; i < w.size(); ++i) {
-        if (w[i] == ":") channels.push_back(std::move(part)), part.clear();
-        else part.push_back(w[i]);
-      }
-      channels.push_back(std::move(part));
-      for (std::size_t ch = 0; ch < channels.size() && ch < 32; ++ch) {
-        famitracker::Cell cell = readCell(channels[ch]);
+      std::size_t from = 3;
+      for (int ch = 0; from <= w.size() && ch < 32; ++ch) {
+        std::size_t to = from;
+        while (to < w.size() && w[to] != ":") ++to;
+        famitracker::Cell cell = readCell(w, from, to);
+        from = to + 1;
         if (cell.note || cell.instrument >= 0 || cell.volume >= 0 || !cell.effects.empty())
-          track->patterns[{static_cast<int>(ch), pattern}][a] = std::move(cell);
+          track->patterns[{ch, pattern}][a] = std::move(cell);
       }
       anyRows = true;
     }
