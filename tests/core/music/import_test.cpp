@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -737,4 +738,24 @@ TEST(MusicImport, TheFileNameChoosesTheImporter) {
             "This is not a file the Music Workshop imports. Open a MIDI file (.mid), a FamiTracker text export (.txt) or module (.ftm), or a "
             "ProTracker module (.mod).");
   EXPECT_EQ(importSongFile("HISCREEN.MOD", readFile(kMusic / "mod/circuslinux/hiscreen.mod")).song.amigaSamples.size(), 1u);
+}
+
+TEST(MusicSampleImport, FloatWavAndDeltaCompressed8svxDecode) {
+  std::vector<std::uint8_t> floats;
+  for (float v : {0.5f, -0.25f, 0.0f}) {
+    std::uint8_t b[4];
+    std::memcpy(b, &v, 4);
+    floats.insert(floats.end(), b, b + 4);
+  }
+  const SampleImport f = importSampleInstrument(blankSong(), "f.wav", wav(3, 1, 8000, 32, floats), true);
+  EXPECT_EQ(sampleBytes(f.song.amigaSamples[0]), (std::vector<std::int8_t>{127, -64, 0}));
+
+  // Fibonacci-delta: a pad byte, the start value 0, then deltas +1, +21, -21, -1.
+  std::vector<std::uint8_t> svx = iff("8SVX", true, false);
+  svx[12 + 8 + 15] = 1;  // VHDR compression
+  putText(svx, "BODY");
+  put32be(svx, 4);
+  svx.insert(svx.end(), {0, 0, 0x9F, 0x17});
+  const SampleImport d = importSampleInstrument(blankSong(), "d.8svx", svx, true);
+  EXPECT_EQ(sampleBytes(d.song.amigaSamples[0]), (std::vector<std::int8_t>{6, 127, 6, 0}));
 }
