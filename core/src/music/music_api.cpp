@@ -2,6 +2,7 @@
 #include "marrow/core/common/api.hpp"
 #include "marrow/core/music/import.hpp"
 #include "marrow/core/music/song.hpp"
+#include "marrow/core/music/song_json.hpp"
 
 namespace marrow::core {
 namespace {
@@ -9,12 +10,12 @@ namespace {
 using namespace music;
 
 // The song as the file holds it, so the screen sees exactly what would be saved.
-Json songJson(const Song& s) { return Json::parse(writeSong(s)); }
+Json songJson(const Song& s) { return songToJson(s); }
 
 Song songOf(const Args& a) {
   const Json* v = a.find("song");
   if (!v || !v->is_object()) a.fail("song", "is not a song");
-  return readSong(v->dump());
+  return songFromJson(*v);
 }
 
 Json envelopeJson(const Envelope& e) { return Json{{"levels", e.levels}, {"rates", e.rates}, {"sustain", e.sustain}}; }

@@ -2,6 +2,7 @@
 // anything else falls back to its default, so a hand-edited or older file still opens; only a
 // file that does not say what it is gets refused.
 #include "marrow/core/music/song.hpp"
+#include "marrow/core/music/song_json.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -369,9 +370,14 @@ Song blankSong() {
 }
 
 Song readSong(std::string_view text) {
-  const SongError invalid("Invalid Music Workshop project file.");
   const Json j = Json::parse(text.begin(), text.end(), nullptr, false);
-  if (j.is_discarded() || !j.is_object()) throw invalid;
+  if (j.is_discarded()) throw SongError("Invalid Music Workshop project file.");
+  return songFromJson(j);
+}
+
+Song songFromJson(const Json& j) {
+  const SongError invalid("Invalid Music Workshop project file.");
+  if (!j.is_object()) throw invalid;
   const Json* format = field(j, "format");
   const Json* version = field(j, "version");
   const Json* name = field(j, "name");
@@ -448,6 +454,11 @@ Song readSong(std::string_view text) {
 }
 
 std::string writeSong(const Song& s) {
+  // Names from imported files may hold bytes that are not UTF-8; they are written as U+FFFD.
+  return songToJson(s).dump(2, ' ', false, Json::error_handler_t::replace) + "\n";
+}
+
+Json songToJson(const Song& s) {
   Json j;
   j["format"] = "marrowstudio-music";
   j["version"] = 1;
@@ -485,8 +496,7 @@ std::string writeSong(const Song& s) {
     for (const auto& a : s.amigaSamples) samples.push_back(writeSample(a));
     j["amigaSamples"] = samples;
   }
-  // Names from imported files may hold bytes that are not UTF-8; they are written as U+FFFD.
-  return j.dump(2, ' ', false, Json::error_handler_t::replace) + "\n";
+  return j;
 }
 
 // --- order and events -----------------------------------------------------------------------
