@@ -242,8 +242,11 @@ TEST(MusicProTrackerImport, RealModulesLastAsLongAsOpenmptPlaysThem) {
     EXPECT_EQ(readSong(writeSong(r.song)), r.song) << c.file;
     // Every note plays an instrument that exists, and every instrument's sample exists.
     for (const auto& e : songEvents(r.song)) ASSERT_TRUE(r.song.findInstrument(e.instrument)) << c.file;
-    for (const auto& in : r.song.instruments)
-      if (in.sample) EXPECT_TRUE(r.song.findSample(*in.sample)) << c.file;
+    for (const auto& in : r.song.instruments) {
+      if (in.sample) {
+        EXPECT_TRUE(r.song.findSample(*in.sample)) << c.file;
+      }
+    }
   }
 }
 
@@ -280,6 +283,11 @@ TEST(MusicProTrackerImport, RealModulesKeepOrdersBreaksAndSamples) {
   EXPECT_TRUE(has(klovni.warnings, "9xx (sample offset)"));
   EXPECT_TRUE(has(klovni.warnings, "EDx (note delay)"));
   EXPECT_TRUE(has(klovni.warnings, "KB of sample data; an Amiga 500 has 512 KB of chip RAM"));
+
+  // Pattern loops and jumps are not followed: the song plays each order once, and says so.
+  const ImportResult loop = importSongFile("p.mod", readFile(kMusic / "mod/libxmp/PatLoop-Break.mod"));
+  EXPECT_TRUE(has(loop.warnings, "E6x (pattern loop)"));
+  EXPECT_TRUE(has(loop.warnings, "Bxx (position jump)"));
 
   // The 15-sample layout, cut off after its one pattern, loads without samples.
   const ImportResult st = importSongFile("st.mod", readFile(kMusic / "mod/libxmp/load_st_shift_base_finetune.mod"));
