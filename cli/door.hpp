@@ -72,6 +72,7 @@ std::string stemWithout(const std::string& path, const std::vector<std::string>&
 
 // Each area's door file.
 std::vector<Command> sidCommands();
+std::vector<Command> musicCommands();
 std::vector<Command> includeCommands();
 std::vector<IncludeDoor> spriteIncludeDoors();
 std::vector<IncludeDoor> machineSpriteIncludeDoors();

@@ -18,6 +18,7 @@ const ApiCall* findCall(std::string_view name) {
       languageCalls(),
       assetCalls(),
       sidCalls(),
+      musicCalls(),
       importCalls(),
       soundCalls(),
       machineSpriteCalls(),
