@@ -1,0 +1,46 @@
+// The Music Workshop's preview: a song's note events mixed into one buffer, one voice per event,
+// synthesised or replayed from its sample, and encoded as a WAV for the web view to play.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "marrow/core/music/players.hpp"
+
+namespace marrow::core::music {
+
+inline constexpr int kMixRate = 44100;
+// The preview of a longer song stops here rather than asking for gigabytes of audio.
+inline constexpr int kMaxMixSeconds = 20 * 60;
+
+// A row lasts speed ticks of 2.5 / bpm seconds, as a tracker counts them.
+double rowSeconds(const PlaySong& song);
+
+// One voice of the mix: an enabled lane's note, held until that lane's next note or OFF cell,
+// or the song's end.
+struct MixVoice {
+  int row = 0, lane = 0, note = 60;
+  double start = 0, duration = 0;
+  const PlayInstrument* instrument = nullptr;
+  const PlaySample* sample = nullptr;  // set when the instrument plays a sample of the song
+};
+std::vector<MixVoice> mixVoices(const PlaySong& song);
+
+// Called now and then with the share done (0-1); returning false cancels the mix.
+using MixProgress = std::function<bool(double)>;
+
+struct MixResult {
+  std::vector<float> samples;  // mono, kMixRate
+  bool cancelled = false;
+};
+MixResult mixSong(const PlaySong& song, const MixProgress& progress = {});
+
+// The status texts of a mix in progress: "Mixing <n> rows…", then with " <p>%".
+std::string mixStatus(int rows, int percent = -1);
+
+// The mix as a 16-bit WAV.
+std::vector<std::uint8_t> mixWav(const MixResult& mix);
+
+}  // namespace marrow::core::music
