@@ -6,7 +6,7 @@
 
 #include "marrow/core/sid/preview.hpp"
 
-namespace marrow::core::music {
+namespace marrow::core::music::play {
 
 namespace {
 
@@ -25,7 +25,7 @@ const PlaySample* sampleOf(const PlaySong& song, const PlayInstrument* inst) {
   return nullptr;
 }
 
-// The envelope's level (0-1) at each 20 ms tick of a note released at releaseTick; the list ends
+// The envelope's level (0-1) at the start of each 20 ms tick of a note released at releaseTick; the list ends
 // where the voice falls silent for good.
 std::vector<float> envelopeLevels(const PlayEnvelope& env, int releaseTick) {
   std::vector<float> out;
@@ -43,8 +43,8 @@ std::vector<float> envelopeLevels(const PlayEnvelope& env, int releaseTick) {
     if (rate == 0) level = target;
     const double step = rate ? (target - level) / rate : 0;
     for (int i = 0; i < rate; ++i) {
-      level += step;
       push();
+      level += step;
     }
     level = target;
     if (s == env.sustain)
@@ -116,9 +116,10 @@ void mixSynth(const MixVoice& v, std::vector<float>& out) {
 void mixSampled(const MixVoice& v, std::vector<float>& out) {
   const PlayInstrument& inst = *v.instrument;
   const PlaySample& s = *v.sample;
-  const double level = inst.sustain * std::clamp(s.volume, 0, 64) / 64.0;
+  const double level = v.volume ? std::clamp(*v.volume, 0, 64) / 64.0 : inst.sustain * std::clamp(s.volume, 0, 64) / 64.0;
   const double amp = std::min(0.3, std::max(0.02, level * 0.4));
-  const double step = kPaulaClock / samplePeriod(s, v.note) / kMixRate;  // sample bytes per output sample
+  const int period = v.period ? std::clamp(*v.period, 124, 65535) : samplePeriod(s, v.note);
+  const double step = kPaulaClock / period / kMixRate;  // sample bytes per output sample
   const auto size = static_cast<double>(s.data.size());
   const bool loops = s.loops() && s.loopStartBytes + s.loopLengthBytes <= static_cast<int>(s.data.size());
   const double loopStart = s.loopStartBytes, loopEnd = s.loopStartBytes + s.loopLengthBytes;
@@ -190,6 +191,8 @@ std::vector<MixVoice> mixVoices(const PlaySong& song) {
       v.instrument = instrumentFor(song, c.instrument);
       if (!v.instrument) continue;
       v.sample = sampleOf(song, v.instrument);
+      v.period = c.period;
+      v.volume = c.volume;
       voices.push_back(v);
     }
   return voices;
@@ -223,4 +226,8 @@ std::string mixStatus(int rows, int percent) {
 
 std::vector<std::uint8_t> mixWav(const MixResult& mix) { return sid::encodeWav(mix.samples, kMixRate); }
 
+}  // namespace marrow::core::music::play
+
+namespace marrow::core::music {
+play::MixResult mixSong(const Song& song, const play::MixProgress& progress) { return play::mixSong(playView(song), progress); }
 }  // namespace marrow::core::music

@@ -8,7 +8,7 @@
 #include "marrow/core/sid/tune.hpp"
 #include "marrow/core/toolchain/toolchain_rules.hpp"
 
-namespace marrow::core::music {
+namespace marrow::core::music::play {
 
 namespace {
 
@@ -87,6 +87,7 @@ std::string noteLabel(int number) { return sid::noteName(number); }
 // Shared by the machine players: what each voice plays on each row.
 struct VoiceEvent {
   int row = 0, voice = 0, kind = 0, note = 60, lane = 0;
+  std::optional<int> period, volume;  // carried from a module
   const PlayInstrument* instrument = nullptr;
   bool rest = false;
 };
@@ -114,6 +115,8 @@ std::vector<VoiceEvent> voiceEvents(const PlaySong& song, int voices, int& dropp
         e.lane = lane;
         e.note = playerNote(*c.note).value_or(60);
         e.instrument = instrumentFor(song, c.instrument);
+        e.period = c.period;
+        e.volume = c.volume;
         slot[v] = e;
       } else if (isOff(c)) {
         off[v] = true;
@@ -674,11 +677,13 @@ std::string amigaDmaPlayer(const PlaySong& song, std::string_view bankFile) {
     envs.push_back(envelopeIndex(e.instrument));
     if (si) {
       const PlaySample& s = song.samples[*si];
-      const int period = samplePeriod(s, e.note);
+      // A module's own period and channel volume win over the table and the instrument.
+      const int period = e.period ? std::clamp(*e.period, 124, 65535) : samplePeriod(s, e.note);
       kinds.push_back(0);
       samples.push_back(static_cast<int>(*si));
       periods.push_back(period);
-      volumes.push_back(static_cast<int>(std::lround(base * std::clamp(s.volume, 0, 64) / 64.0)));
+      volumes.push_back(e.volume ? std::clamp(*e.volume, 0, 64)
+                                 : static_cast<int>(std::lround(base * std::clamp(s.volume, 0, 64) / 64.0)));
       frames.push_back(oneShotTicks(s, period));
     } else {
       kinds.push_back(1);
@@ -1155,4 +1160,4 @@ PlayerExport exportPlayer(const PlaySong& song, std::string_view previewTarget, 
   return out;
 }
 
-}  // namespace marrow::core::music
+}  // namespace marrow::core::music::play

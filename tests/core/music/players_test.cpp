@@ -4,7 +4,7 @@
 
 #include <sstream>
 
-using namespace marrow::core::music;
+using namespace marrow::core::music::play;
 
 namespace {
 
@@ -435,4 +435,36 @@ TEST(MusicCocoPlayer, OneEntryPerSoundingRowHeldUntilTheNext) {
   EXPECT_TRUE(contains(text, "SOUND_TIMED_NOTE_SHAPE MUSIC_ENTRY_NOTES[MUSIC_ENTRY]"));
   EXPECT_TRUE(contains(text, "SOUND_TIMED_REST MUSIC_ENTRY_HOLDS[MUSIC_ENTRY]"));
   EXPECT_TRUE(contains(cocoPlayer(songOf(4), ""), "CONST MUSIC_ENTRY_HOLDS(0) AS U16 =\n    24\n"));
+}
+
+TEST(MusicPlayView, TheSongsOrderLanesSamplesAndModulePeriodsReachThePlayers) {
+  namespace m = marrow::core::music;
+  m::Song s = m::blankSong();
+  s.name = "Order";
+  s.patterns[0].rows.assign(2, m::Row{});
+  m::Pattern second;
+  second.id = 1;
+  second.rows.assign(1, m::Row{});
+  second.rows[0][0].note = "E-4";
+  second.rows[0][0].period = 300;
+  second.rows[0][0].volume = 40;
+  second.rows[0][0].instrument = 1;
+  s.patterns.push_back(second);
+  s.patterns[0].rows[1][3].note = "C-4";
+  s.tracks[3].enabled = false;
+  s.order = {1, 0, 1};
+  s.instruments[0].sample = 5;
+  s.amigaSamples = {m::makeSample(9, "late", {1, 2, 3, 4}), m::makeSample(5, "early", {7, 7})};
+  const PlaySong v = m::playView(s);
+  ASSERT_EQ(v.rows.size(), 4u);
+  EXPECT_FALSE(v.enabled[3]);
+  ASSERT_EQ(v.samples.size(), 2u);
+  EXPECT_EQ(v.samples[0].id, 5);  // the bank is in id order
+  const PlayerExport out = m::exportPlayer(s, "amiga", "amiga");
+  EXPECT_EQ(out.kind, "amigaDma");
+  EXPECT_EQ(out.bank, (std::vector<std::uint8_t>{7, 7, 1, 2, 3, 4}));
+  EXPECT_TRUE(contains(out.text, "CONST MUSIC_EVENT_ROWS(1) AS U16 =\n    0, 3\n"));
+  EXPECT_TRUE(contains(out.text, "CONST MUSIC_EVENT_PERIODS(1) AS U16 =\n    300, 300\n"));
+  EXPECT_TRUE(contains(out.text, "CONST MUSIC_EVENT_VOLUMES(1) AS U8 =\n    40, 40\n"));
+  EXPECT_TRUE(contains(m::exportPlayer(s, "c64", "c64").text, "CONST MUSIC_ROWS AS U16 = 4\n"));
 }

@@ -9,7 +9,7 @@
 
 #include "marrow/core/music/players.hpp"
 
-namespace marrow::core::music {
+namespace marrow::core::music::play {
 
 inline constexpr int kMixRate = 44100;
 // The preview of a longer song stops here rather than asking for gigabytes of audio.
@@ -23,6 +23,7 @@ double rowSeconds(const PlaySong& song);
 struct MixVoice {
   int row = 0, lane = 0, note = 60;
   double start = 0, duration = 0;
+  std::optional<int> period, volume;  // a module's own, when the cell carries them
   const PlayInstrument* instrument = nullptr;
   const PlaySample* sample = nullptr;  // set when the instrument plays a sample of the song
 };
@@ -43,4 +44,8 @@ std::string mixStatus(int rows, int percent = -1);
 // The mix as a 16-bit WAV.
 std::vector<std::uint8_t> mixWav(const MixResult& mix);
 
+}  // namespace marrow::core::music::play
+
+namespace marrow::core::music {
+play::MixResult mixSong(const Song& song, const play::MixProgress& progress = {});
 }  // namespace marrow::core::music

@@ -10,13 +10,18 @@
 #include <string_view>
 #include <vector>
 
+#include "marrow/core/music/song.hpp"
+
 namespace marrow::core::music {
 
-// What a player and the mixer read of a song. The song file's reader fills it; nothing here
-// re-validates what the reader already clamped.
+// What a player and the mixer read of a song: the song rows laid out, the samples decoded and
+// in id order. Built from a Song by playView; nothing here re-validates what the reader clamped.
+namespace play {
+
 struct PlayCell {
   std::optional<std::string> note;  // a note name, "OFF", or no event
   int instrument = 1;
+  std::optional<int> period, volume;  // a module's own period and channel volume (0-64)
 };
 
 struct PlayEnvelope {
@@ -103,5 +108,12 @@ PlayerExport exportPlayer(const PlaySong& song, std::string_view previewTarget, 
 // "<slug>-player.mbi", "music-player.mbi" when the name leaves nothing.
 std::string defaultIncludeName(std::string_view songName);
 std::string bankFileName(std::string_view songName);  // "<slug>-samples.bin"
+
+}  // namespace play
+
+play::PlaySong playView(const Song& song);
+// The player include for the Target API tab's choice, as exportPlayer above.
+play::PlayerExport exportPlayer(const Song& song, std::string_view previewTarget, std::string_view projectTarget,
+                                std::string_view compilerVersion = {});
 
 }  // namespace marrow::core::music
