@@ -13,7 +13,7 @@ namespace {
 
 std::vector<Command> allCommands() {
   std::vector<Command> all;
-  for (auto&& area : {includeCommands(), sidCommands()})
+  for (auto&& area : {includeCommands(), sidCommands(), musicPlayerCommands()})
     for (auto& c : area) all.push_back(c);
   return all;
 }

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "marrow/core/assets/generated_include.hpp"
+#include "marrow/core/machines/machines.hpp"
 #include "marrow/core/sid/tune.hpp"
 #include "marrow/core/toolchain/toolchain_rules.hpp"
 
@@ -1127,6 +1128,22 @@ std::string cocoPlayer(const PlaySong& song, std::string_view compilerVersion) {
 }
 
 // ---- the choice ---------------------------------------------------------------------------
+
+std::optional<std::string> voiceWarning(const PlaySong& song, std::string_view target) {
+  struct Voices {
+    std::string_view family;
+    int voices;
+  };
+  static constexpr Voices kVoices[] = {{"coco", 1}, {"atari7800", 2}, {"c64", 3}, {"nes", 4}, {"amiga", 4}};
+  const std::string family = targetFamily(target);
+  const int lanes = enabledLanes(song);
+  for (const auto& v : kVoices)
+    if (v.family == family && lanes > v.voices)
+      return std::to_string(lanes) + " lanes are enabled, and the " + targetLabel(family) + " plays " +
+             std::to_string(v.voices) + (v.voices == 1 ? " voice" : " voices") +
+             " at once, so some notes will not be heard where the lanes overlap.";
+  return std::nullopt;
+}
 
 std::string defaultIncludeName(std::string_view songName) { return assets::assetSlug(songName, "music") + "-player.mbi"; }
 std::string bankFileName(std::string_view songName) { return assets::assetSlug(songName, "music") + "-samples.bin"; }

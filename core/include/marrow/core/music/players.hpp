@@ -95,6 +95,10 @@ std::string cocoPlayer(const PlaySong& song, std::string_view compilerVersion);
 // The toolchain text's version is older than the one the timed player needs.
 bool compilerPredatesTimedPlayer(std::string_view compilerVersion);
 
+// The Mix tab's note when more lanes are enabled than the target plays voices at once; absent
+// when they fit or the target's voices are not known here.
+std::optional<std::string> voiceWarning(const PlaySong& song, std::string_view target);
+
 struct PlayerExport {
   std::string kind;     // "portable", "atari7800", "amigaSquare", "amigaDma", "coco"
   std::string text;
