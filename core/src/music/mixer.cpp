@@ -198,23 +198,43 @@ std::vector<MixVoice> mixVoices(const PlaySong& song) {
   return voices;
 }
 
+MixJob::MixJob(PlaySong song) : song_(std::move(song)), voices_(mixVoices(song_)) {
+  const double length = std::min<double>(kMaxMixSeconds, static_cast<double>(song_.rows.size()) * rowSeconds(song_));
+  samples_.assign(static_cast<std::size_t>(length * kMixRate), 0.f);
+}
+
+bool MixJob::step(std::size_t voices) {
+  for (std::size_t n = 0; n < voices && next_ < voices_.size(); ++n, ++next_) {
+    const MixVoice& v = voices_[next_];
+    if (v.start >= kMaxMixSeconds) {
+      next_ = voices_.size();
+      break;
+    }
+    if (v.sample) mixSampled(v, samples_);
+    else mixSynth(v, samples_);
+  }
+  if (next_ >= voices_.size() && !done_) {
+    for (auto& x : samples_) x = std::clamp(x, -1.f, 1.f);
+    done_ = true;
+  }
+  return done_;
+}
+
+double MixJob::progress() const {
+  return voices_.empty() ? 1.0 : static_cast<double>(next_) / static_cast<double>(voices_.size());
+}
+
 MixResult mixSong(const PlaySong& song, const MixProgress& progress) {
+  MixJob job(song);
   MixResult result;
-  const auto voices = mixVoices(song);
-  const double length = std::min<double>(kMaxMixSeconds, static_cast<double>(song.rows.size()) * rowSeconds(song));
-  result.samples.assign(static_cast<std::size_t>(length * kMixRate), 0.f);
-  for (std::size_t i = 0; i < voices.size(); ++i) {
-    if (progress && i % 16 == 0 && !progress(static_cast<double>(i) / static_cast<double>(voices.size()))) {
+  while (!job.step(16)) {
+    if (progress && !progress(job.progress())) {
       result.cancelled = true;
-      result.samples.clear();
       return result;
     }
-    if (voices[i].start >= kMaxMixSeconds) break;
-    if (voices[i].sample) mixSampled(voices[i], result.samples);
-    else mixSynth(voices[i], result.samples);
   }
-  for (auto& x : result.samples) x = std::clamp(x, -1.f, 1.f);
   if (progress) progress(1);
+  result.samples = job.samples();
   return result;
 }
 

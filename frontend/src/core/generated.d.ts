@@ -6,6 +6,7 @@ declare module '*/generated/core.js' {
     _marrow_core_free(ptr: number): void;
     _marrow_sprite_image_to_frame(rgba: number, size: number, width: number, height: number, multicolor: number, out: number): number;
     _marrow_sid_render_slice(id: number, samples: number, out: number, capacity: number, done: number): number;
+    _marrow_music_mix_wav(id: number, size: number): number;
     _malloc(size: number): number;
     HEAPU8: Uint8Array;
     HEAP16: Int16Array;

@@ -8,6 +8,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "marrow/core/common/json_args.hpp"
 
@@ -35,6 +36,12 @@ std::span<const ApiCall> buildCalls();
 std::span<const ApiCall> languageCalls();
 std::span<const ApiCall> assetCalls();
 std::span<const ApiCall> sidCalls();
+std::span<const ApiCall> musicPlayerCalls();
+
+// The WAV of finished preview mix `mixId` (started by `musicMixStart`, stepped by
+// `musicMixStep`), and the mix let go either way. Empty when there is no such mix or it is not
+// finished.
+std::vector<std::uint8_t> takeMusicMixWav(int mixId);
 
 // The next slice of the SID preview render `renderId` (started by the `sidRenderStart` call), as
 // 16-bit stereo frames written into `out` (room for `capacity` frames, two values each): the

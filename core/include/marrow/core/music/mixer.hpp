@@ -38,6 +38,25 @@ struct MixResult {
 };
 MixResult mixSong(const PlaySong& song, const MixProgress& progress = {});
 
+// A mix done a few voices at a time, so a worker can report progress and take a cancel
+// between steps. It keeps its own copy of the song.
+class MixJob {
+ public:
+  explicit MixJob(PlaySong song);
+  // Mixes up to `voices` more voices; true once the whole song is mixed.
+  bool step(std::size_t voices);
+  double progress() const;
+  int rows() const { return static_cast<int>(song_.rows.size()); }
+  const std::vector<float>& samples() const { return samples_; }
+
+ private:
+  PlaySong song_;
+  std::vector<MixVoice> voices_;
+  std::vector<float> samples_;
+  std::size_t next_ = 0;
+  bool done_ = false;
+};
+
 // The status texts of a mix in progress: "Mixing <n> rows…", then with " <p>%".
 std::string mixStatus(int rows, int percent = -1);
 
