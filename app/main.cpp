@@ -63,6 +63,17 @@ QWebEngineScript channelScript() {
   return script;
 }
 
+// The stored keys the back end kept, there before the front end's first script reads any.
+QWebEngineScript storedKeysScript(const backend::StoredKeys& stored) {
+  QWebEngineScript script;
+  script.setName(QStringLiteral("marrow-stored-keys"));
+  script.setSourceCode(QString::fromStdString(stored.pageScript()));
+  script.setInjectionPoint(QWebEngineScript::DocumentCreation);
+  script.setWorldId(QWebEngineScript::MainWorld);
+  script.setRunsOnSubFrames(false);
+  return script;
+}
+
 int run(int argc, char** argv) {
   shell::registerAppScheme();
   QApplication app(argc, argv);
@@ -84,6 +95,7 @@ int run(int argc, char** argv) {
   auto* page = new QWebEnginePage(profile, window->view());
   window->view()->setPage(page);
   page->scripts().insert(channelScript());
+  page->scripts().insert(storedKeysScript(state.storedKeys));
   auto* channel = new QWebChannel(page);
   auto* bridge = new shell::Bridge(dispatcher, window.get(), page, channel);
   channel->registerObject(QStringLiteral("marrow"), bridge);

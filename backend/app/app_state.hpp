@@ -3,6 +3,8 @@
 #pragma once
 
 #include "app/command_table.hpp"
+#include "app/keeping.hpp"
+#include "app/stored_keys.hpp"
 #include "app/window_memory.hpp"
 #include "emulators/run.hpp"
 
@@ -11,6 +13,8 @@ namespace marrow::backend {
 struct AppState {
   WindowMemory windowMemory{windowStatePath()};
   emulators::EmulatorProcess emulatorProcess;
+  KeptFiles kept{keptFolder()};
+  StoredKeys storedKeys{storedKeysPath()};
 };
 
 // Every command the front end can call, each area registering its own.

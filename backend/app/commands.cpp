@@ -13,6 +13,8 @@ CommandTable buildCommandTable(AppState& state) {
   toolchain::registerToolchainCommands(table);
   build::registerBuildCommands(table);
   emulators::registerEmulatorCommands(table, state.emulatorProcess);
+  registerKeepingCommands(table, state.kept);
+  registerStoredKeysCommands(table, state.storedKeys);
   return table;
 }
 

@@ -60,6 +60,17 @@ std::optional<std::string> configFolder() {
 #endif
 }
 
+std::optional<std::string> dataFolder() {
+#ifdef __APPLE__
+  if (auto home = homeFolder()) return joinPath(*home, "Library/Application Support");
+  return std::nullopt;
+#else
+  if (auto xdg = env("XDG_DATA_HOME"); xdg && isAbsolute(*xdg)) return xdg;
+  if (auto home = homeFolder()) return joinPath(*home, ".local/share");
+  return std::nullopt;
+#endif
+}
+
 std::optional<std::string> cacheFolder() {
 #ifdef __APPLE__
   if (auto home = homeFolder()) return joinPath(*home, "Library/Caches");

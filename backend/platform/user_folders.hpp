@@ -9,6 +9,8 @@ namespace marrow::platform {
 std::optional<std::string> homeFolder();
 // $XDG_CONFIG_HOME or ~/.config on Linux, ~/Library/Application Support on macOS.
 std::optional<std::string> configFolder();
+// $XDG_DATA_HOME or ~/.local/share on Linux, ~/Library/Application Support on macOS.
+std::optional<std::string> dataFolder();
 // $XDG_CACHE_HOME or ~/.cache on Linux, ~/Library/Caches on macOS.
 std::optional<std::string> cacheFolder();
 // XDG_DOCUMENTS_DIR from user-dirs.dirs when set, else ~/Documents.

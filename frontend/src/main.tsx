@@ -7,9 +7,11 @@ import { StudioContext } from './shell/context';
 import { createOperations } from './shell/studio';
 import { EditorController } from './editor/controller';
 import { monacoMarkerSink } from './build/markers';
-import { keepUnsavedEdits, offerKeptEdits } from './editor/recovery';
+import { keepUnsavedEdits, moveLegacyKeptEdits, registerDocumentRecovery } from './editor/recovery';
 import type { Studio } from './shell/context';
 import { applyTheme, readStoredTheme } from './shell/theme';
+import { offerKept, startKeeping } from './shell/keeping';
+import { registerWorkshopsRecovery } from './shell/workshops';
 import { applyAppearance } from './settings/appearance';
 import './shell/theme.css';
 import './shell/app.css';
@@ -29,6 +31,7 @@ async function start() {
   applyTheme(theme, null);
   const [platform, core] = await Promise.all([connectPlatform(), loadCore()]);
   performance.mark('marrow.startup.connected');
+  startKeeping(platform);
   applyTheme(theme, platform);
   const operations = createOperations(platform, core, theme);
   const studio: Studio = { ...operations, editor: new EditorController(operations.ctx, operations.documents) };
@@ -58,8 +61,11 @@ async function start() {
   void sourceShown(studio).then(() => performance.mark('marrow.startup.ready'));
   // The first check waits for the frame that draws the restored source to be painted.
   requestAnimationFrame(() => setTimeout(() => studio.build.checker.start(), 0));
-  await offerKeptEdits(platform, studio.documents);
-  keepUnsavedEdits(studio.store);
+  // Keeping starts before the offers, so a restored text is kept again under its document.
+  registerDocumentRecovery(platform, studio.documents, keepUnsavedEdits(studio.store));
+  registerWorkshopsRecovery(studio);
+  await moveLegacyKeptEdits();
+  await offerKept();
 }
 
 /**

@@ -7,6 +7,7 @@
 
 #include "marrow/core/assets/generated_include.hpp"
 #include "marrow/core/common/json_args.hpp"
+#include "marrow/core/graphics/grid.hpp"
 
 namespace marrow::core::assets {
 namespace {
@@ -296,28 +297,17 @@ std::vector<SpriteFrame> convertMode(const std::vector<SpriteFrame>& frames, Spr
 }
 
 SpriteFrame flipX(const SpriteFrame& frame) {
-  SpriteFrame out = frame;
-  for (auto& row : out) std::reverse(row.begin(), row.end());
-  return out;
+  if (frame.empty() || frame.front().empty()) return frame;
+  auto grid = graphics::Grid::fromRows(frame);
+  graphics::flipHorizontal(grid);
+  return grid.rows();
 }
 
 SpriteFrame floodFill(const SpriteFrame& frame, std::size_t row, std::size_t col, std::uint8_t value) {
-  SpriteFrame out = frame;
-  if (row >= out.size() || col >= out[row].size()) return out;
-  const std::uint8_t from = out[row][col];
-  if (from == value) return out;
-  std::vector<std::pair<std::size_t, std::size_t>> stack{{row, col}};
-  while (!stack.empty()) {
-    auto [r, c] = stack.back();
-    stack.pop_back();
-    if (r >= out.size() || c >= out[r].size() || out[r][c] != from) continue;
-    out[r][c] = value;
-    stack.push_back({r + 1, c});
-    stack.push_back({r, c + 1});
-    if (r) stack.push_back({r - 1, c});
-    if (c) stack.push_back({r, c - 1});
-  }
-  return out;
+  if (frame.empty() || frame.front().empty()) return frame;
+  auto grid = graphics::Grid::fromRows(frame);
+  graphics::fill(grid, {row, col}, value);
+  return grid.rows();
 }
 
 SpriteFrame imageToFrame(const std::uint8_t* rgba, std::size_t size, std::size_t width, std::size_t height,

@@ -1,4 +1,4 @@
-import { beforeEach, describe, expect, it } from 'vitest';
+import { beforeEach, describe, expect, it, vi } from 'vitest';
 import { loadCore } from '../core';
 import { createOperations } from '../shell/studio';
 import { FakeDesktop } from '../testing/fakeDesktop';
@@ -216,25 +216,90 @@ describe('project watcher', () => {
 });
 
 describe('unsaved edits after a crash', () => {
-  it('are kept as the user types and offered back per file, touching nothing on disk', async () => {
-    const { keepUnsavedEdits, offerKeptEdits, RECOVERY_KEY } = await import('./recovery');
+  /** One run of the studio over the same disk (and so the same kept files), keeping as it runs. */
+  async function run(disk: FakeDesktop) {
+    const { keepUnsavedEdits, registerDocumentRecovery } = await import('./recovery');
+    const { clearKeptKinds, createKeeping, offerKept } = await import('../shell/keeping');
+    const { keptStoreFor } = await import('../platform');
+    clearKeptKinds();
+    const s = await studioOn(disk);
+    const keep = createKeeping(keptStoreFor(disk.platform));
+    const keeper = keepUnsavedEdits(s.store, keep);
+    registerDocumentRecovery(disk.platform, s.documents, keeper, keep);
+    /** Waits until the kept files hold exactly these keys. */
+    const keptKeys = (keys: string[]) => vi.waitFor(() => expect([...disk.kept.keys()].sort()).toEqual(keys), { timeout: 3000 });
+    return { ...s, keep, stop: () => keeper.stop(), offer: () => offerKept(keep), keptKeys };
+  }
+
+  it('are kept per file as the user types and offered back, touching nothing on disk', async () => {
     localStorage.clear();
     const disk = new FakeDesktop();
     disk.write('/x/a.mbs', 'on disk a');
     disk.write('/x/b.mbs', 'on disk b');
-    const first = await studioOn(disk);
-    const stop = keepUnsavedEdits(first.store);
+    const first = await run(disk);
     first.store.set({ documents: [doc('/x/a.mbs', 'typed a', 'on disk a'), doc('/x/b.mbs', 'typed b', 'on disk b'), doc('/x/c.mbs', 'clean')] });
-    await new Promise((r) => setTimeout(r, 900));
-    stop();
-    expect(JSON.parse(localStorage.getItem(RECOVERY_KEY)!).map((k: { id: string }) => k.id)).toEqual(['file:/x/a.mbs', 'file:/x/b.mbs']);
+    await first.keptKeys(['document:file:/x/a.mbs', 'document:file:/x/b.mbs']);
+    first.stop(); // killed
 
-    // The next start: yes for a, no for b.
-    const next = await studioOn(disk);
+    // The next start: yes for a, no for b. Only the refused text is forgotten at once.
+    const next = await run(disk);
     disk.answers.push('Yes', 'No');
-    await offerKeptEdits(disk.platform, next.documents);
+    await next.offer();
+    expect(disk.shown.map((d) => (d.options as { message: string }).message)).toEqual([
+      'MarrowStudio closed before your edits to /x/a.mbs were saved. Recover them?',
+      'MarrowStudio closed before your edits to /x/b.mbs were saved. Recover them?',
+    ]);
     expect(next.store.get().documents.map((d) => [d.id, d.content, d.savedContent])).toEqual([['file:/x/a.mbs', 'typed a', 'on disk a']]);
     expect(disk.text('/x/a.mbs')).toBe('on disk a');
-    expect(localStorage.getItem(RECOVERY_KEY)).toBeNull();
+    await next.keptKeys(['document:file:/x/a.mbs']);
+    next.stop(); // killed again right after the recovery
+
+    const third = await run(disk);
+    disk.answers.push('Yes');
+    await third.offer();
+    expect(third.store.get().documents.map((d) => d.content)).toEqual(['typed a']);
+    third.documents.update('file:/x/a.mbs', { content: 'typed a, then more' });
+    await vi.waitFor(() => expect(JSON.parse(disk.kept.get('document:file:/x/a.mbs')!).content).toBe('typed a, then more'), { timeout: 3000 });
+    await third.documents.saveActiveDocument();
+    expect(disk.text('/x/a.mbs')).toBe('typed a, then more');
+    await third.keptKeys([]);
+    third.stop();
+  });
+
+  it('forgets a text closed without saving, and moves an untitled or earlier kept text under its new document', async () => {
+    localStorage.clear();
+    const disk = new FakeDesktop();
+    disk.write('/x/a.mbs', 'on disk a');
+    // What an earlier studio left in local storage: a file that is gone since, and an untitled text.
+    localStorage.setItem(
+      'marrowstudio.unsavedEdits',
+      JSON.stringify([
+        { id: 'file:/x/gone.mbs', path: '/x/gone.mbs', name: 'gone.mbs', content: 'typed into a lost file' },
+        { id: 'untitled:sketch.mbs', path: null, name: 'sketch.mbs', content: 'a sketch' },
+      ]),
+    );
+    const first = await run(disk);
+    const { moveLegacyKeptEdits } = await import('./recovery');
+    await moveLegacyKeptEdits(first.keep);
+    expect(localStorage.getItem('marrowstudio.unsavedEdits')).toBeNull();
+    disk.answers.push('Yes', 'Yes');
+    await first.offer();
+    expect(first.store.get().documents.map((d) => [d.id, d.content])).toEqual([
+      ['untitled:gone.mbs', 'typed into a lost file'],
+      ['untitled:sketch.mbs', 'a sketch'],
+    ]);
+    await first.keptKeys(['document:untitled:gone.mbs', 'document:untitled:sketch.mbs']);
+
+    // Closing without saving is the user's choice: the text goes.
+    disk.answers.push('Yes');
+    await first.documents.closeDocument('untitled:sketch.mbs');
+    await first.keptKeys(['document:untitled:gone.mbs']);
+    // Typing back to what was saved leaves nothing unsaved to keep.
+    await first.documents.openTextFiles(['/x/a.mbs']);
+    first.documents.update('file:/x/a.mbs', { content: 'changed' });
+    await first.keptKeys(['document:file:/x/a.mbs', 'document:untitled:gone.mbs']);
+    first.documents.update('file:/x/a.mbs', { content: 'on disk a' });
+    await first.keptKeys(['document:untitled:gone.mbs']);
+    first.stop();
   });
 });

@@ -3,6 +3,7 @@ import { connectDesktopShell, createDesktopPlatform, type DialogKind } from './d
 import type { Platform } from './types';
 
 export type * from './types';
+export { keptStoreFor, storedKeysSaver, type KeptEntry, type KeptStore } from './kept';
 
 declare global {
   interface Window {

@@ -1,5 +1,6 @@
 import { openFind } from '../editor/EditorArea';
 import { PROJECT_FILTERS } from '../project/model';
+import { workshopUndoKey } from '../workshops/common/undo';
 import type { Studio } from './context';
 
 /** File → Open file…: a project opens as a project, anything else as documents. */
@@ -59,7 +60,7 @@ export function installShortcuts(studio: Studio): () => void {
     else if (key === '=' || key === '+') run(() => documents.setCodeSize(store.get().codeSize + 1));
     else if (key === '-') run(() => documents.setCodeSize(store.get().codeSize - 1));
     else if (key === '0') run(() => documents.setCodeSize(14));
-    else if (key === 'z' && !inOwnTextField(e.target)) run(() => (e.shiftKey ? editor.redo() : editor.undo()));
+    else if (key === 'z' && !inOwnTextField(e.target)) run(() => (store.get().workshop ? workshopUndoKey(e.shiftKey) : e.shiftKey ? editor.redo() : editor.undo()));
   };
   window.addEventListener('keydown', onKey, true);
   return () => window.removeEventListener('keydown', onKey, true);

@@ -2,12 +2,33 @@ import type { ComponentType } from 'react';
 import type { Studio } from './context';
 import type { OpenWorkshop } from './state';
 import { C64_SPRITE_WORKSHOP, C64SpriteWorkshop } from '../workshops/c64sprite/C64SpriteWorkshop';
+import { spriteRules } from '../workshops/c64sprite/rules';
+import { registerWorkshopRecovery, type WorkshopRecovery } from '../workshops/common/keptWork';
 
 /** The workshops this studio has, by the name the Tools menu offers them under. */
 export const WORKSHOP_KINDS: Record<string, string> = { 'C64 Sprite Workshop': C64_SPRITE_WORKSHOP };
 
 /** The screens of the workshops that exist, by kind. */
 const SCREENS: Record<string, ComponentType<{ workshop: OpenWorkshop }>> = { [C64_SPRITE_WORKSHOP]: C64SpriteWorkshop };
+
+/** How each workshop's kept work is offered back at start-up: its noun, and whether a kept text reads. */
+function recoveries(studio: Studio): WorkshopRecovery[] {
+  const sprite = spriteRules(studio.core);
+  const reads = (read: (text: string) => unknown) => (text: string) => {
+    try {
+      read(text);
+      return true;
+    } catch {
+      return false;
+    }
+  };
+  return [{ kind: C64_SPRITE_WORKSHOP, noun: 'sprite', readable: reads(sprite.read) }];
+}
+
+/** Registers the workshops' kept work with the start-up offer; called before it runs. */
+export function registerWorkshopsRecovery(studio: Studio): void {
+  registerWorkshopRecovery(studio.workshops, studio.platform, recoveries(studio));
+}
 
 /** Opens a workshop by the name the Tools menu gives it; one open workshop replaces another. */
 export function openWorkshop(studio: Studio, name: string, machine: string | null): void {

@@ -15,6 +15,8 @@ export class FakeDesktop {
   readonly opened: string[] = [];
   /** Answers for commands by name, before the disk's own: a value, or throw to fail. */
   readonly handlers = new Map<string, (args: Record<string, unknown>) => unknown>();
+  /** What the back end keeps in its data folder, by key (it outlives the studio, like the folder). */
+  readonly kept = new Map<string, string>();
   zoom = 1;
   private clock = 1;
   root = '/home/u/Documents/Programming';
@@ -68,6 +70,14 @@ export class FakeDesktop {
         case 'delete_project_file':
           this.files.delete(path);
           return null as T;
+        case 'keeping_put':
+          this.kept.set(args.key as string, args.text as string);
+          return null as T;
+        case 'keeping_drop':
+          this.kept.delete(args.key as string);
+          return null as T;
+        case 'keeping_entries':
+          return [...this.kept.entries()].sort(([a], [b]) => (a < b ? -1 : 1)).map(([key, text]) => ({ key, text })) as T;
         case 'list_project_files':
           return this.listing(args.projectPath as string).map((s) => s.path) as T;
         case 'list_project_file_states':

@@ -3,24 +3,28 @@ import { reason } from '../../editor/context';
 import { Modal } from '../../shell/Modal';
 import { useStudio } from '../../shell/context';
 import { readKey, writeKey } from '../../shell/storage';
+import { useAutoSave } from '../common/autoSave';
+import { GridCanvas } from '../common/GridCanvas';
 import { imageToSpriteFrame } from '../common/images';
-import type { WorkshopOperations } from '../common/operations';
-import { WorkshopToolbar } from '../common/WorkshopToolbar';
-import '../common/workshop.css';
+import { useKeptWork } from '../common/keptWork';
+import { NewAssetDialog } from '../common/NewAssetDialog';
+import { useUndoKeys } from '../common/undo';
+import { WorkshopFrame, type WorkshopAction } from '../common/WorkshopFrame';
 import './c64sprite.css';
 import {
   addFrame,
   frameLimitTitle,
   importRefusal,
-  beginStroke,
   clearFrame,
-  continueStroke,
   copyFrame,
   deleteFrame,
   flipFrame,
   importFrames,
+  paintValue,
+  redo,
   startEditor,
   stepPreview,
+  strokeFrame,
   switchMode,
   undo,
   type Slot,
@@ -34,6 +38,15 @@ export const C64_SPRITE_WORKSHOP = 'c64Sprite';
 const NOTICE_KEY = 'marrowstudio.spriteSharedColourNoticeSeen';
 let noticeSeenThisRun = false;
 const CELL = 16;
+
+const NEW_SPRITE_WORDING = {
+  eyebrow: 'C64 Sprite Workshop',
+  title: 'New Sprite',
+  intro: 'Create and save a blank sprite in the current project.',
+  field: 'Sprite name',
+  empty: 'Enter a sprite name.',
+  separator: 'Sprite name cannot contain folder separators.',
+};
 
 /** The colour of a cell value as the VIC-II shows it. */
 function cellColour(p: SpriteProject, v: number): string | null {
@@ -72,39 +85,70 @@ export function C64SpriteWorkshop() {
   const maxFrames = useMemo(() => rules.maxFrames(), [rules]);
   const [editor, setEditor] = useState<SpriteEditor>(() => startEditor(rules.newProject()));
   const [currentPath, setCurrentPath] = useState<string | null>(null);
-  const [panelWidth, setPanelWidth] = useState(220);
-  const [cursor, setCursor] = useState({ row: 0, col: 0 });
   const [newOpen, setNewOpen] = useState(false);
   const [exportOpen, setExportOpen] = useState(false);
   const [notice, setNotice] = useState(false);
-  const stroke = useRef(false);
-  // The text last read from or written to the current file; null for a sprite not saved yet.
-  const savedText = useRef<string | null>(null);
-  // The auto-save waiting for its delay: what to write where, and the text it would replace.
-  const pending = useRef<{ path: string; project: SpriteProject; saved: string | null } | null>(null);
-  const pathNow = useRef<string | null>(null);
   const mounted = useRef(true);
-  const gridRef = useRef<HTMLCanvasElement>(null);
   const previewRef = useRef<HTMLCanvasElement>(null);
   const p = editor.project;
   const frame = p.frames[editor.selected];
-  const cols = p.mode === 'multicolor' ? 12 : 24;
   const cellW = p.mode === 'multicolor' ? 2 * CELL : CELL;
   const set = (f: (e: SpriteEditor) => SpriteEditor) => setEditor((e) => f(e));
   const status = (text: string) => setEditor((e) => ({ ...e, status: text }));
+
+  // A sprite opened from a file saves itself 350 ms after the last change.
+  // Unsaved edits are kept as they are made, so a studio that is killed can offer them back.
+  const keeper = useKeptWork(C64_SPRITE_WORKSHOP, 'c64', p, rules.write);
+  const saver = useAutoSave(p, rules.write, {
+    write: (path, text) =>
+      ops.saveAsset({ currentPath: path, defaultRelative: '', dialogKey: 'saveSprite', extensions: [], list: 'sprites', label: 'sprite asset', text, silent: true }),
+    onAutoSaved: (path, text) => {
+      keeper.saved(path, text);
+      if (mounted.current) status(`Auto-saved ${ops.fileName(path)}`);
+    },
+    onError: (error) => mounted.current && status(`Could not save sprite asset: ${reason(error)}`),
+    enabled: () => !!ops.manifestPath,
+  });
+  useEffect(() => {
+    mounted.current = true;
+    return () => {
+      mounted.current = false;
+      // Leaving writes what waits for its delay; then nothing of this sprite is unsaved.
+      void keeper.leave(saver.flush());
+    };
+  }, [keeper, saver]);
+  useUndoKeys({ undo: () => set(undo), redo: () => set(redo) });
 
   const load = useCallback(
     (project: SpriteProject, path: string | null, message: string) => {
       setEditor(startEditor(project, message));
       setCurrentPath(path);
       // Compared in the writer's own form, so loading a file written elsewhere is not a change.
-      savedText.current = path ? rules.write(project) : null;
+      const text = rules.write(project);
+      saver.opened(path, path ? text : null);
+      keeper.opened(path, text);
     },
-    [rules],
+    [rules, saver, keeper],
   );
 
   // Opening: an asset handed over by openWorkshop, else a blank sprite.
   useEffect(() => {
+    const back = ops.pendingRecovered;
+    ops.pendingRecovered = null;
+    if (back) {
+      // Recovered work is unsaved: no auto-save writes it before the user saves.
+      let project = rules.newProject();
+      try {
+        if (back.text !== null) project = rules.read(back.text);
+      } catch {
+        // The recovery has checked that it reads; a blank sprite is the safe fallback all the same.
+      }
+      setEditor(startEditor(project, back.message));
+      setCurrentPath(back.path);
+      saver.opened(back.path, null);
+      keeper.opened(back.path, back.text === null ? rules.write(project) : null);
+      return;
+    }
     const asset = ops.pendingAsset;
     ops.pendingAsset = null;
     if (!asset) return;
@@ -113,36 +157,9 @@ export function C64SpriteWorkshop() {
     } catch (error) {
       status(`Could not load sprite: ${reason(error)}`);
     }
-  }, [ops, rules, load]);
+  }, [ops, rules, load, saver, keeper]);
 
-  // The grid and the preview follow the frame on screen.
-  useEffect(() => {
-    const canvas = gridRef.current;
-    const g = canvas?.getContext('2d');
-    if (!canvas || !g) return;
-    paintFrame(canvas, p, frame, CELL, CELL);
-    const styles = getComputedStyle(canvas);
-    g.strokeStyle = styles.getPropertyValue('--grid-line') || styles.borderColor;
-    g.lineWidth = 1;
-    for (let c = 0; c <= cols; c++) {
-      g.beginPath();
-      g.moveTo(c * cellW + 0.5, 0);
-      g.lineTo(c * cellW + 0.5, 21 * CELL);
-      g.stroke();
-    }
-    for (let r = 0; r <= 21; r++) {
-      g.beginPath();
-      g.moveTo(0, r * CELL + 0.5);
-      g.lineTo(24 * CELL, r * CELL + 0.5);
-      g.stroke();
-    }
-    if (document.activeElement === canvas) {
-      g.strokeStyle = styles.getPropertyValue('--grid-cursor') || 'orange';
-      g.lineWidth = 2;
-      g.strokeRect(cursor.col * cellW + 1, cursor.row * CELL + 1, cellW - 2, CELL - 2);
-    }
-  }, [p, frame, cols, cellW, cursor]);
-
+  // The preview follows the frame on screen.
   const previewFrame = p.frames[Math.min(editor.previewFrame, p.frames.length - 1)];
   const pxW = p.expandX ? 8 : 4;
   const pxH = p.expandY ? 8 : 4;
@@ -156,90 +173,6 @@ export function C64SpriteWorkshop() {
   }, [editor.playing]);
 
   const bytes = useMemo(() => rules.frameBytes(frame, p.mode).text, [rules, frame, p.mode]);
-
-  // A sprite opened from a file saves itself 350 ms after the last change. The text is written
-  // only when the delay has passed, so a long animation is not serialised on every stroke.
-  const autoSave = useCallback(
-    (job: { path: string; project: SpriteProject; saved: string | null }) => {
-      let text: string;
-      try {
-        text = rules.write(job.project);
-      } catch (error) {
-        if (mounted.current) status(`Could not save sprite asset: ${reason(error)}`);
-        return;
-      }
-      if (text === job.saved) return;
-      void ops
-        .saveAsset({ currentPath: job.path, defaultRelative: '', dialogKey: 'saveSprite', extensions: [], list: 'sprites', label: 'sprite asset', text, silent: true })
-        .then((path) => {
-          if (!path || path !== pathNow.current) return;
-          savedText.current = text;
-          if (mounted.current) status(`Auto-saved ${ops.fileName(path)}`);
-        });
-    },
-    [rules, ops],
-  );
-  useEffect(() => {
-    pathNow.current = currentPath;
-    // Another file was opened within the delay: the edits of the one before are written first.
-    const waiting = pending.current;
-    if (waiting && waiting.path !== currentPath) {
-      pending.current = null;
-      autoSave(waiting);
-    }
-    if (!currentPath || !ops.manifestPath || savedText.current === null) return;
-    pending.current = { path: currentPath, project: p, saved: savedText.current };
-    const timer = setTimeout(() => {
-      const job = pending.current;
-      pending.current = null;
-      if (job) autoSave(job);
-    }, 350);
-    return () => clearTimeout(timer);
-  }, [p, currentPath, ops, autoSave]);
-  // Leaving the workshop (Back to code, reopening it, opening another asset) does not wait
-  // out the delay: the last edits are written at once.
-  useEffect(() => {
-    mounted.current = true;
-    return () => {
-      mounted.current = false;
-      const job = pending.current;
-      pending.current = null;
-      if (job) autoSave(job);
-    };
-  }, [autoSave]);
-
-  const cellAt = (e: React.PointerEvent<HTMLCanvasElement>) => {
-    const box = e.currentTarget.getBoundingClientRect();
-    const col = Math.floor(((e.clientX - box.left) / box.width) * cols);
-    const row = Math.floor(((e.clientY - box.top) / box.height) * 21);
-    return row >= 0 && row < 21 && col >= 0 && col < cols ? { row, col } : null;
-  };
-  const onPointerDown = (e: React.PointerEvent<HTMLCanvasElement>) => {
-    const cell = cellAt(e);
-    if (!cell || e.button !== 0) return;
-    e.currentTarget.setPointerCapture?.(e.pointerId);
-    stroke.current = editor.tool !== 'fill';
-    set((s) => beginStroke(s, rules, cell.row, cell.col));
-  };
-  const onPointerMove = (e: React.PointerEvent<HTMLCanvasElement>) => {
-    if (!stroke.current || !(e.buttons & 1)) return;
-    const cell = cellAt(e);
-    if (cell) set((s) => continueStroke(s, cell.row, cell.col));
-  };
-  const endStroke = () => {
-    stroke.current = false;
-  };
-  const onGridKey = (e: React.KeyboardEvent) => {
-    const moves: Record<string, [number, number]> = { ArrowUp: [-1, 0], ArrowDown: [1, 0], ArrowLeft: [0, -1], ArrowRight: [0, 1] };
-    if (moves[e.key]) {
-      e.preventDefault();
-      const [dr, dc] = moves[e.key];
-      setCursor((c) => ({ row: Math.max(0, Math.min(20, c.row + dr)), col: Math.max(0, Math.min(cols - 1, c.col + dc)) }));
-    } else if (e.key === ' ' || e.key === 'Enter') {
-      e.preventDefault();
-      set((s) => beginStroke(s, rules, cursor.row, Math.min(cursor.col, cols - 1)));
-    }
-  };
 
   const setColour = (index: number) => {
     const key = editor.slot === 'shared0' ? 'shared0' : editor.slot === 'shared1' ? 'shared1' : 'spriteColor';
@@ -297,18 +230,20 @@ export function C64SpriteWorkshop() {
       return;
     }
     const first = ops.rules.firstSave(C64_SPRITE_WORKSHOP);
-    const path = await ops.saveAsset({
-      currentPath,
-      defaultRelative: first.path,
-      dialogKey: first.dialogKey,
-      extensions: ['c64sprite.json', 'json', 'bin'],
-      list: 'sprites',
-      label: 'sprite asset',
-      text,
-    });
+    const path = await saver.save(text, () =>
+      ops.saveAsset({
+        currentPath,
+        defaultRelative: first.path,
+        dialogKey: first.dialogKey,
+        extensions: ['c64sprite.json', 'json', 'bin'],
+        list: 'sprites',
+        label: 'sprite asset',
+        text,
+      }),
+    );
     if (!path) return;
     setCurrentPath(path);
-    savedText.current = text;
+    keeper.saved(path, text);
     status(`Saved ${ops.fileName(path)}`);
   };
 
@@ -335,11 +270,8 @@ export function C64SpriteWorkshop() {
   };
   const convertImage = (data: Uint8Array | Blob, mode: SpriteMode): Promise<Frame> =>
     imageToSpriteFrame(data, mode === 'multicolor', (image) => rules.imageToFrame(image.rgba, image.width, image.height, mode));
-  const onDrop = async (e: React.DragEvent) => {
-    // Pictures dropped on the workshop are its own; the window's drop handling opens files.
-    e.preventDefault();
-    e.stopPropagation();
-    const files = [...e.dataTransfer.files].filter((f) => f.type.startsWith('image/'));
+  const onDrop = async (dropped: File[]) => {
+    const files = dropped.filter((f) => f.type.startsWith('image/'));
     if (files.length === 0) {
       status('Drop one or more image files to import them.');
       return;
@@ -367,7 +299,7 @@ export function C64SpriteWorkshop() {
   };
 
   const desktopProject = ops.desktop && !!ops.manifestPath;
-  const actions = [
+  const actions: WorkshopAction[] = [
     ...(ops.desktop ? [{ label: 'New Sprite', onClick: () => setNewOpen(true), disabled: !desktopProject }] : []),
     { label: 'Open sprite', onClick: () => void openSprite(), disabled: !ops.desktop },
     { label: 'Save sprite', onClick: () => void save() },
@@ -381,253 +313,253 @@ export function C64SpriteWorkshop() {
     { tool: 'fill', label: '▧ Fill' },
   ];
 
-  const onSplitterKey = (e: React.KeyboardEvent) => {
-    if (e.key === 'ArrowLeft') setPanelWidth((w) => Math.max(190, w - 10));
-    if (e.key === 'ArrowRight') setPanelWidth((w) => Math.min(360, w + 10));
-  };
-  const onSplitterDown = (e: React.PointerEvent) => {
-    const startX = e.clientX;
-    const start = panelWidth;
-    const move = (m: PointerEvent) => setPanelWidth(Math.max(190, Math.min(360, start + m.clientX - startX)));
-    const up = () => {
-      window.removeEventListener('pointermove', move);
-      window.removeEventListener('pointerup', up);
-    };
-    window.addEventListener('pointermove', move);
-    window.addEventListener('pointerup', up);
-  };
-
   const label = currentPath ? ops.fileName(currentPath) : 'sprite (not saved)';
 
-  return (
-    <section className="workshop sprite-workshop" aria-label="C64 Sprite Workshop" onDragOver={(e) => e.preventDefault()} onDrop={(e) => void onDrop(e)}>
-      <WorkshopToolbar title="C64 Sprite Workshop" subtitle={label} actions={actions} onBack={() => ops.closeWorkshop()} />
-      <div className="workshop-body">
-        <div className="workshop-panel" style={{ width: panelWidth }}>
-          <section className="workshop-section" aria-labelledby="sprite-mode-h">
-            <h2 id="sprite-mode-h">Sprite mode</h2>
-            <div role="radiogroup" aria-labelledby="sprite-mode-h" className="sprite-modes">
-              {(
-                [
-                  ['standard', 'STANDARD', 'Standard / HI-RES', '24 × 21 display pixels · 1 bit'],
-                  ['multicolor', 'MULTI', 'Multicolor', '12 × 21 double-width cells · 24 × 21 display pixels'],
-                ] as const
-              ).map(([mode, tag, name, detail]) => (
-                <button
-                  key={mode}
-                  type="button"
-                  role="radio"
-                  aria-checked={p.mode === mode}
-                  aria-label={name}
-                  className="sprite-mode"
-                  onClick={() => set((s) => switchMode(s, rules, mode))}
-                >
-                  <span className="sprite-tag">{tag}</span>
-                  <span className="sprite-mode-name">{name}</span>
-                  <span className="sprite-mode-detail">{detail}</span>
-                </button>
-              ))}
-            </div>
-          </section>
-
-          <section className="workshop-section" aria-labelledby="sprite-frames-h">
-            <h2 id="sprite-frames-h">Frames</h2>
-            <ul className="sprite-frames" aria-labelledby="sprite-frames-h">
-              {p.frames.map((f, i) => (
-                <li key={i} className="sprite-frame-row">
-                  <button type="button" aria-pressed={i === editor.selected} className="sprite-frame" onClick={() => set((s) => ({ ...s, selected: i }))}>
-                    <FramePreview project={p} frame={f} scale={2} />
-                    <span>Frame {i + 1}</span>
-                  </button>
-                  <button
-                    type="button"
-                    className="sprite-frame-delete"
-                    aria-label={`Delete frame ${i + 1}`}
-                    title={p.frames.length <= 1 ? 'A sprite must have at least one frame' : `Delete frame ${i + 1}`}
-                    disabled={p.frames.length <= 1}
-                    onClick={() => set((s) => deleteFrame(s, i))}
-                  >
-                    ×
-                  </button>
-                </li>
-              ))}
-            </ul>
+  const left = (
+    <>
+      <section className="workshop-section" aria-labelledby="sprite-mode-h">
+        <h2 id="sprite-mode-h">Sprite mode</h2>
+        <div role="radiogroup" aria-labelledby="sprite-mode-h" className="sprite-modes">
+          {(
+            [
+              ['standard', 'STANDARD', 'Standard / HI-RES', '24 × 21 display pixels · 1 bit'],
+              ['multicolor', 'MULTI', 'Multicolor', '12 × 21 double-width cells · 24 × 21 display pixels'],
+            ] as const
+          ).map(([mode, tag, name, detail]) => (
             <button
+              key={mode}
               type="button"
-              disabled={p.frames.length >= maxFrames}
-              title={p.frames.length >= maxFrames ? frameLimitTitle(maxFrames) : undefined}
-              onClick={() => set((s) => addFrame(s, maxFrames))}
+              role="radio"
+              aria-checked={p.mode === mode}
+              aria-label={name}
+              className="sprite-mode"
+              onClick={() => set((s) => switchMode(s, rules, mode))}
             >
-              Add frame
+              <span className="sprite-tag">{tag}</span>
+              <span className="sprite-mode-name">{name}</span>
+              <span className="sprite-mode-detail">{detail}</span>
             </button>
-            <div className="sprite-copy">
-              <label htmlFor="sprite-copy-target">Copy frame {editor.selected + 1} to</label>
-              <select
-                id="sprite-copy-target"
-                value={Math.min(editor.copyTarget, p.frames.length - 1)}
-                onChange={(e) => {
-                  const copyTarget = Number(e.target.value);
-                  set((s) => ({ ...s, copyTarget }));
-                }}
-              >
-                {p.frames.map((_, i) => (
-                  <option key={i} value={i}>
-                    Frame {i + 1}
-                  </option>
-                ))}
-              </select>
-              <button type="button" disabled={editor.copyTarget === editor.selected} onClick={() => set(copyFrame)}>
-                Copy frame
-              </button>
-            </div>
-          </section>
-
-          <section className="workshop-section" aria-labelledby="sprite-tools-h">
-            <h2 id="sprite-tools-h">Tools</h2>
-            <div className="sprite-tools" role="group" aria-labelledby="sprite-tools-h">
-              {tools.map((t) => (
-                <button key={t.tool} type="button" aria-pressed={editor.tool === t.tool} onClick={() => set((s) => ({ ...s, tool: t.tool }))}>
-                  {t.label}
-                </button>
-              ))}
-              <button type="button" onClick={() => set(clearFrame)}>
-                Clear
-              </button>
-              <button type="button" onClick={() => set((s) => flipFrame(s, rules))}>
-                ⇄ Flip X
-              </button>
-              <button type="button" disabled={editor.undo.length === 0} onClick={() => set(undo)}>
-                ↶ Undo
-              </button>
-            </div>
-          </section>
-
-          <section className="workshop-section" aria-labelledby="sprite-expand-h">
-            <h2 id="sprite-expand-h">VIC-II expansion</h2>
-            <label className="sprite-check">
-              <input type="checkbox" checked={p.expandX} onChange={(e) => set((s) => ({ ...s, project: { ...s.project, expandX: e.target.checked } }))} />
-              Double width <span className="workshop-note-inline">48 display px</span>
-            </label>
-            <label className="sprite-check">
-              <input type="checkbox" checked={p.expandY} onChange={(e) => set((s) => ({ ...s, project: { ...s.project, expandY: e.target.checked } }))} />
-              Double height <span className="workshop-note-inline">42 display px</span>
-            </label>
-            <p className="workshop-note">Expansion stretches the same 24 × 21 hardware shape. It does not add pixels or bytes.</p>
-          </section>
-
-          <section className="workshop-section" aria-labelledby="sprite-limits-h">
-            <h2 id="sprite-limits-h">Hardware limits</h2>
-            <p className="workshop-note">8 VIC-II sprite channels · 63 data bytes per pattern · 1 alignment byte in the 64-byte slot</p>
-          </section>
+          ))}
         </div>
-        <div
-          className="workshop-splitter"
-          role="separator"
-          aria-orientation="vertical"
-          aria-label="Resize the sprite panel"
-          aria-valuemin={190}
-          aria-valuemax={360}
-          aria-valuenow={panelWidth}
-          tabIndex={0}
-          onKeyDown={onSplitterKey}
-          onPointerDown={onSplitterDown}
-        />
+      </section>
 
-        <div className="workshop-centre">
-          <canvas
-            ref={gridRef}
-            className="sprite-grid"
-            width={24 * CELL}
-            height={21 * CELL}
-            role="application"
-            aria-label="Sprite pixel grid"
-            aria-roledescription="pixel grid"
-            tabIndex={0}
-            onPointerDown={onPointerDown}
-            onPointerMove={onPointerMove}
-            onPointerUp={endStroke}
-            onPointerCancel={endStroke}
-            onKeyDown={onGridKey}
-            onFocus={() => setCursor((c) => ({ ...c }))}
-            onBlur={() => setCursor((c) => ({ ...c }))}
-          />
-          <p className="sprite-caption">
-            {p.mode === 'standard' ? (
-              <>
-                <strong>24 × 21 display pixels</strong> · 1 bit per display pixel
-              </>
-            ) : (
-              <>
-                <strong>12 × 21 color cells</strong> · Each cell becomes 2 display pixels
-              </>
-            )}
-          </p>
-          <div className="sprite-slots-row">
-            <div role="radiogroup" aria-label="Colour slots" className="sprite-slots">
-              {slots.map((s) => (
-                <button key={s.slot} type="button" role="radio" aria-checked={editor.slot === s.slot} className="sprite-slot" onClick={() => set((e) => ({ ...e, slot: s.slot }))}>
-                  <span className={`sprite-swatch${s.colour ? '' : ' clear'}`} style={s.colour ? { background: s.colour } : undefined} aria-hidden="true" />
-                  {s.label}
-                </button>
-              ))}
-            </div>
-            <span className="workshop-note">{p.mode === 'standard' ? '2 codes · 1 visible' : '4 codes · 3 visible'}</span>
-          </div>
-          <div role="radiogroup" aria-label="C64 palette" className="sprite-palette">
-            {C64_PALETTE.map((c, i) => (
+      <section className="workshop-section" aria-labelledby="sprite-frames-h">
+        <h2 id="sprite-frames-h">Frames</h2>
+        <ul className="sprite-frames" aria-labelledby="sprite-frames-h">
+          {p.frames.map((f, i) => (
+            <li key={i} className="sprite-frame-row">
+              <button type="button" aria-pressed={i === editor.selected} className="sprite-frame" onClick={() => set((s) => ({ ...s, selected: i }))}>
+                <FramePreview project={p} frame={f} scale={2} />
+                <span>Frame {i + 1}</span>
+              </button>
               <button
-                key={c.name}
                 type="button"
-                role="radio"
-                aria-checked={slotColour === i}
-                aria-label={`${i} ${c.name}`}
-                title={`${i} ${c.name}`}
-                className="sprite-palette-colour"
-                style={{ background: c.hex }}
-                disabled={editor.slot === 'transparent'}
-                onClick={() => setColour(i)}
-              />
+                className="sprite-frame-delete"
+                aria-label={`Delete frame ${i + 1}`}
+                title={p.frames.length <= 1 ? 'A sprite must have at least one frame' : `Delete frame ${i + 1}`}
+                disabled={p.frames.length <= 1}
+                onClick={() => set((s) => deleteFrame(s, i))}
+              >
+                ×
+              </button>
+            </li>
+          ))}
+        </ul>
+        <button
+          type="button"
+          disabled={p.frames.length >= maxFrames}
+          title={p.frames.length >= maxFrames ? frameLimitTitle(maxFrames) : undefined}
+          onClick={() => set((s) => addFrame(s, maxFrames))}
+        >
+          Add frame
+        </button>
+        <div className="sprite-copy">
+          <label htmlFor="sprite-copy-target">Copy frame {editor.selected + 1} to</label>
+          <select
+            id="sprite-copy-target"
+            value={Math.min(editor.copyTarget, p.frames.length - 1)}
+            onChange={(e) => {
+              const copyTarget = Number(e.target.value);
+              set((s) => ({ ...s, copyTarget }));
+            }}
+          >
+            {p.frames.map((_, i) => (
+              <option key={i} value={i}>
+                Frame {i + 1}
+              </option>
             ))}
-          </div>
+          </select>
+          <button type="button" disabled={editor.copyTarget === editor.selected} onClick={() => set(copyFrame)}>
+            Copy frame
+          </button>
         </div>
+      </section>
 
-        <div className="workshop-panel right">
-          <section className="workshop-section" aria-labelledby="sprite-preview-h">
-            <h2 id="sprite-preview-h">VIC-II preview</h2>
-            <div className="sprite-preview-box">
-              <canvas ref={previewRef} width={24 * pxW} height={21 * pxH} className="sprite-preview" role="img" aria-label={`Preview of frame ${editor.previewFrame + 1}`} />
-            </div>
-            <div className="sprite-play">
-              <span>
-                Frame {Math.min(editor.previewFrame, p.frames.length - 1) + 1} / {p.frames.length}
-              </span>
-              <button type="button" disabled={editor.playing} onClick={() => set((s) => ({ ...s, playing: true }))}>
-                ▶ Play
-              </button>
-              <button type="button" disabled={!editor.playing} onClick={() => set((s) => ({ ...s, playing: false }))}>
-                ■ Stop
-              </button>
-            </div>
-          </section>
-          <section className="workshop-section" aria-labelledby="sprite-bytes-h">
-            <h2 id="sprite-bytes-h">
-              Native pattern data <span className="workshop-note-inline">63 + 1 slot byte</span>
-            </h2>
-            <textarea className="sprite-bytes" readOnly value={bytes} aria-labelledby="sprite-bytes-h" rows={8} />
-            <button type="button" onClick={copyBytes}>
-              Copy byte data
+      <section className="workshop-section" aria-labelledby="sprite-tools-h">
+        <h2 id="sprite-tools-h">Tools</h2>
+        <div className="sprite-tools" role="group" aria-labelledby="sprite-tools-h">
+          {tools.map((t) => (
+            <button key={t.tool} type="button" aria-pressed={editor.tool === t.tool} onClick={() => set((s) => ({ ...s, tool: t.tool }))}>
+              {t.label}
             </button>
-          </section>
-          <p className="workshop-status" role="status" aria-label="Sprite status">
-            {editor.status}
-          </p>
-          <p className="workshop-note">
-            Standard sprites use one bit per display pixel. Multicolor uses 2-bit pairs: 00 transparent, 01 shared 0, 10 this sprite’s colour, 11 shared 1. The two shared colors are VIC-II registers used by every multicolor sprite.
-          </p>
+          ))}
+          <button type="button" onClick={() => set(clearFrame)}>
+            Clear
+          </button>
+          <button type="button" onClick={() => set((s) => flipFrame(s, rules))}>
+            ⇄ Flip X
+          </button>
+          <button type="button" disabled={editor.undo.length === 0} onClick={() => set(undo)}>
+            ↶ Undo
+          </button>
         </div>
-      </div>
+      </section>
 
-      {newOpen && <NewSpriteDialog ops={ops} rules={rules} onClose={() => setNewOpen(false)} onCreated={(path, created) => load(rules.read(created), path, '')} />}
+      <section className="workshop-section" aria-labelledby="sprite-expand-h">
+        <h2 id="sprite-expand-h">VIC-II expansion</h2>
+        <label className="sprite-check">
+          <input type="checkbox" checked={p.expandX} onChange={(e) => set((s) => ({ ...s, project: { ...s.project, expandX: e.target.checked } }))} />
+          Double width <span className="workshop-note-inline">48 display px</span>
+        </label>
+        <label className="sprite-check">
+          <input type="checkbox" checked={p.expandY} onChange={(e) => set((s) => ({ ...s, project: { ...s.project, expandY: e.target.checked } }))} />
+          Double height <span className="workshop-note-inline">42 display px</span>
+        </label>
+        <p className="workshop-note">Expansion stretches the same 24 × 21 hardware shape. It does not add pixels or bytes.</p>
+      </section>
+
+      <section className="workshop-section" aria-labelledby="sprite-limits-h">
+        <h2 id="sprite-limits-h">Hardware limits</h2>
+        <p className="workshop-note">8 VIC-II sprite channels · 63 data bytes per pattern · 1 alignment byte in the 64-byte slot</p>
+      </section>
+    </>
+  );
+  const centre = (
+    <>
+      <GridCanvas
+        cells={frame}
+        cellWidth={cellW}
+        cellHeight={CELL}
+        colour={(v) => cellColour(p, v)}
+        tool={editor.tool}
+        value={paintValue(editor)}
+        apply={rules.grid.apply}
+        onStroke={(cells) => set((e) => strokeFrame(e, cells))}
+        label="Sprite pixel grid"
+        className="sprite-grid"
+      />
+      <p className="sprite-caption">
+        {p.mode === 'standard' ? (
+          <>
+            <strong>24 × 21 display pixels</strong> · 1 bit per display pixel
+          </>
+        ) : (
+          <>
+            <strong>12 × 21 color cells</strong> · Each cell becomes 2 display pixels
+          </>
+        )}
+      </p>
+      <div className="sprite-slots-row">
+        <div role="radiogroup" aria-label="Colour slots" className="sprite-slots">
+          {slots.map((s) => (
+            <button key={s.slot} type="button" role="radio" aria-checked={editor.slot === s.slot} className="sprite-slot" onClick={() => set((e) => ({ ...e, slot: s.slot }))}>
+              <span className={`sprite-swatch${s.colour ? '' : ' clear'}`} style={s.colour ? { background: s.colour } : undefined} aria-hidden="true" />
+              {s.label}
+            </button>
+          ))}
+        </div>
+        <span className="workshop-note">{p.mode === 'standard' ? '2 codes · 1 visible' : '4 codes · 3 visible'}</span>
+      </div>
+      <div role="radiogroup" aria-label="C64 palette" className="sprite-palette">
+        {C64_PALETTE.map((c, i) => (
+          <button
+            key={c.name}
+            type="button"
+            role="radio"
+            aria-checked={slotColour === i}
+            aria-label={`${i} ${c.name}`}
+            title={`${i} ${c.name}`}
+            className="sprite-palette-colour"
+            style={{ background: c.hex }}
+            disabled={editor.slot === 'transparent'}
+            onClick={() => setColour(i)}
+          />
+        ))}
+      </div>
+    </>
+  );
+  const right = (
+    <>
+      <section className="workshop-section" aria-labelledby="sprite-preview-h">
+        <h2 id="sprite-preview-h">VIC-II preview</h2>
+        <div className="sprite-preview-box">
+          <canvas ref={previewRef} width={24 * pxW} height={21 * pxH} className="sprite-preview" role="img" aria-label={`Preview of frame ${editor.previewFrame + 1}`} />
+        </div>
+        <div className="sprite-play">
+          <span>
+            Frame {Math.min(editor.previewFrame, p.frames.length - 1) + 1} / {p.frames.length}
+          </span>
+          <button type="button" disabled={editor.playing} onClick={() => set((s) => ({ ...s, playing: true }))}>
+            ▶ Play
+          </button>
+          <button type="button" disabled={!editor.playing} onClick={() => set((s) => ({ ...s, playing: false }))}>
+            ■ Stop
+          </button>
+        </div>
+      </section>
+      <section className="workshop-section" aria-labelledby="sprite-bytes-h">
+        <h2 id="sprite-bytes-h">
+          Native pattern data <span className="workshop-note-inline">63 + 1 slot byte</span>
+        </h2>
+        <textarea className="sprite-bytes" readOnly value={bytes} aria-labelledby="sprite-bytes-h" rows={8} />
+        <button type="button" onClick={copyBytes}>
+          Copy byte data
+        </button>
+      </section>
+    </>
+  );
+
+  return (
+    <WorkshopFrame
+      title="C64 Sprite Workshop"
+      className="sprite-workshop"
+      fileLabel={label}
+      actions={actions}
+      undo={{ undo: () => set(undo), redo: () => set(redo), canUndo: editor.undo.length > 0, canRedo: editor.redo.length > 0 }}
+      onBack={() => ops.closeWorkshop()}
+      status={{ text: editor.status, label: 'Sprite status' }}
+      drop={{ wording: 'Drop images to import them as sprite frames', onDrop: (files) => void onDrop(files) }}
+      left={left}
+      leftWidth={{ min: 190, max: 360, initial: 220, label: 'Resize the sprite panel' }}
+      centre={centre}
+      right={right}
+      rightNote={
+        <p className="workshop-note">
+          Standard sprites use one bit per display pixel. Multicolor uses 2-bit pairs: 00 transparent, 01 shared 0, 10 this sprite’s colour, 11 shared 1. The two shared colors are VIC-II registers used by every multicolor sprite.
+        </p>
+      }
+    >
+      {newOpen && (
+        <NewAssetDialog
+          ops={ops}
+          wording={NEW_SPRITE_WORDING}
+          defaultName="sprite.c64sprite.json"
+          blank={() => ({
+            folder: 'sprites',
+            suffix: SPRITE_SUFFIXES[0],
+            list: 'sprites',
+            text: rules.write(rules.newProject()),
+            wording: {
+              noProject: 'Create or open a project before creating a sprite.',
+              separator: 'Sprite names cannot contain folder separators.',
+              success: 'Created new sprite',
+              failure: 'Could not create sprite',
+            },
+          })}
+          onClose={() => setNewOpen(false)}
+          onCreated={(created) => load(rules.read(created.text), created.path, '')}
+        />
+      )}
       {exportOpen && <SpriteExportDialog ops={ops} rules={rules} current={{ path: currentPath, project: p }} onClose={() => setExportOpen(false)} onExported={(name) => status(`Exported ${name}`)} />}
       {notice && (
         <Modal eyebrow="C64 Sprite Workshop" title="Shared colours apply to every multicolour sprite" closeLabel="Close" onCancel={closeNotice}>
@@ -641,67 +573,6 @@ export function C64SpriteWorkshop() {
           </div>
         </Modal>
       )}
-    </section>
-  );
-}
-
-function NewSpriteDialog({
-  ops,
-  rules,
-  onClose,
-  onCreated,
-}: {
-  ops: WorkshopOperations;
-  rules: ReturnType<typeof spriteRules>;
-  onClose(): void;
-  onCreated(path: string, text: string): void;
-}) {
-  const [name, setName] = useState('sprite.c64sprite.json');
-  const [error, setError] = useState('');
-  const submit = async (e: React.FormEvent) => {
-    e.preventDefault();
-    const typed = name.trim();
-    if (!typed) return setError('Enter a sprite name.');
-    if (/[/\\]/.test(typed)) return setError('Sprite name cannot contain folder separators.');
-    const created = await ops.createAsset({
-      typedName: typed,
-      folder: 'sprites',
-      suffix: SPRITE_SUFFIXES[0],
-      list: 'sprites',
-      text: rules.write(rules.newProject()),
-      wording: {
-        noProject: 'Create or open a project before creating a sprite.',
-        separator: 'Sprite names cannot contain folder separators.',
-        success: 'Created new sprite',
-        failure: 'Could not create sprite',
-      },
-    });
-    if (!created) return;
-    onCreated(created.path, created.text);
-    onClose();
-  };
-  return (
-    <Modal eyebrow="C64 Sprite Workshop" title="New Sprite" closeLabel="Cancel" onCancel={onClose}>
-      <p className="modal-text">Create and save a blank sprite in the current project.</p>
-      <form className="workshop-form" onSubmit={(e) => void submit(e)}>
-        <label>
-          Sprite name
-          <input type="text" value={name} onChange={(e) => setName(e.target.value)} data-autofocus />
-        </label>
-        {error && (
-          <p className="workshop-alert" role="alert">
-            {error}
-          </p>
-        )}
-        <div className="modal-buttons">
-          <button type="button" onClick={onClose}>
-            Cancel
-          </button>
-          <button type="submit" className="primary">
-            Create
-          </button>
-        </div>
-      </form>
-    </Modal>
+    </WorkshopFrame>
   );
 }

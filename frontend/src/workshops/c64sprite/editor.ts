@@ -1,9 +1,11 @@
+import { recordStep, redoStep, undoStep } from '../common/undo';
 import type { Frame, SpriteMode, SpriteProject, SpriteRules } from './rules';
 
 /**
  * The workshop's editing state and its edits, as pure functions: the screen dispatches them and
  * tests drive them without a screen. Every structural edit pushes the frame list (and mode)
- * onto the undo stack first.
+ * onto the undo stack first, through the workshops' common history (`undo` is its past,
+ * `redo` its future).
  */
 
 export type Tool = 'draw' | 'erase' | 'fill';
@@ -23,6 +25,7 @@ export interface SpriteEditor {
   slot: Slot;
   tool: Tool;
   undo: Snapshot[];
+  redo: Snapshot[];
   previewFrame: number;
   playing: boolean;
   status: string;
@@ -31,7 +34,7 @@ export interface SpriteEditor {
 /** A loaded or new sprite starts on its first frame, playback stopped, painting value 1. */
 export function startEditor(project: SpriteProject, status = ''): SpriteEditor {
   const slot: Slot = project.mode === 'multicolor' ? 'shared0' : 'sprite';
-  return { project, selected: 0, copyTarget: project.frames.length > 1 ? 1 : 0, slot, tool: 'draw', undo: [], previewFrame: 0, playing: false, status };
+  return { project, selected: 0, copyTarget: project.frames.length > 1 ? 1 : 0, slot, tool: 'draw', undo: [], redo: [], previewFrame: 0, playing: false, status };
 }
 
 /** The value a stroke writes: the slot's code, and in standard mode any set value is 1. */
@@ -45,11 +48,15 @@ function snapshot(e: SpriteEditor): Snapshot {
   return { mode: e.project.mode, frames: e.project.frames };
 }
 
+function steps(h: { past: Snapshot[]; future: Snapshot[] }) {
+  return { undo: h.past, redo: h.future };
+}
+
 function withFrames(e: SpriteEditor, frames: Frame[], patch: Partial<SpriteEditor> = {}): SpriteEditor {
   const last = frames.length - 1;
   return {
     ...e,
-    undo: [...e.undo, snapshot(e)],
+    ...steps(recordStep({ past: e.undo, future: e.redo }, snapshot(e))),
     project: { ...e.project, frames },
     selected: Math.min(e.selected, last),
     copyTarget: Math.min(e.copyTarget, last),
@@ -131,20 +138,34 @@ export function switchMode(e: SpriteEditor, rules: SpriteRules, mode: SpriteMode
   return { ...next, project: { ...next.project, mode } };
 }
 
-export function undo(e: SpriteEditor): SpriteEditor {
-  const last = e.undo[e.undo.length - 1];
-  if (!last) return e;
-  const top = last.frames.length - 1;
+/** Puts a snapshot back: the frame indices stay valid, and a mode change takes its slot along. */
+function restore(e: SpriteEditor, to: Snapshot, h: { past: Snapshot[]; future: Snapshot[] }): SpriteEditor {
+  const top = to.frames.length - 1;
   return {
     ...e,
-    undo: e.undo.slice(0, -1),
-    project: { ...e.project, mode: last.mode, frames: last.frames },
+    ...steps(h),
+    project: { ...e.project, mode: to.mode, frames: to.frames },
     selected: Math.min(e.selected, top),
     copyTarget: Math.min(e.copyTarget, top),
     previewFrame: Math.min(e.previewFrame, top),
     // Undoing a mode switch undoes its slot too: a shared slot means nothing in standard mode.
-    ...(last.mode !== e.project.mode ? { slot: 'sprite' as const } : {}),
+    ...(to.mode !== e.project.mode ? { slot: 'sprite' as const } : {}),
   };
+}
+
+export function undo(e: SpriteEditor): SpriteEditor {
+  const done = undoStep({ past: e.undo, future: e.redo }, snapshot(e));
+  return done ? restore(e, done.state, done.history) : e;
+}
+
+export function redo(e: SpriteEditor): SpriteEditor {
+  const done = redoStep({ past: e.undo, future: e.redo }, snapshot(e));
+  return done ? restore(e, done.state, done.history) : e;
+}
+
+/** A finished stroke on the grid: its frame replaces the selected one as one undo step. */
+export function strokeFrame(e: SpriteEditor, frame: Frame): SpriteEditor {
+  return withFrames(e, e.project.frames.map((f, i) => (i === e.selected ? frame : f)));
 }
 
 /** The status that refuses an import of `count` images, or null when they fit. */

@@ -1,4 +1,5 @@
 import type { Core } from '../../core';
+import { gridRules } from '../common/grid';
 
 /** The C64 sprite rules of core: the file, the frame edits, packing, images and the include. */
 
@@ -40,7 +41,9 @@ export const C64_PALETTE: readonly { name: string; hex: string }[] = [
 ];
 
 export function spriteRules(core: Core) {
+  const grid = gridRules(core);
   return {
+    grid,
     /** The most frames a sprite may have: more cannot be saved or exported. */
     maxFrames: () => core.call<number>('spriteMaxFrames'),
     newProject: () => core.call<SpriteProject>('spriteNew'),
@@ -49,8 +52,8 @@ export function spriteRules(core: Core) {
     write: (project: SpriteProject) => core.call<string>('spriteWrite', { project }),
     frameBytes: (frame: Frame, mode: SpriteMode) => core.call<{ bytes: number[]; text: string }>('spriteFrameBytes', { frame, mode }),
     convertMode: (frames: Frame[], from: SpriteMode, to: SpriteMode) => core.call<Frame[]>('spriteConvertMode', { frames, from, to }),
-    flipX: (frame: Frame) => core.call<Frame>('spriteFlipX', { frame }),
-    fill: (frame: Frame, row: number, col: number, value: number) => core.call<Frame>('spriteFill', { frame, row, col, value }),
+    flipX: (frame: Frame) => grid.apply(frame, { tool: 'flipHorizontal' }).cells,
+    fill: (frame: Frame, row: number, col: number, value: number) => grid.apply(frame, { tool: 'fill', row, col, value }).cells,
     include: (sprites: { fileName: string; project: SpriteProject }[]) => core.call<string>('spriteInclude', { sprites }),
     /** The export dialog's check; throws its sentence. */
     exportName: (name: string) => core.call<string>('spriteExportName', { name }),

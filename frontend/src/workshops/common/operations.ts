@@ -74,6 +74,18 @@ export interface AssetToOpen {
 }
 
 /**
+ * Work brought back after a crash, for the workshop that mounts next: its file when that is
+ * still there (else null: a new asset), its kept text (null when it could not be read: a blank
+ * asset), and the message for the status line. It opens unsaved: nothing is written to the
+ * project until the user saves.
+ */
+export interface RecoveredAsset {
+  path: string | null;
+  text: string | null;
+  message: string;
+}
+
+/**
  * The operations the main window hands every workshop: write a generated include through the
  * overwrite guard, list existing includes of a kind, save and create assets with the
  * manifest's asset lists kept in step, and list the project's assets of a list.
@@ -82,6 +94,8 @@ export class WorkshopOperations {
   readonly rules: AssetRules;
   /** Set by openWorkshop for the workshop that mounts next. */
   pendingAsset: AssetToOpen | null = null;
+  /** Set by openRecovered for the workshop that mounts next. */
+  pendingRecovered: RecoveredAsset | null = null;
   private sessions = 0;
 
   constructor(
@@ -300,12 +314,21 @@ export class WorkshopOperations {
   /** Opens a workshop, with an asset to load or blank. */
   openWorkshop(kind: string, machine: string | null, asset: AssetToOpen | null = null): void {
     this.pendingAsset = asset;
+    this.pendingRecovered = null;
+    this.ctx.store.set({ workshop: { kind, machine, session: ++this.sessions }, helpShown: false });
+  }
+
+  /** Opens a workshop on work kept from a studio that did not close. */
+  openRecovered(kind: string, machine: string | null, asset: RecoveredAsset): void {
+    this.pendingAsset = null;
+    this.pendingRecovered = asset;
     this.ctx.store.set({ workshop: { kind, machine, session: ++this.sessions }, helpShown: false });
   }
 
   /** Back to code: the editor section returns. */
   closeWorkshop(): void {
     this.pendingAsset = null;
+    this.pendingRecovered = null;
     this.ctx.store.set({ workshop: null });
   }
 
