@@ -8,7 +8,7 @@ namespace {
 const ApiCall* findCall(std::string_view name) {
   const std::array tables{machineCalls(), dialogFolderCalls(), projectCalls(), documentCalls(),
                           helpCalls(),    settingsCalls(),     buildCalls(), languageCalls(), assetCalls(), sidCalls(),
-                          graphicsCalls(), musicPlayerCalls()};
+                          graphicsCalls(), musicCalls(), musicPlayerCalls()};
   for (const auto& table : tables) {
     for (const ApiCall& call : table) {
       if (call.name == name) return &call;

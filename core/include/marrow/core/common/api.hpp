@@ -36,6 +36,7 @@ std::span<const ApiCall> buildCalls();
 std::span<const ApiCall> languageCalls();
 std::span<const ApiCall> assetCalls();
 std::span<const ApiCall> sidCalls();
+std::span<const ApiCall> musicCalls();
 std::span<const ApiCall> graphicsCalls();
 std::span<const ApiCall> musicPlayerCalls();
 
