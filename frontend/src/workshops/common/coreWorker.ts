@@ -8,13 +8,18 @@ import { instantiateCore } from '../../core/instantiate';
 
 export type WorkerJob =
   | { kind: 'image'; blob: Blob; multicolor: boolean }
-  | { kind: 'call'; name: string; args: unknown };
+  | { kind: 'call'; name: string; args: unknown }
+  | { kind: 'musicMix'; song: unknown };
 
 interface Message {
   id: number;
   wasm?: WebAssembly.Module;
   job?: WorkerJob;
+  /** Stops job `cancel` at its next step. */
+  cancel?: number;
 }
+
+const cancelled = new Set<number>();
 
 let handOver: (wasm: WebAssembly.Module) => void = () => {};
 const module: Promise<CoreModule> = new Promise<WebAssembly.Module>((resolve) => (handOver = resolve)).then(instantiateCore);
@@ -66,13 +71,43 @@ async function image(m: CoreModule, blob: Blob, multicolor: boolean): Promise<nu
   }
 }
 
+/**
+ * A song's preview mix, a few voices a step, reporting each step's status and yielding between
+ * steps so a cancel can arrive; the WAV bytes, or null when cancelled.
+ */
+async function musicMix(m: CoreModule, id: number, song: unknown): Promise<Uint8Array | null> {
+  const mix = call(m, 'musicMixStart', { song }) as { id: number; status: string };
+  self.postMessage({ id, progress: mix.status });
+  for (;;) {
+    await new Promise((resolve) => setTimeout(resolve, 0));
+    if (cancelled.delete(id)) {
+      call(m, 'musicMixCancel', { id: mix.id });
+      return null;
+    }
+    const step = call(m, 'musicMixStep', { id: mix.id, voices: 48 }) as { done: boolean; status: string };
+    self.postMessage({ id, progress: step.status });
+    if (step.done) break;
+  }
+  const size = m._malloc(4);
+  try {
+    const out = m._marrow_music_mix_wav(mix.id, size);
+    if (!out) throw new Error('the mix has no audio');
+    const bytes = m.HEAPU8.slice(out, out + m.HEAP32[size >> 2]);
+    m._marrow_core_free(out);
+    return bytes;
+  } finally {
+    m._free(size);
+  }
+}
+
 self.onmessage = async (event: MessageEvent<Message>) => {
   const { id, wasm, job } = event.data;
   if (wasm) handOver(wasm);
+  if (event.data.cancel !== undefined) cancelled.add(event.data.cancel);
   if (!job) return;
   try {
     const m = await module;
-    const value = job.kind === 'image' ? await image(m, job.blob, job.multicolor) : call(m, job.name, job.args);
+    const value = job.kind === 'image' ? await image(m, job.blob, job.multicolor) : job.kind === 'musicMix' ? await musicMix(m, id, job.song) : call(m, job.name, job.args);
     self.postMessage({ id, value });
   } catch (error) {
     self.postMessage({ id, error: error instanceof Error ? error.message : String(error) });
