@@ -411,7 +411,7 @@ export function MusicWorkshop({ workshop }: { workshop: OpenWorkshop }) {
     setView(r.view);
   };
   useEffect(() => {
-    gridRef.current?.querySelector('[aria-selected="true"]')?.scrollIntoView({ block: 'nearest' });
+    gridRef.current?.querySelector('[aria-selected="true"]')?.scrollIntoView?.({ block: 'nearest' });
   }, [view.cursor, view.pattern]);
 
   const exportPlayer = useMemo(() => {
