@@ -91,20 +91,29 @@ void mixSynth(const MixVoice& v, std::vector<float>& out) {
   std::vector<double> steps;  // phase increment per arpeggio step
   for (int semis : arp) steps.push_back(440 * std::exp2((v.note + semis - 69) / 12.0) / kMixRate);
   const int shape = inst.waveform == "triangle" ? 0 : inst.waveform == "pulse" ? 2 : 1;
-  double phase = 0, decay = amp;
+  // Counted in samples rather than recomputed from the time on every sample: the arpeggio
+  // steps every 40 ms, and the vibrato's pitch moves slowly enough to be set every 32 samples.
+  const auto arpSamples = static_cast<std::size_t>(0.04 * kMixRate);
+  const auto riseEnd = static_cast<std::size_t>(rise * kMixRate), gateEnd = static_cast<std::size_t>(gate * kMixRate);
+  const auto vibratoFrom = static_cast<std::size_t>(vibratoStart * kMixRate);
+  double phase = 0, decay = amp, inc = steps[0], bend = 1;
+  std::size_t arpAt = 0, arpNext = arpSamples;
   float* dst = out.data() + first;
   for (std::size_t i = 0; i < count; ++i) {
-    const double t = static_cast<double>(i) / kMixRate;
     double a;
-    if (envelope) a = amp * levelAt(levels, t);
-    else if (t < rise) a = amp * t / rise;
-    else if (t < gate) a = amp;
+    if (envelope) a = amp * levelAt(levels, static_cast<double>(i) / kMixRate);
+    else if (i < riseEnd) a = amp * static_cast<double>(i) / static_cast<double>(riseEnd);
+    else if (i < gateEnd) a = amp;
     else a = (decay *= decayFactor);
-    double inc = steps[static_cast<std::size_t>(t / 0.04) % steps.size()];
-    if (vibratoCents > 0 && t > vibratoStart)
-      inc *= std::exp2(vibratoCents * std::sin(vibratoOmega * (t - vibratoStart)) / 1200);
-    phase += inc;
-    phase -= std::floor(phase);
+    if (i == arpNext) {
+      arpAt = (arpAt + 1) % steps.size();
+      arpNext += arpSamples;
+      inc = steps[arpAt];
+    }
+    if (vibratoCents > 0 && i > vibratoFrom && (i & 31) == 0)
+      bend = std::exp2(vibratoCents * std::sin(vibratoOmega * static_cast<double>(i - vibratoFrom) / kMixRate) / 1200);
+    phase += inc * bend;
+    if (phase >= 1) phase -= std::floor(phase);
     double wave;
     if (shape == 0) wave = 1 - 4 * std::abs(phase - 0.5);
     else if (shape == 1) wave = 2 * phase - 1;
