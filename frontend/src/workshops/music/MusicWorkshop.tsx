@@ -99,6 +99,7 @@ export function MusicWorkshop({ workshop }: { workshop: OpenWorkshop }) {
   const [auditionLoop, setAuditionLoop] = useState(false);
   const [session, setSession] = useState(0);
   const mounted = useRef(true);
+  // The web view's own audio element plays the mixed WAV.
   const audio = useRef<HTMLAudioElement | null>(null);
   const mixing = useRef<Mixing | null>(null);
   // The last mix, reused while the song it was made from is unchanged.
@@ -302,8 +303,8 @@ export function MusicWorkshop({ workshop }: { workshop: OpenWorkshop }) {
 
   // --- the transport -----------------------------------------------------------------------
   const playWav = async (url: string, loop: boolean, fresh: boolean) => {
-    if (!audio.current) audio.current = new Audio();
     const a = audio.current;
+    if (!a) return;
     a.loop = loop;
     if (a.src !== url) a.src = url;
     a.currentTime = 0;
@@ -809,6 +810,7 @@ export function MusicWorkshop({ workshop }: { workshop: OpenWorkshop }) {
       centre={centre}
       right={right}
     >
+      <audio ref={audio} hidden aria-label="Song preview" />
       {importOpen && (
         <div className="music-import-menu" role="menu" aria-label="Import">
           {IMPORTS.filter((i) => !i.sample || amiga).map((i) => (
