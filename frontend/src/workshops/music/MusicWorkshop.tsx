@@ -768,7 +768,7 @@ export function MusicWorkshop({ workshop }: { workshop: OpenWorkshop }) {
         </select>
       </label>
       {'ok' in exportPlayer && exportPlayer.ok ? (
-        <textarea className="music-player-text" readOnly value={exportPlayer.ok.text} aria-label="Generated player" rows={18} />
+        <textarea className="music-player-text" wrap="off" readOnly value={exportPlayer.ok.text} aria-label="Generated player" rows={18} />
       ) : (
         <p className="music-warning">The player could not be exported.</p>
       )}
