@@ -139,7 +139,13 @@ describe('the Music Workshop', () => {
       const a = document.querySelector('audio[aria-label="Song preview"]');
       return a && !a.paused && a.currentTime > 0.05;
     });
-    assert.equal(await statusText(), 'Playing New Song');
+    // The opening plays first; once the whole song is mixed it carries on from there.
+    await waitForStatus('Playing New Song');
+    await waitFor(() => [...document.querySelectorAll('section[aria-label="Music Workshop"] button')].some((b) => b.textContent.trim() === '▶ Play song'));
+    await waitFor(() => {
+      const a = document.querySelector('audio[aria-label="Song preview"]');
+      return !a.paused && a.readyState >= 2;
+    });
     // 32 rows of 0.12 s and the last note's release: the decoded WAV is the song's length.
     const duration = await page.$eval('audio[aria-label="Song preview"]', (a) => a.duration);
     assert.ok(duration >= 3.84 && duration < 5, `duration ${duration}`);

@@ -13,8 +13,6 @@ namespace {
 constexpr double kPaulaClock = 3546895;
 constexpr double kTick = 0.02;  // an envelope tick
 constexpr double kFloor = 0.0001;
-// A slow, long song could ask for hours of audio; the preview stops at this length.
-constexpr std::size_t kMaxSamples = static_cast<std::size_t>(kMaxMixSeconds) * kMixRate;
 
 bool sounds(const PlayCell& c) { return c.note && !c.note->empty(); }
 
@@ -67,7 +65,7 @@ float levelAt(const std::vector<float>& levels, double t) {
   return static_cast<float>(levels[i] * (1 - f) + levels[i + 1] * f);
 }
 
-void mixSynth(const MixVoice& v, std::vector<float>& out) {
+void mixSynth(const MixVoice& v, std::vector<float>& out, std::size_t limit) {
   const PlayInstrument& inst = *v.instrument;
   const double amp = std::min(0.24, std::max(0.02, inst.sustain * 0.3));
   const double rise = std::min(0.05, inst.attack > 0 ? inst.attack : 0.005);
@@ -81,7 +79,7 @@ void mixSynth(const MixVoice& v, std::vector<float>& out) {
     end = static_cast<double>(levels.size()) * kTick;
   }
   const auto first = static_cast<std::size_t>(std::lround(v.start * kMixRate));
-  const auto count = std::min(static_cast<std::size_t>(end * kMixRate), kMaxSamples - std::min(kMaxSamples, first));
+  const auto count = std::min(static_cast<std::size_t>(end * kMixRate), limit - std::min(limit, first));
   if (out.size() < first + count) out.resize(first + count, 0.f);
   const double decayFactor = std::exp(std::log(kFloor / amp) / (decayLength * kMixRate));
   const double vibratoStart = std::min(0.7 * v.duration, inst.vibratoDelay * kTick);
@@ -122,7 +120,7 @@ void mixSynth(const MixVoice& v, std::vector<float>& out) {
   }
 }
 
-void mixSampled(const MixVoice& v, std::vector<float>& out) {
+void mixSampled(const MixVoice& v, std::vector<float>& out, std::size_t limit) {
   const PlayInstrument& inst = *v.instrument;
   const PlaySample& s = *v.sample;
   const double level = v.volume ? std::clamp(*v.volume, 0, 64) / 64.0 : inst.sustain * std::clamp(s.volume, 0, 64) / 64.0;
@@ -144,7 +142,7 @@ void mixSampled(const MixVoice& v, std::vector<float>& out) {
   if (!loops) end = std::min(end, size / step / kMixRate);
   const auto first = static_cast<std::size_t>(std::lround(v.start * kMixRate));
   const auto count = std::min(static_cast<std::size_t>(std::max(0.0, end) * kMixRate),
-                              kMaxSamples - std::min(kMaxSamples, first));
+                              limit - std::min(limit, first));
   if (out.size() < first + count) out.resize(first + count, 0.f);
   const double decayFactor = std::exp(std::log(kFloor / amp) / (decayLength * kMixRate));
   double pos = 0, decay = amp;
@@ -207,20 +205,24 @@ std::vector<MixVoice> mixVoices(const PlaySong& song) {
   return voices;
 }
 
-MixJob::MixJob(PlaySong song) : song_(std::move(song)), voices_(mixVoices(song_)) {
-  const double length = std::min<double>(kMaxMixSeconds, static_cast<double>(song_.rows.size()) * rowSeconds(song_));
+MixJob::MixJob(PlaySong song, double seconds)
+    : song_(std::move(song)),
+      voices_(mixVoices(song_)),
+      seconds_(std::clamp(seconds, 0.0, static_cast<double>(kMaxMixSeconds))),
+      limit_(static_cast<std::size_t>(seconds_ * kMixRate)) {
+  const double length = std::min(seconds_, static_cast<double>(song_.rows.size()) * rowSeconds(song_));
   samples_.assign(static_cast<std::size_t>(length * kMixRate), 0.f);
 }
 
 bool MixJob::step(std::size_t voices) {
   for (std::size_t n = 0; n < voices && next_ < voices_.size(); ++n, ++next_) {
     const MixVoice& v = voices_[next_];
-    if (v.start >= kMaxMixSeconds) {
+    if (v.start >= seconds_) {
       next_ = voices_.size();
       break;
     }
-    if (v.sample) mixSampled(v, samples_);
-    else mixSynth(v, samples_);
+    if (v.sample) mixSampled(v, samples_, limit_);
+    else mixSynth(v, samples_, limit_);
   }
   if (next_ >= voices_.size() && !done_) {
     for (auto& x : samples_) x = std::clamp(x, -1.f, 1.f);

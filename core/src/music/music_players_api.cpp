@@ -56,7 +56,10 @@ const ApiCall kCalls[] = {
             }},
     ApiCall{"musicMixStart",
             [](const Args& a) -> Json {
-              auto job = std::make_unique<music::play::MixJob>(music::playView(songOf(a)));
+              // `seconds`: only the song's opening, which the screen plays while the rest is mixed.
+              const Json* cut = a.find("seconds");
+              const double seconds = cut && cut->is_number() ? cut->get<double>() : music::play::kMaxMixSeconds;
+              auto job = std::make_unique<music::play::MixJob>(music::playView(songOf(a)), seconds);
               const int id = mixes().nextId++;
               const int rows = job->rows();
               mixes().jobs[id] = std::move(job);

@@ -150,3 +150,15 @@ TEST(MusicMixer, ProgressCanCancelAndTheWavCarriesTheMix) {
   EXPECT_EQ(play::mixStatus(64), "Mixing 64 rows…");
   EXPECT_EQ(play::mixStatus(64, 50), "Mixing 64 rows… 50%");
 }
+
+TEST(MusicMixer, TheOpeningMixedAloneIsTheFullMixsOpening) {
+  Song s = songWith(32);
+  for (int r = 0; r < 32; r += 3) put(s, r, r % 4, r % 2 ? "E-4" : "C-3", 1 + r % 4);
+  const auto full = mixSong(s).samples;
+  play::MixJob head(playView(s), 1.0);
+  while (!head.step(4)) {
+  }
+  ASSERT_EQ(head.samples().size(), static_cast<std::size_t>(play::kMixRate));
+  ASSERT_GT(full.size(), head.samples().size());
+  for (std::size_t i = 0; i < head.samples().size(); ++i) ASSERT_EQ(head.samples()[i], full[i]) << i;
+}

@@ -9,7 +9,7 @@ import { instantiateCore } from '../../core/instantiate';
 export type WorkerJob =
   | { kind: 'image'; blob: Blob; multicolor: boolean }
   | { kind: 'call'; name: string; args: unknown }
-  | { kind: 'musicMix'; song: unknown };
+  | { kind: 'musicMix'; song: unknown; seconds?: number };
 
 interface Message {
   id: number;
@@ -75,8 +75,8 @@ async function image(m: CoreModule, blob: Blob, multicolor: boolean): Promise<nu
  * A song's preview mix, a few voices a step, reporting each step's status and yielding between
  * steps so a cancel can arrive; the WAV bytes, or null when cancelled.
  */
-async function musicMix(m: CoreModule, id: number, song: unknown): Promise<Uint8Array | null> {
-  const mix = call(m, 'musicMixStart', { song }) as { id: number; status: string };
+async function musicMix(m: CoreModule, id: number, song: unknown, seconds?: number): Promise<Uint8Array | null> {
+  const mix = call(m, 'musicMixStart', { song, seconds }) as { id: number; status: string };
   self.postMessage({ id, progress: mix.status });
   for (;;) {
     await new Promise((resolve) => setTimeout(resolve, 0));
@@ -107,7 +107,7 @@ self.onmessage = async (event: MessageEvent<Message>) => {
   if (!job) return;
   try {
     const m = await module;
-    const value = job.kind === 'image' ? await image(m, job.blob, job.multicolor) : job.kind === 'musicMix' ? await musicMix(m, id, job.song) : call(m, job.name, job.args);
+    const value = job.kind === 'image' ? await image(m, job.blob, job.multicolor) : job.kind === 'musicMix' ? await musicMix(m, id, job.song, job.seconds) : call(m, job.name, job.args);
     self.postMessage({ id, value });
   } catch (error) {
     self.postMessage({ id, error: error instanceof Error ? error.message : String(error) });

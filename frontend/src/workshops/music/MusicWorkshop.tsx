@@ -70,6 +70,8 @@ const NUMBER_FIELDS: { key: keyof Instrument; label: string; min: number; max: n
 
 type Tab = 'instrument' | 'mix' | 'target';
 type Transport = 'stopped' | 'mixing' | 'playing' | 'paused';
+// The song's opening is mixed on its own and heard while the rest is mixed.
+const OPENING_SECONDS = 4;
 
 function fileBytes(file: File): Promise<number[]> {
   return file.arrayBuffer().then((b) => Array.from(new Uint8Array(b)));
@@ -96,6 +98,10 @@ export function MusicWorkshop({ workshop }: { workshop: OpenWorkshop }) {
   const [exportOpen, setExportOpen] = useState(false);
   const [importOpen, setImportOpen] = useState(false);
   const [transport, setTransport] = useState<Transport>('stopped');
+  const transportRef = useRef<Transport>('stopped');
+  transportRef.current = transport;
+  // A mix in progress (the whole song, while its opening may already play).
+  const [rendering, setRendering] = useState(false);
   const [auditionLoop, setAuditionLoop] = useState(false);
   const [session, setSession] = useState(0);
   const mounted = useRef(true);
@@ -321,11 +327,17 @@ export function MusicWorkshop({ workshop }: { workshop: OpenWorkshop }) {
     }
   };
 
+  const wavUrl = (wav: Uint8Array) => URL.createObjectURL(new Blob([wav as Uint8Array<ArrayBuffer>], { type: 'audio/wav' }));
+
+  /**
+   * Mixes and plays `what`. The song's opening is mixed on its own first and heard at once;
+   * the whole song is mixed meanwhile and takes over where the opening has got to.
+   */
   const preview = (what: Song, key: string, loop: boolean) => {
     if (mixing.current) {
       // Play during a mix cancels it.
-      mixing.current.cancel();
-      mixing.current = null;
+      stopAudio();
+      setRendering(false);
       setTransport('stopped');
       setStatus('Song render cancelled');
       return;
@@ -335,30 +347,61 @@ export function MusicWorkshop({ workshop }: { workshop: OpenWorkshop }) {
       void playWav(lastMix.current.url, loop, false);
       return;
     }
-    setTransport('mixing');
+    const seconds = (songRowCount(what) * what.speed * 2.5) / what.bpm;
+    const short = seconds <= OPENING_SECONDS / 2;
+    const opening = short ? null : startMix(studio.core, what, () => {}, OPENING_SECONDS);
     const job = startMix(studio.core, what, (note) => mounted.current && setStatus(note));
-    mixing.current = job;
-    job.result.then(
+    const both: Mixing = { result: job.result, cancel: () => (opening?.cancel(), job.cancel()) };
+    mixing.current = both;
+    setRendering(true);
+    if (!short) setTransport('mixing');
+    let openingUrl: string | null = null;
+    opening?.result.then(
       (wav) => {
-        if (mixing.current !== job || !mounted.current) return;
-        mixing.current = null;
-        if (!wav) {
-          setTransport('stopped');
-          setStatus('Song render cancelled');
-          return;
-        }
-        if (lastMix.current) URL.revokeObjectURL(lastMix.current.url);
-        const url = URL.createObjectURL(new Blob([wav as Uint8Array<ArrayBuffer>], { type: 'audio/wav' }));
-        lastMix.current = { key, url };
-        void playWav(url, loop, true);
+        if (mixing.current !== both || !mounted.current || !wav) return;
+        openingUrl = wavUrl(wav);
+        void playWav(openingUrl, false, true);
       },
-      (error) => {
-        if (mixing.current !== job || !mounted.current) return;
-        mixing.current = null;
-        setTransport('stopped');
-        setStatus(`The song could not be rendered — ${reason(error)}`);
-      },
+      () => {},
     );
+    const fail = (error: unknown) => {
+      if (mixing.current !== both || !mounted.current) return;
+      mixing.current = null;
+      setRendering(false);
+      setTransport('stopped');
+      setStatus(`The song could not be rendered — ${reason(error)}`);
+    };
+    job.result.then((wav) => {
+      if (mixing.current !== both || !mounted.current) return;
+      mixing.current = null;
+      setRendering(false);
+      if (!wav) {
+        setTransport('stopped');
+        setStatus('Song render cancelled');
+        return;
+      }
+      if (lastMix.current) URL.revokeObjectURL(lastMix.current.url);
+      const url = wavUrl(wav);
+      lastMix.current = { key, url };
+      const a = audio.current;
+      if (!openingUrl || !a || a.src !== openingUrl) {
+        void playWav(url, loop, true);
+        return;
+      }
+      // The whole song takes over from the opening at the point it has reached.
+      const at = a.ended ? OPENING_SECONDS : a.currentTime;
+      const paused = transportRef.current === 'paused';
+      a.loop = loop;
+      a.src = url;
+      a.currentTime = at;
+      URL.revokeObjectURL(openingUrl);
+      if (paused) return;
+      void a.play().then(() => {
+        if (!mounted.current) return;
+        setTransport('playing');
+        setStatus(`Playing ${what.name}`);
+      }, fail);
+    }, fail);
   };
   const playSong = () => preview(song, `song:${JSON.stringify(song)}`, song.loop);
   const playPattern = () => {
@@ -391,6 +434,7 @@ export function MusicWorkshop({ workshop }: { workshop: OpenWorkshop }) {
   const stop = () => {
     const wasMixing = !!mixing.current;
     stopAudio();
+    setRendering(false);
     if (audio.current) audio.current.currentTime = 0;
     setTransport('stopped');
     setStatus(wasMixing ? 'Song render cancelled' : 'Song preview stopped');
@@ -524,9 +568,9 @@ export function MusicWorkshop({ workshop }: { workshop: OpenWorkshop }) {
     <>
       <div className="music-transport" role="group" aria-label="Transport">
         <button type="button" onClick={playSong} aria-pressed={transport === 'playing'}>
-          {transport === 'mixing' ? '■ Cancel mix' : '▶ Play song'}
+          {rendering ? '■ Cancel mix' : '▶ Play song'}
         </button>
-        <button type="button" onClick={playPattern} disabled={transport === 'mixing'}>
+        <button type="button" onClick={playPattern} disabled={rendering}>
           ▶ Play pattern
         </button>
         <button type="button" onClick={pause} disabled={transport !== 'playing'}>

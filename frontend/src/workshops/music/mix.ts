@@ -14,8 +14,8 @@ export interface Mixing {
 }
 
 /** The same mix on this thread, for where no worker runs. */
-async function mixHere(core: Core, song: Song, progress: (note: string) => void, stopped: () => boolean): Promise<Uint8Array | null> {
-  const mix = core.call<{ id: number; status: string }>('musicMixStart', { song });
+async function mixHere(core: Core, song: Song, seconds: number | undefined, progress: (note: string) => void, stopped: () => boolean): Promise<Uint8Array | null> {
+  const mix = core.call<{ id: number; status: string }>('musicMixStart', { song, seconds });
   progress(mix.status);
   for (;;) {
     await new Promise((resolve) => setTimeout(resolve, 0));
@@ -29,6 +29,7 @@ async function mixHere(core: Core, song: Song, progress: (note: string) => void,
   }
 }
 
-export function startMix(core: Core, song: Song, progress: (note: string) => void): Mixing {
-  return offThreadCancellable<Uint8Array | null>({ kind: 'musicMix', song }, (p, stopped) => mixHere(core, song, p, stopped), progress);
+/** `seconds` mixes only the song's opening. */
+export function startMix(core: Core, song: Song, progress: (note: string) => void, seconds?: number): Mixing {
+  return offThreadCancellable<Uint8Array | null>({ kind: 'musicMix', song, seconds }, (p, stopped) => mixHere(core, song, seconds, p, stopped), progress);
 }

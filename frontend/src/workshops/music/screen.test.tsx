@@ -132,24 +132,28 @@ describe('the Music Workshop screen', () => {
     );
   });
 
-  it('plays the mix as a WAV, pauses, resumes, reuses an unchanged mix and cancels a mix on Play', async () => {
+  it('plays the opening at once, then the whole mix from where it got to; pauses, resumes, reuses an unchanged mix and cancels on Play', async () => {
     await openSong('c64', (s) => {
       s.patterns[0].rows[0][0] = { note: 'C-4', instrument: 2, effect: '' };
       return s;
     });
     click('▶ Play song');
     expect(button('■ Cancel mix')).toBeTruthy();
-    await until(() => played.length === 1, 'the first play');
-    expect(statusLine()).toBe('Playing Tune');
+    await until(() => !!host.querySelector('button') && [...host.querySelectorAll('button')].some((b) => b.textContent === '▶ Play song') && statusLine() === 'Playing Tune', 'the whole mix');
+    // The opening and the whole song are two WAVs; the last one played is the whole song.
+    expect(URL.createObjectURL).toHaveBeenCalledTimes(2);
+    const whole = played[played.length - 1];
+    expect(whole).toBe('blob:mix-2');
     click('❚❚ Pause');
     expect(statusLine()).toBe('Song preview paused');
     click('▶ Resume');
     await until(() => statusLine() === 'Song preview resumed', 'resume');
     click('■ Stop');
+    const before = played.length;
     click('▶ Play song');
-    await until(() => played.length === 3, 'the replay');
-    expect(played[2]).toBe(played[0]); // the same mix, not mixed again
-    expect(URL.createObjectURL).toHaveBeenCalledTimes(1);
+    await until(() => played.length === before + 1, 'the replay');
+    expect(played[played.length - 1]).toBe(whole); // the same mix, not mixed again
+    expect(URL.createObjectURL).toHaveBeenCalledTimes(2);
     keys('c');
     click('▶ Play song');
     click('■ Cancel mix');

@@ -39,10 +39,11 @@ struct MixResult {
 MixResult mixSong(const PlaySong& song, const MixProgress& progress = {});
 
 // A mix done a few voices at a time, so a worker can report progress and take a cancel
-// between steps. It keeps its own copy of the song.
+// between steps. It keeps its own copy of the song. `seconds` cuts the mix there: the first
+// seconds of a song are mixed on their own so the preview is heard while the rest is mixed.
 class MixJob {
  public:
-  explicit MixJob(PlaySong song);
+  explicit MixJob(PlaySong song, double seconds = kMaxMixSeconds);
   // Mixes up to `voices` more voices; true once the whole song is mixed.
   bool step(std::size_t voices);
   double progress() const;
@@ -53,6 +54,8 @@ class MixJob {
   PlaySong song_;
   std::vector<MixVoice> voices_;
   std::vector<float> samples_;
+  double seconds_;
+  std::size_t limit_;
   std::size_t next_ = 0;
   bool done_ = false;
 };
