@@ -51,20 +51,36 @@ try {
     const seconds = best.rows * 0.12;
     const wasm = seconds / (best.ms / 1000);
 
-    // Play in the workshop: from the press to the audio element playing.
-    const startMs = await page.evaluate(async (build) => {
+    // Play in the workshop: from the press to the audio element playing, the first time after
+    // opening (the audio output and the worker's code still cold) and again after an edit, so
+    // nothing of the first mix is reused.
+    const starts = await page.evaluate(async (build) => {
       const song = new Function(`return (${build})()`)();
       const { core, workshops } = window.studio;
       workshops.openWorkshop('music', null, { path: '/tmp/bench.marrowmusic.json', text: core.call('musicSongWrite', { song }) });
       for (let i = 0; i < 200 && !document.querySelector('audio[aria-label="Song preview"]'); i++) await new Promise((r) => setTimeout(r, 10));
       const audio = document.querySelector('audio[aria-label="Song preview"]');
-      const play = [...document.querySelectorAll('button')].find((b) => b.textContent.trim() === '▶ Play song');
-      const heard = new Promise((resolve) => audio.addEventListener('playing', () => resolve(performance.now()), { once: true }));
-      const t0 = performance.now();
-      play.click();
-      const t1 = await heard;
-      audio.pause();
-      return t1 - t0;
+      const button = (name) => [...document.querySelectorAll('section[aria-label="Music Workshop"] button')].find((b) => b.textContent.trim() === name);
+      const settle = () => new Promise((r) => setTimeout(r, 1000));
+      const press = async () => {
+        const heard = new Promise((resolve) => audio.addEventListener('playing', () => resolve(performance.now()), { once: true }));
+        const t0 = performance.now();
+        button('▶ Play song').click();
+        const t1 = await heard;
+        // Wait for the whole mix, then stop.
+        for (let i = 0; i < 1000 && !button('▶ Play song'); i++) await new Promise((r) => setTimeout(r, 10));
+        button('■ Stop').click();
+        return t1 - t0;
+      };
+      // As a user would, Play is pressed once the workshop has settled.
+      await settle();
+      const cold = await press();
+      const grid = document.querySelector('[role="grid"]');
+      grid.focus();
+      grid.dispatchEvent(new KeyboardEvent('keydown', { key: 'q', bubbles: true }));
+      await settle();
+      const warm = await press();
+      return { cold, warm };
     }, buildSong.toString());
 
     let native = null;
@@ -78,7 +94,7 @@ try {
     console.log(
       `Music preview mix, ${seconds.toFixed(0)} s four-lane song: core.wasm in the app ${wasm.toFixed(0)}× real time (best of ${ROUNDS}, ${best.ms.toFixed(0)} ms, WAV ${(best.bytes / 1e6).toFixed(1)} MB)` +
         (native ? `; native ${native.toFixed(0)}×; wasm/native ${(wasm / native).toFixed(2)}` : '') +
-        `; Play to sound in the workshop ${startMs.toFixed(0)} ms`,
+        `; Play to sound in the workshop ${starts.cold.toFixed(0)} ms the first time, ${starts.warm.toFixed(0)} ms after an edit`,
     );
   } finally {
     await studio.close();

@@ -6,6 +6,7 @@ import type { OpenWorkshop } from '../../shell/state';
 import { useAutoSave } from '../common/autoSave';
 import { useKeptWork } from '../common/keptWork';
 import { NewAssetDialog } from '../common/NewAssetDialog';
+import { offThread } from '../common/worker';
 import { useUndo } from '../common/undo';
 import { WorkshopFrame, type WorkshopAction } from '../common/WorkshopFrame';
 import {
@@ -73,6 +74,27 @@ type Transport = 'stopped' | 'mixing' | 'playing' | 'paused';
 // The song's opening is mixed on its own and heard while the rest is mixed.
 const OPENING_SECONDS = 4;
 
+/** 10 ms of silence as a 16-bit mono WAV. */
+function silentWav(): Uint8Array<ArrayBuffer> {
+  const frames = 441;
+  const out = new Uint8Array(44 + frames * 2);
+  const v = new DataView(out.buffer);
+  const text = (at: number, t: string) => [...t].forEach((c, i) => v.setUint8(at + i, c.charCodeAt(0)));
+  text(0, 'RIFF');
+  v.setUint32(4, 36 + frames * 2, true);
+  text(8, 'WAVEfmt ');
+  v.setUint32(16, 16, true);
+  v.setUint16(20, 1, true);
+  v.setUint16(22, 1, true);
+  v.setUint32(24, 44100, true);
+  v.setUint32(28, 88200, true);
+  v.setUint16(32, 2, true);
+  v.setUint16(34, 16, true);
+  text(36, 'data');
+  v.setUint32(40, frames * 2, true);
+  return out;
+}
+
 function fileBytes(file: File): Promise<number[]> {
   return file.arrayBuffer().then((b) => Array.from(new Uint8Array(b)));
 }
@@ -139,6 +161,25 @@ export function MusicWorkshop({ workshop }: { workshop: OpenWorkshop }) {
 
   useEffect(() => {
     mounted.current = true;
+    // The worker's core and the page's audio output are made ready now, so the first Play
+    // waits for neither: the output starts on a moment of silence, muted.
+    void offThread({ kind: 'call', name: 'musicMixCancel', args: { id: 0 } }, () => null).catch(() => {});
+    const a = audio.current;
+    if (a && typeof a.play === 'function') {
+      const silence = URL.createObjectURL(new Blob([silentWav()], { type: 'audio/wav' }));
+      a.muted = true;
+      a.src = silence;
+      void Promise.resolve(a.play())
+        .catch(() => {})
+        .finally(() => {
+          if (a.src === silence) {
+            a.pause();
+            a.removeAttribute('src');
+          }
+          a.muted = false;
+          URL.revokeObjectURL(silence);
+        });
+    }
     return () => {
       mounted.current = false;
       stopAudio();
@@ -349,21 +390,23 @@ export function MusicWorkshop({ workshop }: { workshop: OpenWorkshop }) {
     }
     const seconds = (songRowCount(what) * what.speed * 2.5) / what.bpm;
     const short = seconds <= OPENING_SECONDS / 2;
-    const opening = short ? null : startMix(studio.core, what, () => {}, OPENING_SECONDS);
-    const job = startMix(studio.core, what, (note) => mounted.current && setStatus(note));
-    const both: Mixing = { result: job.result, cancel: () => (opening?.cancel(), job.cancel()) };
+    // The opening has the worker to itself, so it is heard as soon as it can be; the whole
+    // song is mixed after it.
+    let opening: Mixing | null = null;
+    let whole: Mixing | null = null;
+    let cancelled = false;
+    const both: Mixing = {
+      result: Promise.resolve(null),
+      cancel: () => {
+        cancelled = true;
+        opening?.cancel();
+        whole?.cancel();
+      },
+    };
     mixing.current = both;
     setRendering(true);
-    if (!short) setTransport('mixing');
+    setTransport('mixing');
     let openingUrl: string | null = null;
-    opening?.result.then(
-      (wav) => {
-        if (mixing.current !== both || !mounted.current || !wav) return;
-        openingUrl = wavUrl(wav);
-        void playWav(openingUrl, false, true);
-      },
-      () => {},
-    );
     const fail = (error: unknown) => {
       if (mixing.current !== both || !mounted.current) return;
       mixing.current = null;
@@ -371,7 +414,7 @@ export function MusicWorkshop({ workshop }: { workshop: OpenWorkshop }) {
       setTransport('stopped');
       setStatus(`The song could not be rendered — ${reason(error)}`);
     };
-    job.result.then((wav) => {
+    const done = (wav: Uint8Array | null) => {
       if (mixing.current !== both || !mounted.current) return;
       mixing.current = null;
       setRendering(false);
@@ -401,6 +444,19 @@ export function MusicWorkshop({ workshop }: { workshop: OpenWorkshop }) {
         setTransport('playing');
         setStatus(`Playing ${what.name}`);
       }, fail);
+    };
+    const mixWhole = () => {
+      if (cancelled) return;
+      whole = startMix(studio.core, what, (note) => mounted.current && mixing.current === both && setStatus(note));
+      whole.result.then(done, fail);
+    };
+    if (short) return mixWhole();
+    opening = startMix(studio.core, what, () => {}, OPENING_SECONDS);
+    opening.result.then((wav) => {
+      if (mixing.current !== both || !mounted.current || !wav) return;
+      openingUrl = wavUrl(wav);
+      void playWav(openingUrl, false, true);
+      mixWhole();
     }, fail);
   };
   const playSong = () => preview(song, `song:${JSON.stringify(song)}`, song.loop);

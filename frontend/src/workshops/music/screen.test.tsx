@@ -137,13 +137,15 @@ describe('the Music Workshop screen', () => {
       s.patterns[0].rows[0][0] = { note: 'C-4', instrument: 2, effect: '' };
       return s;
     });
+    const madeBefore = vi.mocked(URL.createObjectURL).mock.calls.length;
+    const playedBefore = played.length;
     click('▶ Play song');
     expect(button('■ Cancel mix')).toBeTruthy();
     await until(() => !!host.querySelector('button') && [...host.querySelectorAll('button')].some((b) => b.textContent === '▶ Play song') && statusLine() === 'Playing Tune', 'the whole mix');
-    // The opening and the whole song are two WAVs; the last one played is the whole song.
-    expect(URL.createObjectURL).toHaveBeenCalledTimes(2);
+    // The opening and the whole song are two WAVs: the opening is played first, then the whole.
+    expect(vi.mocked(URL.createObjectURL).mock.calls.length).toBe(madeBefore + 2);
+    expect(played.slice(playedBefore)).toEqual([`blob:mix-${madeBefore + 1}`, `blob:mix-${madeBefore + 2}`]);
     const whole = played[played.length - 1];
-    expect(whole).toBe('blob:mix-2');
     click('❚❚ Pause');
     expect(statusLine()).toBe('Song preview paused');
     click('▶ Resume');
@@ -153,7 +155,7 @@ describe('the Music Workshop screen', () => {
     click('▶ Play song');
     await until(() => played.length === before + 1, 'the replay');
     expect(played[played.length - 1]).toBe(whole); // the same mix, not mixed again
-    expect(URL.createObjectURL).toHaveBeenCalledTimes(2);
+    expect(vi.mocked(URL.createObjectURL).mock.calls.length).toBe(madeBefore + 2);
     keys('c');
     click('▶ Play song');
     click('■ Cancel mix');
