@@ -59,8 +59,18 @@ std::vector<std::string> strings(const std::vector<T>& values) {
   return out;
 }
 
+// A name goes into comment lines and the marker: a line break in it (an imported module's
+// title can hold anything) would end the comment and put the rest of the name into the
+// program as code, so control characters become blanks.
+std::string oneLine(std::string_view name) {
+  std::string out(name);
+  for (auto& c : out)
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) c = ' ';
+  return out;
+}
+
 std::string markerLine(std::string_view name, std::string_view target) {
-  std::string marker = assets::writeMarker("music", name, target);
+  std::string marker = assets::writeMarker("music", oneLine(name), target);
   marker.pop_back();
   return marker;
 }
@@ -257,7 +267,7 @@ std::string portablePlayer(const PlaySong& song, std::string_view target) {
   portableEvents(song, data);
   return assets::fillTemplate(texts::kPortablePlayer,
                               {{"marker", markerLine(song.name, t)},
-                               {"name", song.name},
+                               {"name", oneLine(song.name)},
                                {"cocoNote", assets::when(t == "coco", texts::kPortableCocoNote)},
                                {"data", data.text()}});
 }
@@ -289,7 +299,7 @@ std::string atari7800Player(const PlaySong& song) {
   return assets::fillTemplate(
       texts::kAtari7800Player,
       {{"marker", markerLine(song.name, "atari7800")},
-       {"name", song.name},
+       {"name", oneLine(song.name)},
        {"lanes", std::to_string(enabledLanes(song))},
        {"dropped", dropped ? "' " + std::to_string(dropped) + " note(s) were dropped where a row asked one voice for two." : ""},
        {"summary", eventSummary(events, notes)},
@@ -323,7 +333,7 @@ std::string amigaSquarePlayer(const PlaySong& song) {
   voiceTables(data, events, "' tone = 0, rest = 1", kinds, notes);
   data.table("MUSIC_EVENT_VOLUMES", "U8", strings(volumes));
   return assets::fillTemplate(texts::kAmigaSquarePlayer, {{"marker", markerLine(song.name, "amiga")},
-                                                          {"name", song.name},
+                                                          {"name", oneLine(song.name)},
                                                           {"lanes", std::to_string(enabledLanes(song))},
                                                           {"dropped", droppedNote(dropped)},
                                                           {"summary", eventSummary(events, notes)},
@@ -448,7 +458,7 @@ std::string amigaDmaPlayer(const PlaySong& song, std::string_view bankFile) {
   if (song.samples.empty()) loadBank = "MUSIC_SAMPLE_ADDR[0] = 0";
   return assets::fillTemplate(texts::kAmigaDmaPlayer,
                               {{"marker", markerLine(song.name, "amiga")},
-                               {"name", song.name},
+                               {"name", oneLine(song.name)},
                                {"lanes", std::to_string(enabledLanes(song))},
                                {"dropped", droppedNote(dropped)},
                                {"summary", eventSummary(events, notes)},
@@ -585,7 +595,7 @@ std::string cocoPlayer(const PlaySong& song, std::string_view compilerVersion) {
   return assets::fillTemplate(texts::kCocoPlayer,
                               {{"marker", markerLine(song.name, "coco")},
                                {"warning", assets::when(compilerPredatesTimedPlayer(compilerVersion), texts::kCocoVersionWarning)},
-                               {"name", song.name},
+                               {"name", oneLine(song.name)},
                                {"lanes", std::to_string(enabledLanes(song))},
                                {"data", data.text()}});
 }

@@ -468,3 +468,17 @@ TEST(MusicPlayView, TheSongsOrderLanesSamplesAndModulePeriodsReachThePlayers) {
   EXPECT_TRUE(contains(out.text, "CONST MUSIC_EVENT_VOLUMES(1) AS U8 =\n    40, 40\n"));
   EXPECT_TRUE(contains(m::exportPlayer(s, "c64", "c64").text, "CONST MUSIC_ROWS AS U16 = 4\n"));
 }
+
+TEST(MusicPlayerText, ANameCannotBreakOutOfItsCommentOrFillAHole) {
+  PlaySong s = songOf(1);
+  put(s, 0, 0, "C-4");
+  s.name = "Evil\nPOKE 53280, 0\r{{data}}";
+  for (const char* target : {"portable", "atari7800", "amiga", "coco"}) {
+    const std::string text = exportPlayer(s, target, "c64").text;
+    EXPECT_EQ(count(text, "POKE 53280"), 2u) << target;  // the marker and the header line, both comments
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+      if (line.find("POKE 53280") != std::string::npos) EXPECT_EQ(line.rfind("' ", 0), 0u) << target << ": " << line;
+    EXPECT_TRUE(contains(text, "Evil POKE 53280, 0 {{data}}")) << target;
+  }
+}
