@@ -66,6 +66,7 @@ async function start() {
   registerWorkshopsRecovery(studio);
   await moveLegacyKeptEdits();
   await offerKept();
+  performance.mark('marrow.startup.offered');
 }
 
 /**

@@ -133,6 +133,25 @@ describe('project model', () => {
     ]);
   });
 
+  it('names the first unreadable sources in path order, however their reads finish', async () => {
+    disk.write('/p/P.marrow', C64_MANIFEST('/p', 'P'));
+    disk.write('/p/src/main.mbs', 'M');
+    const bad = ['src/b1.mbs', 'src/b2.mbs', 'src/b3.mbs', 'src/b4.mbs', 'src/b5.mbs'];
+    for (const b of bad) disk.write(`/p/${b}`, 'x');
+    // Later paths fail sooner, so the order the failures arrive in is the reverse of the listing's.
+    disk.handlers.set('read_source_file', async (args) => {
+      const path = args.path as string;
+      const index = bad.findIndex((b) => path.endsWith(b));
+      if (index < 0) return disk.text(path);
+      await new Promise((r) => setTimeout(r, (bad.length - index) * 5));
+      throw `${path}: Permission denied (os error 13)`;
+    });
+    const s = await studioOn(disk);
+    expect(await s.project.openProject('/p/P.marrow')).toBe(true);
+    const denied = (b: string) => `${b}: /p/${b}: Permission denied (os error 13)`;
+    expect(s.log()).toContain(`error: Could not read 5 source files: ${denied('src/b1.mbs')}; ${denied('src/b2.mbs')}; ${denied('src/b3.mbs')} (and 2 more)`);
+  });
+
   it('follows a moved project from the recent list only when its own folder has nothing to build', async () => {
     const manifest = C64_MANIFEST('/new/place', 'Mover');
     disk.write('/old/place/Mover.marrow', manifest);

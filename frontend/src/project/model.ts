@@ -96,7 +96,10 @@ export class ProjectModel {
     this.ctx.files.suppressNextPoll = true;
     const recent = this.state.recent;
     const project = projectStateOf(text, { manifestPath, files, recent });
-    this.ctx.store.set({ project, activeTarget: project.manifest.target, diskChanged: [] });
+    // Another project's hits would resolve against this one's folder; a search still running
+    // is overtaken too (its answer sees a newer sequence).
+    const search = { query: '', result: null, pending: false, sequence: this.ctx.store.get().search.sequence + 1, projectPath: null };
+    this.ctx.store.set({ project, activeTarget: project.manifest.target, diskChanged: [], search });
   }
 
   private join(folder: string, relative: string): string {
@@ -226,18 +229,21 @@ export class ProjectModel {
       listingError = reason(error);
     }
     const sources = listing.filter((p) => rules.isSourceFile(p));
-    const failures: string[] = [];
+    // Read in parallel, but collected in the listing's (path) order, so the files the report
+    // names are the same at every opening.
+    const failed: (string | null)[] = sources.map(() => null);
     const reads = await Promise.all(
-      sources.map(async (relative) => {
+      sources.map(async (relative, index) => {
         const absolute = rules.resolveProjectPath(manifestPath, relative) ?? relative;
         try {
           return this.documents.fromDisk(absolute, await files.read(absolute));
         } catch (error) {
-          failures.push(`${relative}: ${reason(error)}`);
+          failed[index] = `${relative}: ${reason(error)}`;
           return null;
         }
       }),
     );
+    const failures = failed.filter((f): f is string => f !== null);
     if (generation !== this.generation) return false;
     const docs = reads.filter((d): d is SourceDocument => d !== null);
     const main = rules.resolveStartupFile(state.manifest.main, listing, manifestPath).relativePath;

@@ -20,8 +20,7 @@ export async function openFileCommand(studio: Studio): Promise<void> {
   await documents.openTextFiles(chosen);
 }
 
-const isMac = typeof navigator !== 'undefined' && /Mac/.test(navigator.platform);
-export const MOD = isMac ? '⌘' : 'Ctrl+';
+export { MOD } from './keys';
 
 /**
  * The window-wide shortcuts. They listen in the capture phase, ahead of every dialog, field and

@@ -116,6 +116,8 @@ export interface SearchState {
   result: SearchResult | null;
   pending: boolean;
   sequence: number;
+  /** The manifest of the project the result was searched in; its hits resolve against it alone. */
+  projectPath: string | null;
 }
 
 export interface RevealRequest {
@@ -217,7 +219,7 @@ export function createStudioStore(
     bottomExpanded: true,
     workshop: null,
     startCardDismissed: false,
-    search: { query: '', result: null, pending: false, sequence: 0 },
+    search: { query: '', result: null, pending: false, sequence: 0, projectPath: null },
     diskChanged: [],
     codeSize: 14,
     find: { open: false, text: '', index: 0 },

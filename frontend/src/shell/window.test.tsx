@@ -9,7 +9,7 @@ import { installShortcuts } from './commands';
 import { StudioContext, type Studio } from './context';
 import { HeaderRow } from './HeaderRow';
 import { SearchPanel, useSearchBadge } from './search/SearchPanel';
-import { runProjectSearch } from './search/search';
+import { openSearchHit, runProjectSearch } from './search/search';
 import type { SearchResult } from './state';
 import { EmptyEditor } from './StartCard';
 import { StatusBar } from './StatusBar';
@@ -134,17 +134,66 @@ describe('project search', () => {
     expect(log()).toEqual(['info: 1 result in 1 file for "new".']);
   });
 
+  it('leaves no hit of a project behind when another is opened, created or restored, nor lets one open its file', async () => {
+    const manifest = (name: string) =>
+      JSON.stringify({ format: 'marrow-project', version: 1, name, target: 'c64', targets: ['c64'], main: 'src/a.mbs', assets: { sprites: [], charsets: [], tilemaps: [], shapes: [], sounds: [], music: [] } });
+    for (const name of ['A', 'B']) {
+      disk.write(`/${name}/${name}.marrow`, manifest(name));
+      disk.write(`/${name}/src/a.mbs`, `score in ${name}`);
+    }
+    const answers: ((r: SearchResult) => void)[] = [];
+    disk.handlers.set('search_project_files', () => new Promise<SearchResult>((resolve) => answers.push(resolve)));
+    const { studio, store } = await studioOn(disk.platform);
+    function Panel() {
+      return <BottomPanel search={{ content: <SearchPanel />, badge: useSearchBadge() }} />;
+    }
+    const view = render(studio, <Panel />);
+    const shown = () => [view.querySelector('.search-results')?.textContent ?? view.querySelector('.panel-note')?.textContent, view.querySelector('.tab-badge')?.textContent ?? null];
+    const hitOfA = result(1, ['src/a.mbs']);
+    const opened = () => store.get().documents.map((d) => d.path);
+    const switches: [string, () => Promise<unknown>][] = [
+      ['opening B', () => studio.project.openProject('/B/B.marrow')],
+      ['creating C', () => studio.project.createProject('/', 'C', 'c64', false)],
+      ['restoring B', () => (localStorage.setItem('marrowstudio.lastProject', '/B/B.marrow'), studio.project.restoreLastProject())],
+    ];
+    for (const [what, change] of switches) {
+      await act(() => studio.project.openProject('/A/A.marrow'));
+      const searching = runProjectSearch(studio, 'score', false);
+      await vi.waitFor(() => expect(answers.length).toBeGreaterThan(0));
+      answers.shift()!(hitOfA);
+      await act(() => searching);
+      expect(shown(), what).toEqual([expect.stringContaining('src/a.mbs'), '1']);
+
+      // One answered before the switch, one still running across it.
+      const late = runProjectSearch(studio, 'score', false);
+      await vi.waitFor(() => expect(answers.length).toBeGreaterThan(0));
+      await act(() => change());
+      answers.shift()!(hitOfA);
+      await act(() => late);
+      expect(shown(), what).toEqual(['Use the magnifier in the Explorer to search every file in the project.', null]);
+      expect(store.get().search.result, what).toBeNull();
+    }
+
+    // A hit kept from A while B is open (however it got there) opens nothing of B's.
+    await act(() => studio.project.openProject('/B/B.marrow'));
+    store.set((s) => ({ search: { ...s.search, result: hitOfA, projectPath: '/A/A.marrow' } }));
+    const before = opened();
+    await openSearchHit(studio, 'src/a.mbs', hitOfA.files[0].matches[0]);
+    expect(opened()).toEqual(before);
+    expect(store.get().reveal).toBeNull();
+  });
+
   it('summarises a truncated result and names the badge by its count', async () => {
     const { studio, store } = await studioOn(disk.platform);
     function Panel() {
       return <BottomPanel search={{ content: <SearchPanel />, badge: useSearchBadge() }} />;
     }
     const view = render(studio, <Panel />);
-    act(() => store.set({ bottomTab: 'search', search: { query: 'score', result: result(2, ['src/a.mbs', 'src/c.mbs'], true), pending: false, sequence: 1 } }));
+    act(() => store.set({ bottomTab: 'search', search: { query: 'score', result: result(2, ['src/a.mbs', 'src/c.mbs'], true), pending: false, sequence: 1, projectPath: null } }));
     expect(view.querySelector('.search-summary')!.textContent).toBe('2 results in 2 files for “score” — showing the first 2');
     const badgeName = () => view.querySelector('.tab-badge')?.getAttribute('aria-label');
     expect(badgeName()).toBe('2 search results');
-    act(() => store.set({ search: { query: 'score', result: result(1, ['src/a.mbs']), pending: false, sequence: 2 } }));
+    act(() => store.set({ search: { query: 'score', result: result(1, ['src/a.mbs']), pending: false, sequence: 2, projectPath: null } }));
     expect(view.querySelector('.search-summary')!.textContent).toBe('1 result in 1 file for “score”');
     expect(badgeName()).toBe('1 search result');
   });

@@ -25,7 +25,7 @@ export async function runProjectSearch(studio: Studio, query: string, matchCase:
     return;
   }
   const sequence = store.get().search.sequence + 1;
-  store.set({ search: { query, result: null, pending: true, sequence }, bottomTab: 'search', bottomExpanded: true });
+  store.set({ search: { query, result: null, pending: true, sequence, projectPath }, bottomTab: 'search', bottomExpanded: true });
   const newest = () => store.get().search.sequence === sequence;
   try {
     const result = await platform.invoke<SearchResult>('search_project_files', { projectPath, query, matchCase, extensions: SEARCH_EXTENSIONS });
@@ -43,7 +43,8 @@ export async function runProjectSearch(studio: Studio, query: string, matchCase:
 export async function openSearchHit(studio: Studio, path: string, match: SearchMatch): Promise<void> {
   const { store, rules, documents } = studio;
   const manifestPath = store.get().project.manifestPath;
-  if (!manifestPath) return;
+  // A hit belongs to the project it was found in and never opens a file of another.
+  if (!manifestPath || store.get().search.projectPath !== manifestPath) return;
   const absolute = rules.resolveProjectPath(manifestPath, path);
   if (!absolute) return;
   let doc = documents.list.find((d) => d.path === absolute);

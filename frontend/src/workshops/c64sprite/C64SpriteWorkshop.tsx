@@ -96,9 +96,9 @@ export function C64SpriteWorkshop() {
   const set = (f: (e: SpriteEditor) => SpriteEditor) => setEditor((e) => f(e));
   const status = (text: string) => setEditor((e) => ({ ...e, status: text }));
 
-  // A sprite opened from a file saves itself 350 ms after the last change.
   // Unsaved edits are kept as they are made, so a studio that is killed can offer them back.
-  const keeper = useKeptWork(C64_SPRITE_WORKSHOP, 'c64', p, rules.write);
+  const keeper = useKeptWork(C64_SPRITE_WORKSHOP, 'c64', p, rules.write, ops.keeping);
+  // A sprite opened from a file saves itself 350 ms after the last change.
   const saver = useAutoSave(p, rules.write, {
     write: (path, text) =>
       ops.saveAsset({ currentPath: path, defaultRelative: '', dialogKey: 'saveSprite', extensions: [], list: 'sprites', label: 'sprite asset', text, silent: true }),
@@ -131,7 +131,7 @@ export function C64SpriteWorkshop() {
     [rules, saver, keeper],
   );
 
-  // Opening: an asset handed over by openWorkshop, else a blank sprite.
+  // Opening: work recovered after a crash, an asset handed over by openWorkshop, else a blank sprite.
   useEffect(() => {
     const back = ops.pendingRecovered;
     ops.pendingRecovered = null;
@@ -146,12 +146,16 @@ export function C64SpriteWorkshop() {
       setEditor(startEditor(project, back.message));
       setCurrentPath(back.path);
       saver.opened(back.path, null);
-      keeper.opened(back.path, back.text === null ? rules.write(project) : null);
+      keeper.opened(back.path, back.text === null ? rules.write(project) : null, back.text !== null);
       return;
     }
     const asset = ops.pendingAsset;
     ops.pendingAsset = null;
-    if (!asset) return;
+    if (!asset) {
+      // A blank sprite nobody has drawn on is nothing to keep.
+      keeper.opened(null, rules.write(p));
+      return;
+    }
     try {
       load(rules.read(asset.text), asset.path, 'Loaded from project');
     } catch (error) {

@@ -1,7 +1,7 @@
 import { useEffect, useState, type ReactNode } from 'react';
 import { reason } from '../../editor/context';
 import { Modal } from '../../shell/Modal';
-import type { AssetKind } from './assets';
+import type { AssetKind, AssetRules } from './assets';
 import type { IncludeExport, WorkshopOperations } from './operations';
 
 /** The sentences of one workshop's export dialog; what they say is the workshop's. */
@@ -26,6 +26,24 @@ export interface ExportWording {
   loadFailure(error: string): string;
   /** "Export .mbi". */
   submit: string;
+}
+
+/**
+ * The common include-name check for `checkName`: the traversal rule (or the separator rule),
+ * `.mbi` appended, and the workshop's own ending where it has one; each refusal throws the
+ * workshop's sentence.
+ */
+export function includeNameCheck(
+  rules: Pick<AssetRules, 'includeName'>,
+  refusal: string,
+  options: { rule?: 'traversal' | 'separator'; ending?: { suffix: string; refusal: string } } = {},
+): (name: string) => string {
+  return (name) => {
+    const path = rules.includeName(name, options.rule ?? 'traversal');
+    if (!path) throw new Error(refusal);
+    if (options.ending && !path.toLowerCase().endsWith(options.ending.suffix.toLowerCase())) throw new Error(options.ending.refusal);
+    return path;
+  };
 }
 
 /**

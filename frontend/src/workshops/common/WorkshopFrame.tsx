@@ -1,5 +1,6 @@
 import { useEffect, useRef, useState, type ReactNode } from 'react';
-import { MOD, type UndoControls } from './undo';
+import { MOD } from '../../shell/keys';
+import type { UndoControls } from './undo';
 import './workshop.css';
 
 /** A key of a toolbar action, pressed with Ctrl (⌘ on macOS) when `mod` is set. */

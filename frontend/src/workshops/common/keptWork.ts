@@ -53,13 +53,18 @@ export class WorkKeeper {
     private readonly keep: Keeping = keeping(),
   ) {}
 
-  /** Another asset is shown; what was kept of the one before goes (its own save wrote it, or the user left it). */
-  opened(path: string | null, baseline: string | null): void {
+  /**
+   * Another asset is shown; what was kept of the one before goes (its own save wrote it, or the
+   * user left it). `recovered`: the asset is work a previous studio kept under this keeper's key,
+   * which is this keeper's to replace or forget from now on, even before its first look.
+   */
+  opened(path: string | null, baseline: string | null, recovered = false): void {
     this.cancel();
     this.forget();
     this.serialise = null;
     this.path = path;
     this.baseline = baseline;
+    if (recovered) this.kept = workshopKey(this.kind, path);
   }
 
   edited(serialise: () => string): void {
@@ -154,14 +159,19 @@ async function offerWork(ops: WorkshopOperations, platform: Platform, keep: Keep
       onDisk = false;
     }
   }
-  const readable = kept !== null && r.readable(kept.text);
+  let readable = false;
+  try {
+    readable = kept !== null && r.readable(kept.text);
+  } catch {
+    readable = false;
+  }
   const at = readable && onDisk ? path : null;
   const message = !readable
     ? `The kept edits to ${label} could not be read; a new ${r.noun} opens instead, and the project is unchanged.`
     : path && !onDisk
       ? `Recovered unsaved edits to ${label}, whose file is gone; save to keep them.`
       : `Recovered unsaved edits to ${label}; save to keep them.`;
-  ops.openRecovered(r.kind, kept?.machine ?? null, { path: at, text: readable ? kept.text : null, message });
+  ops.openRecovered(r.kind, kept?.machine ?? null, { path: at, text: readable && kept ? kept.text : null, message });
   if (workshopKey(r.kind, at) !== entry.key || !readable) {
     // The work is kept under another key from now on (or there was none to keep).
     await keep.drop(entry.key);
@@ -170,6 +180,6 @@ async function offerWork(ops: WorkshopOperations, platform: Platform, keep: Keep
 }
 
 /** Registers every workshop's kind of kept work; start-up offers them after the documents. */
-export function registerWorkshopRecovery(ops: WorkshopOperations, platform: Platform, workshops: WorkshopRecovery[], keep: Keeping = keeping()): void {
+export function registerWorkshopRecovery(ops: WorkshopOperations, platform: Platform, workshops: WorkshopRecovery[], keep: Keeping = ops.keeping): void {
   for (const r of workshops) registerKeptKind(workshopKeyPrefix(r.kind), (entry) => offerWork(ops, platform, keep, r, entry));
 }

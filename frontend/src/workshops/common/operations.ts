@@ -2,6 +2,7 @@ import type { AssetListName } from '../../core/rules';
 import { reason, type OperationContext } from '../../editor/context';
 import type { Documents } from '../../editor/documents';
 import type { ProjectModel } from '../../project/model';
+import { keeping, type Keeping } from '../../shell/keeping';
 import type { OutputKind } from '../../shell/state';
 import { assetRules, markerHead, type AssetKind, type AssetRules } from './assets';
 
@@ -94,6 +95,8 @@ export class WorkshopOperations {
   readonly rules: AssetRules;
   /** Set by openWorkshop for the workshop that mounts next. */
   pendingAsset: AssetToOpen | null = null;
+  /** Where the workshops keep unsaved work against a crash. */
+  keeping: Keeping = keeping();
   /** Set by openRecovered for the workshop that mounts next. */
   pendingRecovered: RecoveredAsset | null = null;
   private sessions = 0;

@@ -9,9 +9,6 @@ import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
  * to the open asset: opening another starts an empty one.
  */
 
-/** How the keys' modifier is written in titles: the window answers Command or Control alike. */
-export const MOD = typeof navigator !== 'undefined' && /Mac/.test(navigator.platform) ? '⌘' : 'Ctrl+';
-
 /** Steps beyond this are forgotten, oldest first, so a long session cannot grow without end. */
 export const UNDO_LIMIT = 500;
 
