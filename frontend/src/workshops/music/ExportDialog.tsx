@@ -1,6 +1,6 @@
 import { useRef } from 'react';
 import { reason } from '../../editor/context';
-import { ExportDialogFrame, type ExportWording } from '../common/ExportDialogFrame';
+import { ExportDialogFrame, includeNameCheck, type ExportWording } from '../common/ExportDialogFrame';
 import type { IncludeExport, WorkshopOperations } from '../common/operations';
 import { offThread } from '../common/worker';
 import type { MusicRules, PlayerExport, Song } from './rules';
@@ -130,11 +130,7 @@ export function MusicExportDialog({
       kind="music"
       include={musicIncludeExport(rules, player ? markerTarget(player.text) : projectTarget)}
       defaultName={player?.includeName ?? 'music-player.mbi'}
-      checkName={(name) => {
-        const path = rules.includeName(name);
-        if (!path) throw new Error('Enter a valid include name without folder traversal.');
-        return path;
-      }}
+      checkName={includeNameCheck(ops.rules, 'Enter a valid include name without folder traversal.')}
       build={build}
       onClose={onClose}
       onExported={(name) => void exported(name)}
