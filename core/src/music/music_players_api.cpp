@@ -7,6 +7,7 @@
 #include "marrow/core/music/mixer.hpp"
 #include "marrow/core/music/players.hpp"
 #include "marrow/core/music/song.hpp"
+#include "marrow/core/music/wave_designer.hpp"
 #include "marrow/core/sid/preview.hpp"
 
 namespace marrow::core {
@@ -53,6 +54,28 @@ const ApiCall kCalls[] = {
             [](const Args& a) -> Json {
               const auto w = music::play::voiceWarning(music::playView(songOf(a)), a.string("target"));
               return w ? Json(*w) : Json(nullptr);
+            }},
+    ApiCall{"musicWaveShapes",
+            [](const Args&) -> Json {
+              Json out = Json::object();
+              for (auto name : music::waveShapeNames()) out[std::string(name)] = *music::waveShapeHarmonics(name);
+              return out;
+            }},
+    // A designed single cycle as a sample entry's fields: its Base64 bytes and length.
+    ApiCall{"musicDesignWave",
+            [](const Args& a) -> Json {
+              const Json* h = a.find("harmonics");
+              if (!h || !h->is_array() || h->size() != 8) a.fail("harmonics", "is not eight amplitudes");
+              music::Harmonics harmonics{};
+              for (std::size_t i = 0; i < 8; ++i) {
+                if (!(*h)[i].is_number()) a.fail("harmonics", "is not eight amplitudes");
+                harmonics[i] = (*h)[i].get<double>();
+              }
+              const Json* n = a.find("length");
+              const auto bytes = music::designWave(harmonics, n && n->is_number_integer() ? n->get<int>() : 0);
+              if (!bytes) a.fail("length", "is not 16, 32 or 64");
+              std::vector<std::uint8_t> raw(bytes->begin(), bytes->end());
+              return Json{{"data", music::encodeBase64(raw.data(), raw.size())}, {"lengthBytes", raw.size()}, {"bytes", *bytes}};
             }},
     ApiCall{"musicMixStart",
             [](const Args& a) -> Json {

@@ -542,6 +542,32 @@ export function MusicWorkshop({ workshop }: { workshop: OpenWorkshop }) {
   ];
 
   const envelopePresets = useMemo(() => rules.envelopePresets(), [rules]);
+  const waveShapes = useMemo(() => (amiga ? rules.waveShapes() : {}), [rules, amiga]);
+  const patchSample = (song.amigaSamples ?? []).find((x) => x.id === patch.sample);
+  const [design, setDesign] = useState<{ harmonics: number[]; length: number }>({ harmonics: [1, 0, 0, 0, 0, 0, 0, 0], length: 32 });
+  const designed = useMemo(() => (amiga ? rules.designWave(design.harmonics, design.length) : null), [rules, amiga, design]);
+  /** The designed cycle becomes this instrument's sample, looping whole so the note holds. */
+  const useDesign = () => {
+    if (!designed) return;
+    const samples = song.amigaSamples ?? [];
+    const own = patchSample?.designed ? patchSample : null;
+    const id = own ? own.id : Math.max(0, ...samples.map((x) => x.id)) + 1;
+    const entry = {
+      id,
+      name: own?.name ?? `${patch.name} wave`,
+      data: designed.data,
+      lengthBytes: designed.lengthBytes,
+      loopStartBytes: 0,
+      loopLengthBytes: designed.lengthBytes,
+      volume: 64,
+      finetune: 0,
+      designed: true,
+      harmonics: design.harmonics,
+    };
+    const nextSamples = own ? samples.map((x) => (x.id === id ? entry : x)) : [...samples, entry];
+    change({ ...song, amigaSamples: nextSamples, instruments: song.instruments.map((i) => (i.id === patch.id ? { ...i, sample: id } : i)) });
+    setStatus(`${patch.name} plays the designed ${designed.lengthBytes}-byte cycle`);
+  };
   const setPatch = (c: Partial<Instrument>) => change(setInstrument(song, patch.id, c));
   const setEnvelope = (env: Envelope | undefined) => {
     const { envelope: _e, ...rest } = patch;
@@ -789,6 +815,63 @@ export function MusicWorkshop({ workshop }: { workshop: OpenWorkshop }) {
               ))}
             </select>
           </label>
+          <h3>Waveform designer</h3>
+          <div className="music-designer">
+            <label className="music-field">
+              Start from
+              <select
+                value=""
+                onChange={(e) => {
+                  const h = waveShapes[e.target.value];
+                  if (h) setDesign((d) => ({ ...d, harmonics: h.map((v) => Math.round(v * 1000) / 1000) }));
+                }}
+              >
+                <option value="">Choose a shape…</option>
+                {Object.keys(waveShapes).map((name) => (
+                  <option key={name} value={name}>
+                    {name}
+                  </option>
+                ))}
+              </select>
+            </label>
+            <label className="music-field">
+              Cycle length
+              <select value={design.length} onChange={(e) => setDesign((d) => ({ ...d, length: Number(e.target.value) }))}>
+                {[16, 32, 64].map((n) => (
+                  <option key={n} value={n}>
+                    {n} bytes
+                  </option>
+                ))}
+              </select>
+            </label>
+            <div className="music-harmonics" role="group" aria-label="Harmonics">
+              {design.harmonics.map((h, i) => (
+                <label key={i}>
+                  {i + 1}
+                  <input
+                    type="range"
+                    min={-1}
+                    max={1}
+                    step={0.01}
+                    value={h}
+                    aria-label={`Harmonic ${i + 1}`}
+                    onChange={(e) => {
+                      const v = Number(e.target.value);
+                      setDesign((d) => ({ ...d, harmonics: d.harmonics.map((x, j) => (j === i ? v : x)) }));
+                    }}
+                  />
+                </label>
+              ))}
+            </div>
+            {designed && (
+              <svg className="music-wave" viewBox={`0 0 ${designed.bytes.length} 256`} preserveAspectRatio="none" role="img" aria-label="Designed cycle">
+                <polyline fill="none" points={designed.bytes.map((b, i) => `${i + 0.5},${128 - b}`).join(' ')} />
+              </svg>
+            )}
+            <button type="button" onClick={useDesign}>
+              Use for this instrument
+            </button>
+          </div>
           <h3>Envelope</h3>
           <label className="music-field">
             Preset

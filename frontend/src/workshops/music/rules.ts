@@ -61,6 +61,9 @@ export interface AmigaSample {
   loopLengthBytes: number;
   volume: number;
   finetune: number;
+  homePeriod?: number;
+  designed?: boolean;
+  harmonics?: number[];
 }
 
 export interface Song {
@@ -121,6 +124,9 @@ export function musicRules(core: Core) {
       core.call<{ song: Song; instrumentId: number; sampleId: number; notes: string[] }>('musicImportSample', { song, fileName, bytes, amigaProject }),
     player: (song: Song, previewTarget: string, projectTarget: string | null, compilerVersion: string) =>
       core.call<PlayerExport>('musicPlayerExport', { song, previewTarget, projectTarget: projectTarget ?? '', compilerVersion }),
+    waveShapes: () => core.call<Record<string, number[]>>('musicWaveShapes'),
+    /** One designed cycle: its Base64 bytes and length, and the bytes for drawing. */
+    designWave: (harmonics: number[], length: number) => core.call<{ data: string; lengthBytes: number; bytes: number[] }>('musicDesignWave', { harmonics, length }),
     voiceWarning: (song: Song, target: string) => core.call<string | null>('musicVoiceWarning', { song, target }),
     /** The include name rule of the export dialog; null when refused. */
     includeName: (name: string) => core.call<string | null>('assetIncludeName', { name, rule: 'traversal' }),

@@ -185,6 +185,25 @@ describe('the Music Workshop screen', () => {
     expect(binaries.get('/p/src/tune-samples.bin')).toEqual([1, 2, 3, 0]);
   });
 
+  it('designs a single-cycle wave on the Amiga and makes it the instrument’s looping sample', async () => {
+    await openSong('amiga');
+    const select = (label: string) => [...host.querySelectorAll<HTMLLabelElement>('[aria-label="Instrument"] label')].find((l) => l.textContent!.startsWith(label))!.querySelector('select')!;
+    act(() => {
+      select('Start from').value = 'square';
+      select('Start from').dispatchEvent(new Event('change', { bubbles: true }));
+    });
+    expect(host.querySelector<HTMLInputElement>('input[aria-label="Harmonic 3"]')!.value).toBe('0.333');
+    click('Use for this instrument');
+    expect(statusLine()).toBe('Warm bass plays the designed 32-byte cycle');
+    act(() => button('Target API').click());
+    const text = host.querySelector<HTMLTextAreaElement>('textarea[aria-label="Generated player"]')!.value;
+    expect(text).toContain("' Four-voice Paula DMA player:");
+    expect(text).toContain('CONST MUSIC_SAMPLE_LOOP_LENGTHS(0) AS U16 =\n    32\n');
+    click('Undo');
+    act(() => button('Target API').click());
+    expect(host.querySelector<HTMLTextAreaElement>('textarea[aria-label="Generated player"]')!.value).toContain("' Four-voice Paula player:");
+  });
+
   it('stays switched off on an Amiga project until the Amiga editors are on', async () => {
     const disk = new FakeDesktop();
     disk.write('/p/Game.marrow', manifest('amiga'));
