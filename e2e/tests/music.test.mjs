@@ -232,6 +232,59 @@ describe('the Music Workshop', () => {
     await importFile('MIDI', join(testdata, 'tunes/midi/jazz-soft/test-not-a-midi-file.mid'));
     await waitForOutput('error: Could not convert MIDI: This is not a Standard MIDI file.');
     assert.equal(await page.$$eval(`${SCREEN} [role="gridcell"]`, (cells) => cells.map((c) => c.getAttribute('aria-label')).join('|')), before);
+    for (const theme of ['dark', 'light']) {
+      await showTheme(page, theme);
+      await painted(page);
+      await page.screenshot({ path: join(screenshotsFolder(), `music-workshop-${theme}.png`) });
+    }
+  });
+
+  test('on an Amiga project: a recorded sample and a designed wave as instruments, the DMA player and its bank', async () => {
+    const amigaFolder = join(home, 'Documents/MarrowStudio/Paula');
+    mkdirSync(join(amigaFolder, 'src'), { recursive: true });
+    const amigaManifest = join(amigaFolder, 'Paula.marrow');
+    writeFileSync(
+      amigaManifest,
+      `${JSON.stringify({ format: 'marrow-project', version: 1, name: 'Paula', target: 'amiga', main: 'src/main.mbs', assets: { sprites: [], charsets: [], tilemaps: [], shapes: [], sounds: [], music: [] } }, null, 2)}\n`,
+    );
+    writeFileSync(join(amigaFolder, 'src/main.mbs'), 'PROC MAIN\nENDPROC\n');
+    await page.evaluate(() => window.studio.workshops.closeWorkshop());
+    assert.equal(await page.evaluate((p) => window.studio.project.openProject(p), amigaManifest), true);
+    await page.evaluate(() => {
+      const { store } = window.studio;
+      store.set({ settings: { ...store.get().settings, amigaEditors: true } });
+    });
+    await chooseMenu('Tools', 'Music Workshop');
+    await page.waitForSelector(SCREEN);
+    assert.equal(await page.$eval(`${SCREEN} [aria-label="Target API"] select`, (s) => s.value).catch(() => null), null);
+    await importFile('Sample as instrument', join(testdata, 'music/samples/speech-u8-mono-8363.wav'));
+    await waitFor(() => /^Imported speech-u8-mono-8363: /.test(document.querySelector('section[aria-label="Music Workshop"] [role="status"]')?.textContent ?? ''));
+    // The new instrument is the patch: a note typed now plays the recording.
+    await page.evaluate(() => document.querySelector('[role="grid"] [role="gridcell"]').click());
+    await page.keyboard.press('z');
+    // The Bass lane's instrument 1 plays a designed square cycle.
+    await page.select(`${SCREEN} [aria-label="Instrument"] select`, '1');
+    const startFrom = await page.evaluateHandle(() => [...document.querySelectorAll('[aria-label="Instrument"] label')].find((l) => l.textContent.startsWith('Start from')).querySelector('select'));
+    await startFrom.asElement().select('square');
+    await clickButton('Use for this instrument');
+    await waitForStatus('Warm bass plays the designed 32-byte cycle');
+    await page.keyboard.press('Tab');
+    await page.evaluate(() => document.querySelectorAll('[role="grid"] [role="row"]')[0].querySelectorAll('[role="gridcell"]')[1].click());
+    await page.keyboard.press('x');
+    await clickButton('Target API');
+    assert.equal(await page.$eval(`${SCREEN} [aria-label="Target API"] select`, (s) => s.value), 'amiga');
+    assert.ok((await page.$eval('textarea[aria-label="Generated player"]', (t) => t.value)).includes("' Four-voice Paula DMA player:"));
+    await exportAs('paula-player');
+    await waitForOutput('success: Created Music Workshop include src/paula-player.mbi');
+    await waitForOutput('success: Created the sample bank src/new-song-samples.bin');
+    const include = readFileSync(join(amigaFolder, 'src/paula-player.mbi'), 'utf8');
+    const bank = readFileSync(join(amigaFolder, 'src/new-song-samples.bin'));
+    const lines = include.split('\n').filter((l) => l.startsWith('@INCLUDE_FILE'));
+    assert.equal(lines.length, 2, include.slice(0, 2000));
+    const counts = lines.map((l) => Number(/COUNT (\d+)$/.exec(l)[1]));
+    assert.equal(counts.reduce((a, b) => a + b, 0), bank.length);
+    assert.ok(include.includes(`CONST MUSIC_BANK_BYTES AS U32 = ${bank.length}\n`));
+    await clickButton('Instrument');
   });
 
   test('screenshots in both themes, then Back to code', async () => {
@@ -239,9 +292,11 @@ describe('the Music Workshop', () => {
     for (const theme of ['dark', 'light']) {
       await showTheme(page, theme);
       await clickButton('Instrument');
+      await page.$eval(`${SCREEN} .music-designer`, (e) => e.scrollIntoView({ block: 'center' }));
       await painted(page);
-      await page.screenshot({ path: join(shots, `music-workshop-${theme}.png`) });
-      await chooseTarget('atari7800');
+      await page.screenshot({ path: join(shots, `music-amiga-instrument-${theme}.png`) });
+      await clickButton('Mix');
+      await chooseTarget('amiga');
       await painted(page);
       await page.screenshot({ path: join(shots, `music-target-api-${theme}.png`) });
       await clickButton('Export player include');

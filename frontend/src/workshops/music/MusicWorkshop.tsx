@@ -262,7 +262,7 @@ export function MusicWorkshop({ workshop }: { workshop: OpenWorkshop }) {
       change(r.song);
       setView((v) => ({ ...v, instrument: r.instrumentId }));
       for (const n of r.notes) ops.report('info', n);
-      setStatus(r.notes[0] ?? `Imported ${fileName}`);
+      setStatus(r.notes.find((n) => n.startsWith('Imported ')) ?? r.notes[0] ?? `Imported ${fileName}`);
     } catch (error) {
       setStatus(reason(error));
       ops.report('error', reason(error));
