@@ -8,7 +8,7 @@ seconds=${FUZZ_SECONDS:-60}
 jobs=${FUZZ_JOBS:-1}
 data=$(cd "$(dirname "$0")/../../shared/testdata" 2>/dev/null && pwd)
 status=0
-for target in sid_import sng_import midi_import tune_file; do
+for target in sid_import sng_import midi_import tune_file music_players; do
   corpus="$build/corpus/$target"
   mkdir -p "$corpus" "$build/findings/$target"
   case $target in
@@ -16,6 +16,7 @@ for target in sid_import sng_import midi_import tune_file; do
     sng_import) seeds="$data/tunes/goattracker" ;;
     midi_import) seeds="$data/tunes/midi/jazz-soft $data/tunes/midi/tonejs" ;;
     tune_file) seeds="" ;;
+    music_players) seeds="" ;;
   esac
   log="$build/$target.log"
   logs="$build/logs/$target"
