@@ -70,6 +70,12 @@ const NUMBER_FIELDS: { key: keyof Instrument; label: string; min: number; max: n
 ];
 
 type Tab = 'instrument' | 'mix' | 'target';
+/** A file the window hands over for the workshop to read (a drop or an import). */
+interface HandedFile {
+  name: string;
+  bytes: Uint8Array;
+  error: string | null;
+}
 type Transport = 'stopped' | 'mixing' | 'playing' | 'paused';
 // The song's opening is mixed on its own and heard while the rest is mixed.
 const OPENING_SECONDS = 4;
@@ -223,7 +229,8 @@ export function MusicWorkshop({ workshop }: { workshop: OpenWorkshop }) {
     }
     const asset = ops.pendingAsset;
     ops.pendingAsset = null;
-    if (!asset) return;
+    // A drop or an import opens the workshop on no file at all: the blank song, then the file.
+    if (!asset || (asset.path === null && asset.text === '')) return;
     try {
       load(rules.read(asset.text), asset.path, 'Loaded from project');
     } catch (error) {
@@ -315,6 +322,26 @@ export function MusicWorkshop({ workshop }: { workshop: OpenWorkshop }) {
     if (!file) return;
     void openFile(file.name, () => fileBytes(file), () => file.text());
   };
+
+  // A module, MIDI file or sample dropped on the studio or imported into the project is handed
+  // over by the window for this screen to read once.
+  useEffect(() => {
+    const holder = ops as unknown as { pendingMusicDrop?: HandedFile | null };
+    const handed = holder.pendingMusicDrop;
+    if (!handed) return;
+    holder.pendingMusicDrop = null;
+    if (handed.error) {
+      setStatus(`Could not open ${handed.name}: ${handed.error}`);
+      return;
+    }
+    void openFile(
+      handed.name,
+      async () => Array.from(handed.bytes),
+      async () => new TextDecoder().decode(handed.bytes),
+    );
+    // Read once, when the screen opens.
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+  }, []);
 
   const save = async () => {
     let text: string;

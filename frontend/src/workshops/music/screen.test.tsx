@@ -204,6 +204,29 @@ describe('the Music Workshop screen', () => {
     expect(host.querySelector<HTMLTextAreaElement>('textarea[aria-label="Generated player"]')!.value).toContain("' Four-voice Paula player:");
   });
 
+  it('reads a file the window hands over from a drop, and names a failed read', async () => {
+    const disk = new FakeDesktop();
+    disk.write('/p/Game.marrow', manifest('c64'));
+    disk.write('/p/src/main.mbs', 'PROC MAIN\nENDPROC\n');
+    const { ops } = await mount(disk.platform, '/p/Game.marrow');
+    // One track: middle C for a quarter note at 96 ticks a quarter.
+    const track = [0x00, 0x90, 0x3c, 0x40, 0x60, 0x80, 0x3c, 0x00, 0x00, 0xff, 0x2f, 0x00];
+    const midi = new Uint8Array([
+      ...[0x4d, 0x54, 0x68, 0x64, 0, 0, 0, 6, 0, 0, 0, 1, 0, 0x60],
+      ...[0x4d, 0x54, 0x72, 0x6b, 0, 0, 0, track.length],
+      ...track,
+    ]);
+    const handOver = (drop: object) => ((ops.workshops as unknown as { pendingMusicDrop: object }).pendingMusicDrop = drop);
+    handOver({ request: 1, name: 'one.mid', bytes: midi, error: null });
+    act(() => ops.workshops.openWorkshop(MUSIC_WORKSHOP, null, { path: null as unknown as string, text: '' }));
+    await until(() => /^Imported one\.mid/.test(statusLine() ?? ''), 'the import');
+    expect(cellLabel(0, 0)).toBe('Row 1 Lead: C-4 instrument 2'); // a single note from middle C up goes to the Lead
+    expect(host.querySelector('.workshop-subtitle')!.textContent).toBe('Unsaved song');
+    handOver({ request: 2, name: 'gone.mod', bytes: new Uint8Array(), error: 'No such file' });
+    act(() => ops.workshops.openWorkshop(MUSIC_WORKSHOP, null, { path: null as unknown as string, text: '' }));
+    expect(statusLine()).toBe('Could not open gone.mod: No such file');
+  });
+
   it('stays switched off on an Amiga project until the Amiga editors are on', async () => {
     const disk = new FakeDesktop();
     disk.write('/p/Game.marrow', manifest('amiga'));
