@@ -37,6 +37,8 @@ struct Command {
 // What `include` writes for one asset file.
 struct Generated {
   std::string kind, target, text;
+  // Files written beside the include once the guard lets it through (a song's sample bank).
+  std::vector<std::pair<std::string, std::vector<std::uint8_t>>> companions = {};
 };
 
 struct IncludeOptions {
@@ -82,5 +84,7 @@ std::vector<Command> charsetCommands();
 std::vector<IncludeDoor> charsetIncludeDoors();
 std::vector<Command> soundCommands();
 std::vector<IncludeDoor> soundIncludeDoors();
+std::vector<Command> musicPlayerCommands();
+std::vector<IncludeDoor> musicPlayerIncludeDoors();
 
 }  // namespace door

@@ -19,6 +19,7 @@ for target in ${FUZZ_TARGETS:-$(cd "$build" && ls -1 fuzz_* 2>/dev/null | sed 's
     sng_import) seeds="$data/tunes/goattracker" ;;
     midi_import) seeds="$data/tunes/midi/jazz-soft $data/tunes/midi/tonejs" ;;
     tune_file) seeds="" ;;
+    music_players) seeds="" ;;
     music_midi_import) seeds="$data/tunes/midi/jazz-soft $data/tunes/midi/tonejs" ;;
     protracker_import) seeds="$data/music/mod/circuslinux $data/music/mod/tecnoballz $data/music/mod/libxmp" ;;
     famitracker_text_import | famitracker_module_import)

@@ -113,4 +113,15 @@ EMSCRIPTEN_KEEPALIVE unsigned char* marrow_sound_render_wav(const char* soundJso
   *size = static_cast<unsigned>(error.size());
   return reinterpret_cast<unsigned char*>(copyOut(error));
 }
+
+// A finished preview mix as WAV bytes: too many to travel as JSON. Answers a malloc'ed buffer
+// the caller frees with marrow_core_free and sets `*size`; null when there is no finished mix.
+EMSCRIPTEN_KEEPALIVE unsigned char* marrow_music_mix_wav(int id, unsigned* size) {
+  const auto wav = marrow::core::takeMusicMixWav(id);
+  *size = static_cast<unsigned>(wav.size());
+  if (wav.empty()) return nullptr;
+  auto* out = static_cast<unsigned char*>(std::malloc(wav.size()));
+  if (out) std::memcpy(out, wav.data(), wav.size());
+  return out;
+}
 }

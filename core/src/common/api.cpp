@@ -25,6 +25,7 @@ const ApiCall* findCall(std::string_view name) {
       tilemapCalls(),
       graphicsCalls(),
       charsetCalls(),
+      musicPlayerCalls(),
   };
   for (const auto& table : tables) {
     for (const ApiCall& call : table) {

@@ -8,6 +8,7 @@ declare module '*/generated/core.js' {
     _marrow_machine_picture_to_frame(machine: number, sprite: number, rgba: number, size: number, width: number, height: number, out: number, capacity: number): number;
     _marrow_sid_render_slice(id: number, samples: number, out: number, capacity: number, done: number): number;
     _marrow_sound_render_wav(soundJson: number, size: number, failed: number): number;
+    _marrow_music_mix_wav(id: number, size: number): number;
     _malloc(size: number): number;
     HEAPU8: Uint8Array;
     HEAP16: Int16Array;

@@ -159,6 +159,21 @@ export class Core {
     }
   }
 
+  /** The WAV of finished preview mix `id` (musicMixStart, musicMixStep); null without one. */
+  musicMixWav(id: number): Uint8Array | null {
+    const m = this.module;
+    const size = m._malloc(4);
+    try {
+      const out = m._marrow_music_mix_wav(id, size);
+      if (!out) return null;
+      const bytes = m.HEAPU8.slice(out, out + m.HEAP32[size >> 2]);
+      m._marrow_core_free(out);
+      return bytes;
+    } finally {
+      m._free(size);
+    }
+  }
+
   private toHeap(text: string): number {
     const size = this.module.lengthBytesUTF8(text) + 1;
     const ptr = this.module._malloc(size);

@@ -6,6 +6,8 @@ import { C64_SPRITE_WORKSHOP, C64SpriteWorkshop } from '../workshops/c64sprite/C
 import { CHARSET_WORKSHOP, CharsetWorkshop } from '../workshops/charset/CharsetWorkshop';
 import { SHAPES_WORKSHOP, ShapesWorkshop } from '../workshops/shapes/ShapesWorkshop';
 import { SOUND_EDITOR, SoundEditor } from '../workshops/sound/SoundEditor';
+import { MUSIC_WORKSHOP, MusicWorkshop } from '../workshops/music/MusicWorkshop';
+import { AMIGA_OFF } from './amiga';
 import { Apple2GraphicsWorkshop, Atari7800SpriteWorkshop, AtariSpriteWorkshop, MACHINE_WORKSHOPS, NesSpriteWorkshop } from '../workshops/machinesprite/MachineSpriteWorkshop';
 import { machineSpriteRules } from '../workshops/machinesprite/rules';
 import { TILEMAP_KINDS, TILEMAP_SCREENS } from '../workshops/tilemap/TilemapWorkshop';
@@ -31,6 +33,7 @@ const WORKSHOPS: Workshop[] = [
   { name: 'Charset/Tile Editor', kind: CHARSET_WORKSHOP, screen: CharsetWorkshop, noun: 'charset', read: (core, text) => void core.call('charsetRead', { text }) },
   { name: 'Portable Shapes Editor', kind: SHAPES_WORKSHOP, screen: ShapesWorkshop, noun: 'shape set', read: (core, text) => void core.call('shapesRead', { text }) },
   { name: 'Sound Editor', kind: SOUND_EDITOR, screen: SoundEditor, noun: 'sound', read: (core, text) => void core.call('soundRead', { text }) },
+  { name: 'Music Workshop', kind: MUSIC_WORKSHOP, screen: MusicWorkshop, noun: 'song', read: (core, text) => void core.call('musicSongRead', { text }) },
   ...(
     [
       [MACHINE_WORKSHOPS.NES, NesSpriteWorkshop],
@@ -96,6 +99,11 @@ export function openWorkshop(studio: Studio, name: string, machine: string | nul
   const kind = WORKSHOP_KINDS[name];
   if (!kind) {
     studio.report('info', `The ${name} is not part of this version of Marrow Studio yet.`);
+    return;
+  }
+  // The Music Workshop waits for the Amiga's instruments unless the user has turned them on.
+  if (kind === MUSIC_WORKSHOP && studio.core.targetFamily(machine ?? studio.store.get().activeTarget) === 'amiga' && !studio.store.get().settings.amigaEditors) {
+    studio.report('info', AMIGA_OFF('The Music Workshop'));
     return;
   }
   studio.workshops.openWorkshop(kind, machine);

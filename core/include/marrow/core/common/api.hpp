@@ -43,6 +43,12 @@ std::span<const ApiCall> machineSpriteCalls();
 std::span<const ApiCall> tilemapCalls();
 std::span<const ApiCall> graphicsCalls();
 std::span<const ApiCall> charsetCalls();
+std::span<const ApiCall> musicPlayerCalls();
+
+// The WAV of finished preview mix `mixId` (started by `musicMixStart`, stepped by
+// `musicMixStep`), and the mix let go either way. Empty when there is no such mix or it is not
+// finished.
+std::vector<std::uint8_t> takeMusicMixWav(int mixId);
 
 // The next slice of the SID preview render `renderId` (started by the `sidRenderStart` call), as
 // 16-bit stereo frames written into `out` (room for `capacity` frames, two values each): the
