@@ -34,6 +34,9 @@ import { useHeldAsset } from '../common/heldAsset';
 
 export const CHARSET_WORKSHOP = 'charset';
 
+/** What the crash keeper holds of a project: its JSON without indentation. */
+const keptText = (project: CharsetProject) => JSON.stringify(project);
+
 /** Which side the workshop opens on without an asset: the machine it was opened for. */
 export function sideOfMachine(machine: string | null, family: (t: string) => string): CharsetSide {
   if (!machine) return 'c64';
@@ -176,16 +179,19 @@ export function CharsetWorkshop({ workshop }: { workshop: OpenWorkshop }) {
   useUndoKeys({ undo: () => set(undo), redo: () => set(redo) });
   // There is no auto-save here, so unsaved glyphs are kept as they are drawn: a studio that is
   // killed offers them back at the next start.
-  const keeper = useKeptWork(CHARSET_WORKSHOP, initialSide, p, rules.write, ops.keeping);
+  // The keeper looks every quarter second while glyphs are drawn: core's writer takes a frame's
+  // worth of time for 256 glyphs, so it keeps the project's compact JSON instead, which the
+  // same reader reads back.
+  const keeper = useKeptWork(CHARSET_WORKSHOP, initialSide, p, keptText, ops.keeping);
   useEffect(() => () => void keeper.leave(), [keeper]);
 
   const load = useCallback(
     (project: CharsetProject, path: string | null, message: string) => {
       setEditor(startEditor(project, message));
       setCurrentPath(path);
-      keeper.opened(path, rules.write(project));
+      keeper.opened(path, keptText(project));
     },
-    [rules, keeper],
+    [keeper],
   );
 
   // Opening: kept work offered back, an asset handed over by openWorkshop, else a blank set of
@@ -202,7 +208,7 @@ export function CharsetWorkshop({ workshop }: { workshop: OpenWorkshop }) {
       }
       setEditor(startEditor(project, back.message));
       setCurrentPath(back.path);
-      keeper.opened(back.path, back.text === null ? rules.write(project) : null, back.text !== null);
+      keeper.opened(back.path, back.text === null ? keptText(project) : null, back.text !== null);
       return;
     }
     const asset = ops.pendingAsset;
@@ -303,7 +309,7 @@ export function CharsetWorkshop({ workshop }: { workshop: OpenWorkshop }) {
       text,
     });
     if (!path) return;
-    keeper.saved(path, text);
+    keeper.saved(path, keptText(p));
     setCurrentPath(path);
     status(`Saved ${ops.fileName(path)}`);
   };
