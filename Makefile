@@ -80,7 +80,7 @@ test-cpp: build
 
 # The C++ tests again with AddressSanitizer and UndefinedBehaviorSanitizer (no shell, no benchmarks).
 $(ASAN)/build.ninja: CMakeLists.txt
-	cmake -S . -B $(ASAN) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DMARROW_SANITIZE=ON \
+	cmake -S . -B $(ASAN) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DMARROW_SANITIZE=ON -DMARROW_APP_OUTPUT_DIR=$(CURDIR)/$(ASAN)/bin \
 	  -DMARROW_BUILD_APP=OFF -DMARROW_BUILD_BENCH=OFF -DMARROW_BUILD_TESTS=ON >/dev/null
 
 test-sanitize: deps $(ASAN)/build.ninja
@@ -110,6 +110,8 @@ bench: build
 	cd e2e && node bench/project-open.mjs
 	cd e2e && node bench/startup.mjs
 	cd e2e && node bench/sprite-wasm.mjs
+	cd e2e && node bench/sound-wasm.mjs
+	cd e2e && node bench/machine-sprites-wasm.mjs
 	cd e2e && node bench/language-wasm.mjs
 	cd e2e && node bench/check-latency.mjs
 	cd e2e && node bench/sid-wasm.mjs

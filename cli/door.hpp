@@ -37,11 +37,15 @@ struct Command {
 // What `include` writes for one asset file.
 struct Generated {
   std::string kind, target, text;
+  // Files written beside the include once the guard lets it through (a song's sample bank).
+  std::vector<std::pair<std::string, std::vector<std::uint8_t>>> companions = {};
 };
 
 struct IncludeOptions {
   std::string includeName;            // the -o file's name, or the default
+  bool named = false;                 // the name came from -o
   std::optional<std::string> target;  // --target, where the export depends on it
+  std::optional<std::string> existing;  // the text of the -o file it replaces, when readable
 };
 
 // One asset kind the `include` command can export.
@@ -70,8 +74,17 @@ std::string stemWithout(const std::string& path, const std::vector<std::string>&
 
 // Each area's door file.
 std::vector<Command> sidCommands();
+std::vector<Command> musicCommands();
 std::vector<Command> includeCommands();
 std::vector<IncludeDoor> spriteIncludeDoors();
+std::vector<IncludeDoor> machineSpriteIncludeDoors();
 std::vector<IncludeDoor> sidIncludeDoors();
+std::vector<IncludeDoor> tilemapIncludeDoors();
+std::vector<Command> charsetCommands();
+std::vector<IncludeDoor> charsetIncludeDoors();
+std::vector<Command> soundCommands();
+std::vector<IncludeDoor> soundIncludeDoors();
+std::vector<Command> musicPlayerCommands();
+std::vector<IncludeDoor> musicPlayerIncludeDoors();
 
 }  // namespace door

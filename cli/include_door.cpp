@@ -1,4 +1,5 @@
 // include: the generated include that a workshop's default export writes for a saved asset.
+#include <filesystem>
 #include <iostream>
 
 #include "door.hpp"
@@ -9,7 +10,7 @@ namespace {
 // Every area's asset kinds, in the order the "not an asset" message names them.
 std::vector<IncludeDoor> allDoors() {
   std::vector<IncludeDoor> doors;
-  for (auto&& area : {spriteIncludeDoors(), sidIncludeDoors()})
+  for (auto&& area : {spriteIncludeDoors(), sidIncludeDoors(), charsetIncludeDoors(), soundIncludeDoors(), machineSpriteIncludeDoors(), tilemapIncludeDoors(), musicPlayerIncludeDoors()})
     for (auto& d : area) doors.push_back(d);
   return doors;
 }
@@ -26,10 +27,17 @@ int include(const Args& a) {
       IncludeOptions opts;
       const std::string* out = a.option("-o");
       opts.includeName = out ? baseName(*out) : stemWithout(path, d.suffixes) + ".mbi";
+      opts.named = out != nullptr;
       if (const std::string* t = a.option("--target")) opts.target = *t;
+      if (out) opts.existing = readTextIfAny(*out);
       const Generated g = d.generate(path, opts);
+      if (!out && !g.companions.empty())
+        throw Failure{"This include needs " + g.companions.front().first + " beside it; give -o to write both."};
       if (!out) std::cout << g.text;
       else writeIncludeGuarded(*out, g);
+      for (const auto& [file, bytes] : g.companions) {
+        writeFile((std::filesystem::path(*out).parent_path() / file).string(), bytes.data(), bytes.size());
+      }
       return 0;
     }
   }

@@ -13,7 +13,7 @@ namespace {
 
 std::vector<Command> allCommands() {
   std::vector<Command> all;
-  for (auto&& area : {includeCommands(), sidCommands()})
+  for (auto&& area : {includeCommands(), sidCommands(), charsetCommands(), soundCommands(), musicCommands(), musicPlayerCommands()})
     for (auto& c : area) all.push_back(c);
   return all;
 }

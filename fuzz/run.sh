@@ -1,14 +1,17 @@
 #!/usr/bin/env bash
 # Runs every fuzz target for FUZZ_SECONDS (default 60) each, seeded from the real test files,
-# and prints each target's executions and findings. FUZZ_JOBS (default 1) runs that many
+# and prints each target's executions and findings (FUZZ_TARGETS picks some of them). FUZZ_JOBS (default 1) runs that many
 # processes of each target side by side on one shared corpus; the executions are their sum.
+# FUZZ_TARGETS (default: all) names the targets to run, separated by spaces.
 set -u
 build=$(cd "$1" && pwd)
 seconds=${FUZZ_SECONDS:-60}
 jobs=${FUZZ_JOBS:-1}
+here=$(cd "$(dirname "$0")" && pwd)
 data=$(cd "$(dirname "$0")/../../shared/testdata" 2>/dev/null && pwd)
 status=0
-for target in sid_import sng_import midi_import tune_file; do
+# Every target the build made, unless FUZZ_TARGETS names some.
+for target in ${FUZZ_TARGETS:-$(cd "$build" && ls -1 fuzz_* 2>/dev/null | sed 's/^fuzz_//')}; do
   corpus="$build/corpus/$target"
   mkdir -p "$corpus" "$build/findings/$target"
   case $target in
@@ -16,6 +19,15 @@ for target in sid_import sng_import midi_import tune_file; do
     sng_import) seeds="$data/tunes/goattracker" ;;
     midi_import) seeds="$data/tunes/midi/jazz-soft $data/tunes/midi/tonejs" ;;
     tune_file) seeds="" ;;
+    music_players) seeds="" ;;
+    music_midi_import) seeds="$data/tunes/midi/jazz-soft $data/tunes/midi/tonejs" ;;
+    protracker_import) seeds="$data/music/mod/circuslinux $data/music/mod/tecnoballz $data/music/mod/libxmp" ;;
+    famitracker_text_import | famitracker_module_import)
+      seeds="$data/music/famitracker/famitone2-tools-emscripten $data/music/famitracker/ggsound $data/music/famitracker/nes-starter-kit $data/music/famitracker/jeznes $data/music/famitracker/famitracker_parser" ;;
+    wav_sample_import | svx_sample_import) seeds="$data/music/samples" ;;
+    music_song) seeds="" ;;
+    # The others start from their small seeds in fuzz/seeds/<target>, where there are some.
+    *) seeds="$(cd "$(dirname "$0")" && pwd)/seeds/$target"; [ -d "$seeds" ] || seeds="" ;;
   esac
   log="$build/$target.log"
   logs="$build/logs/$target"

@@ -5,6 +5,7 @@
 
 #include "marrow/core/common/api.hpp"
 #include "marrow/core/graphics/c64_sprite.hpp"
+#include "marrow/core/graphics/machine_sprites.hpp"
 #include "marrow/core/language/session.hpp"
 
 namespace {
@@ -59,6 +60,27 @@ EMSCRIPTEN_KEEPALIVE int marrow_sprite_image_to_frame(const unsigned char* rgba,
   }
 }
 
+// The same for the NES, Atari 8-bit, Atari 7800 and Apple II workshops: `sprite` is the asset's
+// JSON (it gives the frame's shape and colours); the frame's cells come back row by row in `out`.
+// Answers the number of cells written, or -1 when the picture cannot become a frame.
+EMSCRIPTEN_KEEPALIVE int marrow_machine_picture_to_frame(const char* machine, const char* sprite,
+                                                         const unsigned char* rgba, unsigned size, unsigned width,
+                                                         unsigned height, unsigned char* out, unsigned capacity) {
+  try {
+    const auto frame = marrow::core::graphics::machinePictureToFrame(
+        machine ? machine : "", marrow::core::Json::parse(sprite ? sprite : ""), rgba, size, width, height);
+    std::size_t n = 0;
+    for (const auto& row : frame)
+      for (auto cell : row) {
+        if (n >= capacity) return -1;
+        out[n++] = cell;
+      }
+    return static_cast<int>(n);
+  } catch (...) {
+    return -1;
+  }
+}
+
 // The next slice of a SID preview render as 16-bit stereo in `out` (room for `capacity` frames).
 // Answers the frames written, or -1 when the render was cancelled or replaced; `*done` is set
 // to 1 once the whole preview is rendered.
@@ -67,5 +89,39 @@ EMSCRIPTEN_KEEPALIVE long marrow_sid_render_slice(int id, unsigned samples, shor
   const long n = marrow::core::sidRenderSliceInto(id, samples, out, capacity, finished);
   *done = finished ? 1 : 0;
   return n;
+}
+
+// A Sound Editor preview as WAV bytes: a malloc'ed buffer of `*size` bytes the caller frees with
+// marrow_core_free. When the sound cannot be rendered `*failed` is 1 and the buffer holds the
+// error text instead.
+EMSCRIPTEN_KEEPALIVE unsigned char* marrow_sound_render_wav(const char* soundJson, unsigned* size, int* failed) {
+  std::string error;
+  try {
+    const auto wav = marrow::core::soundRenderWav(soundJson ? soundJson : "");
+    auto* out = static_cast<unsigned char*>(std::malloc(wav.size() ? wav.size() : 1));
+    if (!out) return nullptr;
+    if (!wav.empty()) std::memcpy(out, wav.data(), wav.size());
+    *size = static_cast<unsigned>(wav.size());
+    *failed = 0;
+    return out;
+  } catch (const std::exception& e) {
+    error = e.what();
+  } catch (...) {
+    error = "the preview could not be rendered";
+  }
+  *failed = 1;
+  *size = static_cast<unsigned>(error.size());
+  return reinterpret_cast<unsigned char*>(copyOut(error));
+}
+
+// A finished preview mix as WAV bytes: too many to travel as JSON. Answers a malloc'ed buffer
+// the caller frees with marrow_core_free and sets `*size`; null when there is no finished mix.
+EMSCRIPTEN_KEEPALIVE unsigned char* marrow_music_mix_wav(int id, unsigned* size) {
+  const auto wav = marrow::core::takeMusicMixWav(id);
+  *size = static_cast<unsigned>(wav.size());
+  if (wav.empty()) return nullptr;
+  auto* out = static_cast<unsigned char*>(std::malloc(wav.size()));
+  if (out) std::memcpy(out, wav.data(), wav.size());
+  return out;
 }
 }

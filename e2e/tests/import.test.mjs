@@ -5,7 +5,7 @@ import assert from 'node:assert/strict';
 import { appendFileSync, existsSync, mkdirSync, readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
-import { launchStudio, writeProject } from '../lib/studio.mjs';
+import { launchStudio, repoRoot, writeProject } from '../lib/studio.mjs';
 import { tempFolder } from '../lib/temp.mjs';
 import { startXvfb } from '../lib/xvfb.mjs';
 
@@ -35,6 +35,8 @@ const mark = async () => (seen = await page.evaluate(() => window.studio.store.g
 const waitForOutput = (line) =>
   waitFor(([l, from]) => window.studio.store.get().output.slice(from).some((e) => `${e.kind}: ${e.text}` === l), [line, seen]);
 const manifestOf = (path) => JSON.parse(readFileSync(path, 'utf8'));
+// A real ProTracker module of the public test data, read in place.
+const mod = join(repoRoot, '../shared/testdata/music/mod/circuslinux/hiscore.mod');
 
 before(async () => {
   xvfb = await startXvfb();
@@ -57,6 +59,14 @@ describe('dropping files onto the window', () => {
     drop([join(outside, 'loose.mbs')]);
     await waitForOutput('info: Create or open a project before dropping files into it.');
     assert.ok(existsSync(join(outside, 'loose.mbs')));
+  });
+
+  test('a module dropped with no project open is shown in the Music Workshop', async () => {
+    await mark();
+    drop([mod]);
+    await waitForOutput('info: Reading hiscore.mod into the Music Workshop.');
+    await waitFor(() => /hiscore/i.test(document.querySelector('[aria-label="Music Workshop"]')?.textContent ?? ''));
+    await page.evaluate(() => window.studio.workshops.closeWorkshop());
   });
 
   test('dragging a project shows the window overlay, leaving clears it, and the drop opens it', async () => {
@@ -146,4 +156,87 @@ test('File → Import into project… copies the chosen file and a project manif
   await waitForOutput('success: Imported 1 project file.');
   assert.equal(readFileSync(join(work, 'Comet/other.marrow'), 'utf8'), '{}\n');
   assert.match(await page.evaluate(() => window.studio.store.get().project.manifestPath), /Comet\.marrow$/);
+});
+
+describe("the Explorer's file actions", () => {
+  const row = (path) => `[role="tree"] [data-path="${path}"]`;
+  async function expand(folder) {
+    if (await page.$(`${row(folder)}[aria-expanded="false"]`)) await page.click(row(folder));
+  }
+  async function choose(path, item) {
+    await page.click(row(path), { button: 'right' });
+    await page.waitForSelector('.row-menu [role="menuitem"]');
+    const handle = await page.evaluateHandle(
+      (label) => [...document.querySelectorAll('.row-menu [role="menuitem"]')].find((b) => b.textContent.trim() === label) ?? null,
+      item,
+    );
+    await handle.asElement().click();
+  }
+  const manifest = () => join(work, 'Comet/Comet.marrow');
+
+  test('Rename on a document row renames its file and the document follows', async () => {
+    await expand('src');
+    await mark();
+    await choose('src/level.mbs', 'Rename');
+    const box = await page.waitForSelector('.rename-box');
+    await box.evaluate((b) => b.select());
+    await page.keyboard.type('stage.mbs');
+    await page.keyboard.press('Enter');
+    await waitForOutput('success: Renamed level.mbs to stage.mbs');
+    assert.ok(existsSync(join(work, 'Comet/src/stage.mbs')) && !existsSync(join(work, 'Comet/src/level.mbs')));
+    assert.ok(await page.evaluate(() => window.studio.store.get().documents.some((d) => d.path?.endsWith('/src/stage.mbs'))));
+  });
+
+  test('Escape leaves the name as it was', async () => {
+    await choose('src/stage.mbs', 'Rename');
+    await page.waitForSelector('.rename-box');
+    await page.keyboard.type('nothing.mbs');
+    await page.keyboard.press('Escape');
+    await waitFor(() => !document.querySelector('.rename-box'));
+    assert.ok(existsSync(join(work, 'Comet/src/stage.mbs')));
+  });
+
+  test('Delete on an asset row asks first, then removes the file and its manifest entry and closes its workshop', async () => {
+    await expand('sprites');
+    await choose('sprites/ship.c64sprite.json', 'Edit');
+    await waitFor(() => document.querySelector('[aria-label="C64 Sprite Workshop"]'));
+    await mark();
+    await choose('sprites/ship.c64sprite.json', 'Delete');
+    await page.waitForSelector('.modal');
+    assert.match(await page.evaluate(() => document.querySelector('.modal').textContent), /Delete file\?.*This will permanently remove ship\.c64sprite\.json from the project\./s);
+    const del = await page.evaluateHandle(() => [...document.querySelectorAll('.modal button')].find((b) => b.textContent.trim() === 'Delete'));
+    await del.asElement().click();
+    await waitForOutput('success: Deleted sprites/ship.c64sprite.json');
+    const lines = await output();
+    assert.ok(lines.includes('info: The deleted sprite was closed in the Sprite Workshop.'), lines.join('\n'));
+    assert.ok(!existsSync(join(work, 'Comet/sprites/ship.c64sprite.json')));
+    assert.deepEqual(manifestOf(manifest()).assets.sprites, []);
+    assert.equal(await page.evaluate(() => window.studio.store.get().workshop), null);
+  });
+
+  test('New File on a folder row proposes a free name there and creates the chosen file', async () => {
+    await mark();
+    answer(join(work, 'Comet/src/untitled.mbi'));
+    await choose('src', 'New File');
+    await waitForOutput(`success: Created ${join(work, 'Comet/src/untitled.mbi')}`);
+    const asked = readFileSync(`${dialogs}.log`, 'utf8').trim().split('\n').map((l) => JSON.parse(l)).at(-1);
+    assert.equal(asked.defaultPath, join(work, 'Comet/src/untitled.mbi'));
+    assert.equal(readFileSync(join(work, 'Comet/src/untitled.mbi'), 'utf8'), '');
+  });
+});
+
+describe('modules and samples', () => {
+  const music = () => page.evaluate(() => document.querySelector('[aria-label="Music Workshop"]') !== null);
+
+  test('with a project open a module is copied into music/, listed and shown in the Music Workshop', async () => {
+    await page.evaluate(() => window.studio.workshops.closeWorkshop());
+    await mark();
+    drop([mod]);
+    await waitForOutput('success: Imported 1 project file.');
+    assert.ok(existsSync(join(work, 'Comet/music/hiscore.mod')));
+    assert.deepEqual(manifestOf(join(work, 'Comet/Comet.marrow')).assets.music, ['music/hiscore.mod']);
+    await waitFor(() => document.querySelector('[aria-label="Music Workshop"]'));
+    assert.ok(await music());
+    await waitFor(() => /hiscore/i.test(document.querySelector('[aria-label="Music Workshop"]')?.textContent ?? ''));
+  });
 });

@@ -132,6 +132,9 @@ OverwriteState classify(std::optional<std::string_view> existing, std::string_vi
                         std::optional<std::string_view> target) {
   if (!existing) return OverwriteState::New;
   auto marker = readMarker(existing);
+  // The NES tile-map include carries no marker; its own opening line says what wrote it, so a
+  // re-export over it is the same as over any generated tile map.
+  if (!marker && existing->starts_with(kNesTileMapIncludeHead)) marker = Marker{"tilemap", "", "nes"};
   if (!marker) return OverwriteState::Unmarked;
   if (marker->kind != kind) return OverwriteState::Mismatch;
   if (target && !target->empty() && !marker->target.empty() && marker->target != *target)

@@ -18,8 +18,14 @@ const ApiCall* findCall(std::string_view name) {
       languageCalls(),
       assetCalls(),
       sidCalls(),
+      musicCalls(),
       importCalls(),
+      soundCalls(),
+      machineSpriteCalls(),
+      tilemapCalls(),
       graphicsCalls(),
+      charsetCalls(),
+      musicPlayerCalls(),
   };
   for (const auto& table : tables) {
     for (const ApiCall& call : table) {

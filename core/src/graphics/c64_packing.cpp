@@ -10,7 +10,7 @@ namespace {
 Json parseProject(std::string_view path, std::string_view json) {
   try {
     return Json::parse(json);
-  } catch (const Json::parse_error& e) {
+  } catch (const Json::exception& e) {
     throw AssetError("Could not parse " + std::string(path) + ": " + e.what());
   }
 }
@@ -33,27 +33,6 @@ std::uint8_t pixel(const Json& value, const char* message) {
 }
 
 }  // namespace
-
-std::vector<std::uint8_t> charsetGlyphBytes(std::string_view path, std::string_view json, std::size_t glyph) {
-  const Json project = parseProject(path, json);
-  const Json* glyphs = project.is_object() && project.contains("glyphs") ? &project["glyphs"] : nullptr;
-  if (!glyphs || !glyphs->is_array() || glyph >= glyphs->size() || !(*glyphs)[glyph].is_array()) {
-    throw AssetError(std::string(path) + " is missing glyph $" + hexByte(glyph) + ".");
-  }
-  const Json& rows = (*glyphs)[glyph];
-  const auto invalid = [&] { return AssetError(std::string(path) + " contains an invalid glyph $" + hexByte(glyph) + "."); };
-  if (rows.size() != 8) throw invalid();
-  std::vector<std::uint8_t> bytes;
-  for (const Json& row : rows) {
-    if (!row.is_array() || row.size() != 8) throw invalid();
-    std::uint8_t byte = 0;
-    for (const Json& value : row) {
-      byte = static_cast<std::uint8_t>((byte << 1) | (pixel(value, "Invalid byte in charset pixel.") != 0));
-    }
-    bytes.push_back(byte);
-  }
-  return bytes;
-}
 
 std::vector<std::uint8_t> spriteProjectBytes(std::string_view path, std::string_view json) {
   const Json project = parseProject(path, json);

@@ -197,7 +197,7 @@ SpriteProject readSpriteProject(std::string_view text) {
   Json doc;
   try {
     doc = Json::parse(text);
-  } catch (const Json::parse_error&) {
+  } catch (const Json::exception&) {
     auto bytes = parseByteText(text);
     if (!bytes) throw AssetError(kBadData);
     SpriteProject p;

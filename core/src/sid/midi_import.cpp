@@ -5,19 +5,16 @@
 #include <map>
 
 #include "marrow/core/sid/import.hpp"
+#include "marrow/core/sid/midi_file.hpp"
 
 namespace marrow::core::sid {
 namespace {
 
-struct MidiNote {
-  long long tick;
-  int note;
-  int channel;
-};
+using MidiNote = MidiNoteOn;
 
 }  // namespace
 
-ImportResult importMidi(const std::vector<std::uint8_t>& f, std::string_view stem) {
+MidiFile readMidiFile(const std::vector<std::uint8_t>& f) {
   if (f.size() < 14 || std::string(f.begin(), f.begin() + 4) != "MThd") throw ImportError("This is not a Standard MIDI file.");
   auto be32 = [&](std::size_t at) {
     return static_cast<std::uint32_t>(f[at]) << 24 | f[at + 1] << 16 | f[at + 2] << 8 | f[at + 3];
@@ -100,7 +97,14 @@ ImportResult importMidi(const std::vector<std::uint8_t>& f, std::string_view ste
   }
   if (found == 0) throw malformed;
   if (notes.empty()) throw ImportError("The MIDI file contains no playable notes.");
+  return MidiFile{division, tempo, std::move(notes)};
+}
 
+ImportResult importMidi(const std::vector<std::uint8_t>& file, std::string_view stem) {
+  const MidiFile midi = readMidiFile(file);
+  const std::vector<MidiNote>& notes = midi.notes;
+  const long long tempo = midi.tempo;
+  const int division = midi.division;
   ImportResult out;
   Tune demo = demoTune();
   Tune& t = out.tune;

@@ -199,11 +199,16 @@ std::vector<std::uint8_t> encodeWav(const std::vector<float>& samples, int sampl
   u16(16);
   text("data");
   u32(dataBytes);
+  // The frames are written in place: a push per byte costs more than the samples' arithmetic.
+  const std::size_t head = out.size();
+  out.resize(head + dataBytes);
+  std::uint8_t* at = out.data() + head;
   for (float f : samples) {
     const double s = std::clamp(static_cast<double>(f), -1.0, 1.0);
-    const auto v = static_cast<std::int16_t>(s < 0 ? s * 32768 : s * 32767);
-    u16(static_cast<std::uint16_t>(v));
-    u16(static_cast<std::uint16_t>(v));
+    const auto v = static_cast<std::uint16_t>(static_cast<std::int16_t>(s < 0 ? s * 32768 : s * 32767));
+    const std::uint8_t lo = static_cast<std::uint8_t>(v), hi = static_cast<std::uint8_t>(v >> 8);
+    at[0] = lo, at[1] = hi, at[2] = lo, at[3] = hi;
+    at += 4;
   }
   return out;
 }

@@ -5,7 +5,10 @@ declare module '*/generated/core.js' {
     _marrow_language_call(name: number, args: number): number;
     _marrow_core_free(ptr: number): void;
     _marrow_sprite_image_to_frame(rgba: number, size: number, width: number, height: number, multicolor: number, out: number): number;
+    _marrow_machine_picture_to_frame(machine: number, sprite: number, rgba: number, size: number, width: number, height: number, out: number, capacity: number): number;
     _marrow_sid_render_slice(id: number, samples: number, out: number, capacity: number, done: number): number;
+    _marrow_sound_render_wav(soundJson: number, size: number, failed: number): number;
+    _marrow_music_mix_wav(id: number, size: number): number;
     _malloc(size: number): number;
     HEAPU8: Uint8Array;
     HEAP16: Int16Array;

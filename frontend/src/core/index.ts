@@ -2,6 +2,8 @@ import type { CoreModule } from './generated/core.js';
 import coreWasmUrl from './generated/core.wasm?url';
 import { instantiateCore } from './instantiate';
 import { ResidentTexts } from './resident';
+import { renderSoundWav } from './soundWav';
+import { pictureFrameIn } from './picture';
 
 declare global {
   /**
@@ -118,6 +120,14 @@ export class Core {
   }
 
   /**
+   * A frame of an NES, Atari 8-bit, Atari 7800 or Apple II sprite from RGBA pixels, shaped and
+   * coloured as `sprite` (the asset's file object) says. Null when the picture cannot become one.
+   */
+  machinePictureToFrame(machine: string, sprite: unknown, rgba: Uint8Array | Uint8ClampedArray, width: number, height: number): number[][] | null {
+    return pictureFrameIn(this.module, machine, sprite, rgba, width, height);
+  }
+
+  /**
    * The next slice of SID preview render `id` as 16-bit stereo, left and right interleaved, and
    * whether the preview is done; null when the render was cancelled or replaced.
    */
@@ -134,6 +144,33 @@ export class Core {
     } finally {
       if (out) m._free(out);
       if (done) m._free(done);
+    }
+  }
+
+  /**
+   * A Sound Editor preview as WAV bytes, rendered from the sound's file record; throws a
+   * CoreError with the reason when the sound cannot be rendered.
+   */
+  soundRenderWav(sound: object): Uint8Array {
+    try {
+      return renderSoundWav(this.module, sound);
+    } catch (error) {
+      throw new CoreError(error instanceof Error ? error.message : String(error));
+    }
+  }
+
+  /** The WAV of finished preview mix `id` (musicMixStart, musicMixStep); null without one. */
+  musicMixWav(id: number): Uint8Array | null {
+    const m = this.module;
+    const size = m._malloc(4);
+    try {
+      const out = m._marrow_music_mix_wav(id, size);
+      if (!out) return null;
+      const bytes = m.HEAPU8.slice(out, out + m.HEAP32[size >> 2]);
+      m._marrow_core_free(out);
+      return bytes;
+    } finally {
+      m._free(size);
     }
   }
 
@@ -194,3 +231,4 @@ export function loadCore(): Promise<Core> {
   loading ??= instantiate();
   return loading;
 }
+

@@ -7,13 +7,22 @@ import type { Core } from '../core';
  */
 export type AssetReader = (core: Core, text: string) => void;
 
-const readers = new Map<string, AssetReader>([['C64 Sprite Workshop', (core, text) => void core.call('spriteRead', { text })]]);
+const readers = new Map<string, AssetReader>();
 
 /** Converts a `.64c` file's bytes into the text of a charset project; registered by the charset editor. */
 let sixtyFourC: ((core: Core, bytes: Uint8Array, name: string) => string) | null = null;
 
 export function registerAssetReader(workshop: string, read: AssetReader): void {
   readers.set(workshop, read);
+}
+
+/** The kind of each workshop the studio has, by its Tools menu name (filled by shell/workshops). */
+const kinds = new Map<string, string>();
+export function registerWorkshopKind(workshop: string, kind: string): void {
+  kinds.set(workshop, kind);
+}
+export function workshopKind(workshop: string): string | null {
+  return kinds.get(workshop) ?? null;
 }
 
 export function registerCharsetConverter(convert: (core: Core, bytes: Uint8Array, name: string) => string): void {

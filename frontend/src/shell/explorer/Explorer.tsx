@@ -1,10 +1,11 @@
-import { useEffect, useMemo, useRef, useState, type KeyboardEvent } from 'react';
+import { useEffect, useMemo, useRef, useState, type KeyboardEvent, type MouseEvent } from 'react';
+import { readIntoMusicWorkshop } from '../../project/importer';
 import { documentHeads, sameHeads } from '../../editor/document';
 import { useStudio } from '../context';
 import { Modal } from '../Modal';
 import { SearchPopover } from '../search/SearchPopover';
 import { useStore, useStoreEqual } from '../store';
-import { assetListOf, deleteName, deleteRow, openAssetRow, type RowTarget } from './actions';
+import { assetListOf, deleteName, deleteRow, newFileInFolder, openAssetRow, renameRow, type RowTarget } from './actions';
 import { TreeRows, type TreeRow } from './treeRows';
 
 const TEXT_EXTENSIONS = new Set([
@@ -79,6 +80,8 @@ function ProjectTree() {
   const [expanded, setExpanded] = useState<Set<string>>(new Set());
   const [focused, setFocused] = useState<string | null>(null);
   const [confirm, setConfirm] = useState<RowTarget | null>(null);
+  const [menu, setMenu] = useState<{ x: number; y: number; row: TreeRow } | null>(null);
+  const [renaming, setRenaming] = useState<string | null>(null);
   const treeRef = useRef<HTMLUListElement>(null);
 
   // Another project collapses every folder again.
@@ -132,7 +135,24 @@ function ProjectTree() {
       return;
     }
     const path = absolute(row.path);
-    if (path && TEXT_EXTENSIONS.has(extensionOf(row.name))) void documents.openTextFiles([path]);
+    if (path && MEDIA_EXTENSIONS.has(extensionOf(row.name))) void readIntoMusicWorkshop(studio, path);
+    else if (path && TEXT_EXTENSIONS.has(extensionOf(row.name))) void documents.openTextFiles([path]);
+  };
+  const openMenu = (e: MouseEvent, row: TreeRow) => {
+    e.preventDefault();
+    setFocused(row.path);
+    setMenu({ x: e.clientX, y: e.clientY, row });
+  };
+  const menuItems = (row: TreeRow): { label: string; run(): void }[] => {
+    if (row.folder) return [{ label: 'New File', run: () => void newFileInFolder(studio, row.path) }];
+    const target = targetOf(row);
+    const remove = { label: 'Delete', run: () => setConfirm(target) };
+    if (target.kind === 'plain') return [remove];
+    return [
+      { label: 'Edit', run: () => activate(row) },
+      { label: 'Rename', run: () => setRenaming(row.path) },
+      remove,
+    ];
   };
 
   const focusRow = (path: string) => {
@@ -184,6 +204,7 @@ function ProjectTree() {
                   setFocused(row.path);
                   toggle(row.path);
                 }}
+                onContextMenu={(e) => openMenu(e, row)}
                 onKeyDown={(e) => onKey(e, row, index)}
               >
                 <span className="tree-chevron" aria-hidden="true">
@@ -225,12 +246,23 @@ function ProjectTree() {
                 if (target.kind === 'document') activate(row);
               }}
               onDoubleClick={() => activate(row)}
+              onContextMenu={(e) => openMenu(e, row)}
               onKeyDown={(e) => onKey(e, row, index)}
             >
               <span className={`file-icon icon-${icon.replace(/\W/g, '') || 'none'}`} aria-hidden="true">
                 {icon}
               </span>
-              <span className="file-name">{row.name}</span>
+              {renaming === row.path ? (
+                <RenameBox
+                  name={row.name}
+                  onDone={(typed) => {
+                    setRenaming(null);
+                    if (typed !== null) void renameRow(studio, target, typed).then(() => focusRow(row.path));
+                  }}
+                />
+              ) : (
+                <span className="file-name">{row.name}</span>
+              )}
               {changed && (
                 <span className="file-mark" title="Changed on disk" aria-label="Changed on disk">
                   ↻
@@ -275,6 +307,7 @@ function ProjectTree() {
           );
         })}
       </ul>
+      {menu && <RowMenu x={menu.x} y={menu.y} label={menu.row.name} items={menuItems(menu.row)} onClose={() => setMenu(null)} />}
       {confirm && (
         <Modal eyebrow="Project Explorer" title="Delete file?" closeLabel="Cancel" onCancel={() => setConfirm(null)}>
           <p className="modal-text">{`This will permanently remove ${deleteName(confirm)} from the project.`}</p>
@@ -358,5 +391,81 @@ function ToolchainSection() {
         ⚙ Open settings
       </button>
     </section>
+  );
+}
+
+/** A row's small menu at the pointer; any click elsewhere in the window or Escape closes it. */
+function RowMenu({ x, y, label, items, onClose }: { x: number; y: number; label: string; items: { label: string; run(): void }[]; onClose(): void }) {
+  const ref = useRef<HTMLDivElement>(null);
+  useEffect(() => {
+    ref.current?.querySelector<HTMLElement>('[role="menuitem"]')?.focus();
+    const away = (e: globalThis.MouseEvent) => {
+      if (!ref.current?.contains(e.target as Node)) onClose();
+    };
+    const key = (e: globalThis.KeyboardEvent) => {
+      if (e.key === 'Escape') onClose();
+    };
+    window.addEventListener('mousedown', away, true);
+    window.addEventListener('keydown', key, true);
+    return () => {
+      window.removeEventListener('mousedown', away, true);
+      window.removeEventListener('keydown', key, true);
+    };
+  }, [onClose]);
+  const onKey = (e: KeyboardEvent) => {
+    const buttons = [...(ref.current?.querySelectorAll<HTMLElement>('[role="menuitem"]') ?? [])];
+    const at = buttons.indexOf(document.activeElement as HTMLElement);
+    if (e.key === 'ArrowDown') buttons[(at + 1) % buttons.length]?.focus();
+    else if (e.key === 'ArrowUp') buttons[(at - 1 + buttons.length) % buttons.length]?.focus();
+    else return;
+    e.preventDefault();
+  };
+  return (
+    <div ref={ref} className="menu-popup row-menu" role="menu" aria-label={label} style={{ position: 'fixed', left: x, top: y }} onKeyDown={onKey}>
+      {items.map((item) => (
+        <button
+          key={item.label}
+          type="button"
+          role="menuitem"
+          className="menu-item"
+          onClick={() => {
+            onClose();
+            item.run();
+          }}
+        >
+          <span className="menu-label">{item.label}</span>
+        </button>
+      ))}
+    </div>
+  );
+}
+
+/** The row's name as a text box: Enter or leaving it commits, Escape cancels. */
+function RenameBox({ name, onDone }: { name: string; onDone(typed: string | null): void }) {
+  const done = useRef(false);
+  const finish = (typed: string | null) => {
+    if (done.current) return;
+    done.current = true;
+    onDone(typed);
+  };
+  return (
+    <input
+      className="rename-box"
+      aria-label={`Rename ${name}`}
+      defaultValue={name}
+      autoFocus
+      onFocus={(e) => {
+        const dot = name.indexOf('.');
+        e.currentTarget.setSelectionRange(0, dot > 0 ? dot : name.length);
+      }}
+      onClick={(e) => e.stopPropagation()}
+      onDoubleClick={(e) => e.stopPropagation()}
+      onKeyDown={(e) => {
+        e.stopPropagation();
+        if (e.key === 'Enter') finish(e.currentTarget.value);
+        else if (e.key === 'Escape') finish(null);
+      }}
+      onBlur={(e) => finish(e.currentTarget.value)}
+    />
   );
 }

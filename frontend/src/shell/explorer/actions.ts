@@ -3,6 +3,9 @@ import { reason } from '../../editor/context';
 import { ASSET_LISTS, type AssetListName } from '../../core/rules';
 import type { Studio } from '../context';
 import { assetReader, detectTilemap } from '../../project/assetRoutes';
+import { AMIGA_OFF } from '../amiga';
+// The workshops register their readers and kinds with the asset routes as they load.
+import '../workshops';
 import { readIntoMusicWorkshop, showInWorkshop } from '../../project/importer';
 
 /** What a tree row stands for, as the Explorer decides it. */
@@ -53,6 +56,7 @@ export async function deleteRow(studio: Studio, target: RowTarget): Promise<void
       return;
     }
     await project.removeAssetPath(target.list, target.relativePath);
+    if (path) studio.workshops.assetDeleted(path);
     report('success', `Deleted ${target.relativePath}`);
     return;
   }
@@ -156,6 +160,12 @@ export async function openAssetRow(studio: Studio, list: AssetListName, relative
     return;
   }
   if (list === 'sounds') {
+    // Paula's sounds, and any sound while an Amiga target is active, wait for the Amiga editors.
+    const amigaActive = core.targetFamily(store.get().activeTarget) === 'amiga';
+    if ((/\.amigasound\.json$/i.test(name) || amigaActive) && !store.get().settings.amigaEditors) {
+      report('info', AMIGA_OFF('The Sound Editor'));
+      return;
+    }
     try {
       const text = await read('Sound Editor');
       if (showInWorkshop(studio, 'Sound Editor', { path, text })) report('success', `Opened ${relativePath} in the Sound Editor.`);

@@ -6,6 +6,7 @@ import { readKey, writeKey } from '../../shell/storage';
 import { useAutoSave } from '../common/autoSave';
 import { GridCanvas } from '../common/GridCanvas';
 import { isImagePath } from '../../shell/drops';
+import { useHeldAsset } from '../common/heldAsset';
 import { imageToSpriteFrame } from '../common/images';
 import { useKeptWork } from '../common/keptWork';
 import { NewAssetDialog } from '../common/NewAssetDialog';
@@ -86,8 +87,7 @@ export function C64SpriteWorkshop() {
   const maxFrames = useMemo(() => rules.maxFrames(), [rules]);
   const [editor, setEditor] = useState<SpriteEditor>(() => startEditor(rules.newProject()));
   const [currentPath, setCurrentPath] = useState<string | null>(null);
-  // A rename in the Explorer moves the file this workshop holds.
-  useEffect(() => ops.onAssetMoved((from, to) => setCurrentPath((p) => (p === from ? to : p))), [ops]);
+  useHeldAsset(ops, currentPath, setCurrentPath, 'The deleted sprite was closed in the Sprite Workshop.');
   const [newOpen, setNewOpen] = useState(false);
   const [exportOpen, setExportOpen] = useState(false);
   const [notice, setNotice] = useState(false);

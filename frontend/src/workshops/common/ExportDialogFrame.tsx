@@ -1,4 +1,4 @@
-import { useEffect, useState, type ReactNode } from 'react';
+import { useEffect, useRef, useState, type ReactNode } from 'react';
 import { reason } from '../../editor/context';
 import { Modal } from '../../shell/Modal';
 import type { AssetKind, AssetRules } from './assets';
@@ -69,6 +69,7 @@ export function ExportDialogFrame({
   build,
   onClose,
   onExported,
+  onNameChange,
   className,
   children,
 }: {
@@ -89,6 +90,8 @@ export function ExportDialogFrame({
   build(): Promise<string>;
   onClose(): void;
   onExported(fileName: string): void;
+  /** The typed name and the existing includes (null while loading), whenever either changes. */
+  onNameChange?(name: string, existing: string[] | null): void;
   className?: string;
   children?: ReactNode;
 }) {
@@ -115,6 +118,10 @@ export function ExportDialogFrame({
     // The lists are filled once each time the dialog opens.
     // eslint-disable-next-line react-hooks/exhaustive-deps
   }, []);
+
+  const nameChange = useRef(onNameChange);
+  nameChange.current = onNameChange;
+  useEffect(() => nameChange.current?.(name, existing), [name, existing]);
 
   const submit = async (e: React.FormEvent) => {
     e.preventDefault();

@@ -1,4 +1,4 @@
-import { useState } from 'react';
+import { useState, type ReactNode } from 'react';
 import { Modal } from '../../shell/Modal';
 import type { AssetCreate, AssetToOpen, WorkshopOperations } from './operations';
 
@@ -27,16 +27,22 @@ export function NewAssetDialog({
   wording,
   defaultName,
   blank,
+  typedName,
   onClose,
   onCreated,
+  children,
 }: {
   ops: WorkshopOperations;
   wording: NewAssetWording;
   defaultName: string;
-  /** Everything the create needs but the typed name. */
-  blank: () => Omit<AssetCreate, 'typedName'>;
+  /** Everything the create needs but the typed name, which it may use (a sound is named after its file). */
+  blank: (typedName: string) => Omit<AssetCreate, 'typedName'>;
+  /** The file name a typed name becomes, where the workshop rewrites its suffix; else as typed. */
+  typedName?(typed: string): string;
   onClose(): void;
   onCreated(asset: AssetToOpen): void;
+  /** The workshop's own choices below the name (the Apple II's preset). */
+  children?: ReactNode;
 }) {
   const [name, setName] = useState(defaultName);
   const [error, setError] = useState('');
@@ -47,7 +53,7 @@ export function NewAssetDialog({
     if (!typed) return setError(wording.empty);
     if (/[/\\]/.test(typed)) return setError(wording.separator);
     setBusy(true);
-    const created = await ops.createAsset({ ...blank(), typedName: typed });
+    const created = await ops.createAsset({ ...blank(typed), typedName: typedName ? typedName(typed) : typed });
     setBusy(false);
     if (!created) return;
     onCreated(created);
@@ -61,6 +67,7 @@ export function NewAssetDialog({
           {wording.field}
           <input type="text" value={name} onChange={(e) => setName(e.target.value)} data-autofocus />
         </label>
+        {children}
         {error && (
           <p className="workshop-alert" role="alert">
             {error}

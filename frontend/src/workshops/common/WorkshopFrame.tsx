@@ -1,4 +1,4 @@
-import { useContext, useEffect, useRef, useState, type ReactNode } from 'react';
+import { useContext, useEffect, useRef, useState, type ReactNode, type RefObject } from 'react';
 import { reason } from '../../editor/context';
 import { StudioContext } from '../../shell/context';
 import { useDropZone } from '../../shell/drops';
@@ -64,6 +64,12 @@ export interface WorkshopFrameProps {
   onBack(): void;
   status: { text: string; label: string };
   drop?: WorkshopDrop;
+  /**
+   * For a workshop that takes the shell's drags itself (its own `useDropZone` on this section):
+   * the section's ref, and whether a drag it takes is over it. The frame then registers no zone.
+   */
+  sectionRef?: RefObject<HTMLElement | null>;
+  dropActive?: boolean;
   left?: ReactNode;
   leftWidth?: PanelWidth;
   centre: ReactNode;
@@ -99,9 +105,10 @@ export function WorkshopFrame(p: WorkshopFrameProps) {
   const [panelWidth, setPanelWidth] = useState(p.leftWidth?.initial ?? 220);
   const [dragging, setDragging] = useState(false);
   // The desktop shell's drags carry paths, not the page's File objects: the frame reads them.
-  const sectionRef = useRef<HTMLElement>(null);
-  useDropZone(sectionRef, {
-    accepts: (paths) => Boolean(studio && p.drop) && (p.drop?.accepts?.(paths.map(baseName)) ?? true),
+  const ownRef = useRef<HTMLElement>(null);
+  const sectionRef = p.sectionRef ?? ownRef;
+  useDropZone(ownRef, {
+    accepts: (paths) => Boolean(studio && p.drop && !p.sectionRef) && (p.drop?.accepts?.(paths.map(baseName)) ?? true),
     over: setDragging,
     drop: async (paths) => {
       const files: File[] = [];
@@ -193,7 +200,7 @@ export function WorkshopFrame(p: WorkshopFrameProps) {
   );
 
   return (
-    <section ref={sectionRef} className={`workshop${p.className ? ` ${p.className}` : ''}`} aria-label={p.label ?? p.title} onKeyDown={onKeyDown} {...dropHandlers}>
+    <section ref={sectionRef as RefObject<HTMLElement>} className={`workshop${p.className ? ` ${p.className}` : ''}`} aria-label={p.label ?? p.title} onKeyDown={onKeyDown} {...dropHandlers}>
       <header className="workshop-toolbar">
         <div className="workshop-heading">
           {p.machineLine && <span className="workshop-machine">{p.machineLine}</span>}
@@ -256,7 +263,7 @@ export function WorkshopFrame(p: WorkshopFrameProps) {
           </div>
         )}
       </div>
-      {dragging && p.drop && (
+      {(dragging || p.dropActive) && p.drop && (
         <div className="workshop-drop" aria-hidden="true">
           <p>{p.drop.wording}</p>
         </div>

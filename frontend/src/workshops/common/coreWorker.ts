@@ -4,17 +4,26 @@
 // runs its own instance of core, whose compiled module the window hands over with its first
 // message; jobs sent before it wait for it.
 import type { CoreModule } from '../../core/generated/core.js';
+import { renderSoundWav } from '../../core/soundWav';
 import { instantiateCore } from '../../core/instantiate';
+import { pictureFrameIn } from '../../core/picture';
 
 export type WorkerJob =
   | { kind: 'image'; blob: Blob; multicolor: boolean }
-  | { kind: 'call'; name: string; args: unknown };
+  | { kind: 'picture'; blob: Blob; machine: string; sprite: unknown }
+  | { kind: 'call'; name: string; args: unknown }
+  | { kind: 'soundWav'; sound: object }
+  | { kind: 'musicMix'; song: unknown; seconds?: number };
 
 interface Message {
   id: number;
   wasm?: WebAssembly.Module;
   job?: WorkerJob;
+  /** Stops job `cancel` at its next step. */
+  cancel?: number;
 }
+
+const cancelled = new Set<number>();
 
 let handOver: (wasm: WebAssembly.Module) => void = () => {};
 const module: Promise<CoreModule> = new Promise<WebAssembly.Module>((resolve) => (handOver = resolve)).then(instantiateCore);
@@ -66,13 +75,67 @@ async function image(m: CoreModule, blob: Blob, multicolor: boolean): Promise<nu
   }
 }
 
+async function picture(m: CoreModule, blob: Blob, machine: string, sprite: unknown): Promise<number[][]> {
+  const bitmap = await createImageBitmap(blob);
+  const { width, height } = bitmap;
+  const canvas = new OffscreenCanvas(width, height);
+  const g = canvas.getContext('2d');
+  if (!g) throw new Error('no 2d context');
+  g.drawImage(bitmap, 0, 0);
+  bitmap.close();
+  const frame = pictureFrameIn(m, machine, sprite, g.getImageData(0, 0, width, height).data, width, height);
+  if (!frame) throw new Error('unusable image');
+  return frame;
+}
+
+/**
+ * A song's preview mix, a few voices a step, reporting each step's status and yielding between
+ * steps so a cancel can arrive; the WAV bytes, or null when cancelled.
+ */
+async function musicMix(m: CoreModule, id: number, song: unknown, seconds?: number): Promise<Uint8Array | null> {
+  const mix = call(m, 'musicMixStart', { song, seconds }) as { id: number; status: string };
+  self.postMessage({ id, progress: mix.status });
+  for (;;) {
+    await new Promise((resolve) => setTimeout(resolve, 0));
+    if (cancelled.delete(id)) {
+      call(m, 'musicMixCancel', { id: mix.id });
+      return null;
+    }
+    const step = call(m, 'musicMixStep', { id: mix.id, voices: 48 }) as { done: boolean; status: string };
+    self.postMessage({ id, progress: step.status });
+    if (step.done) break;
+  }
+  const size = m._malloc(4);
+  try {
+    const out = m._marrow_music_mix_wav(mix.id, size);
+    if (!out) throw new Error('the mix has no audio');
+    const bytes = m.HEAPU8.slice(out, out + m.HEAP32[size >> 2]);
+    m._marrow_core_free(out);
+    return bytes;
+  } finally {
+    m._free(size);
+  }
+}
+
 self.onmessage = async (event: MessageEvent<Message>) => {
   const { id, wasm, job } = event.data;
   if (wasm) handOver(wasm);
+  if (event.data.cancel !== undefined) cancelled.add(event.data.cancel);
   if (!job) return;
   try {
     const m = await module;
-    const value = job.kind === 'image' ? await image(m, job.blob, job.multicolor) : call(m, job.name, job.args);
+    if (job.kind === 'soundWav') {
+      // The WAV's buffer moves to the window rather than being copied.
+      const wav = renderSoundWav(m, job.sound);
+      self.postMessage({ id, value: wav }, [wav.buffer]);
+      return;
+    }
+    const value =
+      job.kind === 'image' ? await image(m, job.blob, job.multicolor) : job.kind === 'picture'
+          ? await picture(m, job.blob, job.machine, job.sprite)
+          : job.kind === 'musicMix'
+            ? await musicMix(m, id, job.song, job.seconds)
+            : call(m, job.name, job.args);
     self.postMessage({ id, value });
   } catch (error) {
     self.postMessage({ id, error: error instanceof Error ? error.message : String(error) });

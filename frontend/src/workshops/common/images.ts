@@ -70,3 +70,27 @@ export async function imageToSpriteFrame(
     return frame;
   });
 }
+
+/**
+ * An image file converted into a frame of an NES, Atari or Apple II sprite (`sprite` is the
+ * asset, which gives the frame's shape and colours), off the window's thread as above.
+ */
+export async function imageToMachineFrame(
+  data: Uint8Array | Blob,
+  machine: string,
+  sprite: unknown,
+  here: (image: DecodedImage) => number[][] | null,
+): Promise<number[][]> {
+  const blob = data instanceof Blob ? data : new Blob([data as BlobPart]);
+  const url = URL.createObjectURL(blob);
+  try {
+    await loadImage(url);
+  } finally {
+    URL.revokeObjectURL(url);
+  }
+  return offThread({ kind: 'picture', blob, machine, sprite }, async () => {
+    const frame = here(await decodeImage(blob));
+    if (!frame) throw new Error('unusable image');
+    return frame;
+  });
+}

@@ -18,6 +18,8 @@ export interface IncludeExport {
   what: string;
   /** "C64 sprite include": the failure reads "Could not create <failureWhat>: <error>". */
   failureWhat: string;
+  /** What the success says after the path (" from 2 selected sound assets."). */
+  successTail?: string;
 }
 
 /** What a workshop tells the common save: where its assets live and what they are called. */
@@ -57,6 +59,8 @@ export interface AssetCreate {
   suffix: string;
   list: AssetListName;
   text: string;
+  /** Where the blank asset is named after its file ("level" for level.c64tilemap.json): its text for that file name. */
+  textFor?(fileName: string): string;
   wording: CreateWording;
 }
 
@@ -72,6 +76,14 @@ export interface ProjectAsset {
 export interface AssetToOpen {
   path: string;
   text: string;
+}
+
+/** The asset file a workshop on screen holds, and what a rename or a deletion does to it. */
+export interface HeldAsset {
+  path: string;
+  moved(to: string): void;
+  /** "The deleted sprite was closed in the Sprite Workshop." */
+  deletedMessage: string;
 }
 
 /** A file dropped or imported for the Music Workshop: its bytes, or the read's failure. */
@@ -127,6 +139,16 @@ export class WorkshopOperations {
   /** The open project's manifest path: exports and listings need one and the back end. */
   get manifestPath(): string | null {
     return this.desktop ? this.ctx.store.get().project.manifestPath : null;
+  }
+
+  /** The project's eight Atari 7800 colour RAM rows (background, then three colours), or the defaults. */
+  atari7800Table(): number[][] | null {
+    return this.manifestPath ? this.project.atari7800Table() : null;
+  }
+
+  /** Writes the table into the manifest; the 7800 workshops share it. */
+  setAtari7800Table(table: number[][]): Promise<void> {
+    return this.project.setAtari7800Table(table);
   }
 
   get projectFolder(): string | null {
@@ -238,7 +260,7 @@ export class WorkshopOperations {
       return null;
     }
     this.showClean(path, text);
-    report('success', `Created ${include.what} ${shown}`);
+    report('success', `Created ${include.what} ${shown}${include.successTail ?? ''}`);
     return path;
   }
 
@@ -314,15 +336,17 @@ export class WorkshopOperations {
     const relative = `${blank.folder}/${name}`;
     const path = this.resolve(relative);
     if (!path) return null;
+    let text: string;
     try {
-      await this.ctx.files.save(path, blank.text);
+      text = blank.textFor ? blank.textFor(name) : blank.text;
+      await this.ctx.files.save(path, text);
       await this.project.addAssetPath(blank.list, relative);
     } catch (error) {
       report('error', `${wording.failure}: ${reason(error)}`);
       return null;
     }
     report('success', `${wording.success} ${relative}`);
-    return { path, text: blank.text };
+    return { path, text };
   }
 
   /** Opens a workshop, with an asset to load or blank. */
@@ -339,15 +363,25 @@ export class WorkshopOperations {
     this.ctx.store.set({ workshop: { kind, machine, session: ++this.sessions }, helpShown: false });
   }
 
-  private moveListeners = new Set<(from: string, to: string) => void>();
-  /** Tells the workshop on screen that the asset file it holds was renamed. */
-  onAssetMoved(listener: (from: string, to: string) => void): () => void {
-    this.moveListeners.add(listener);
-    return () => this.moveListeners.delete(listener);
+  private held: HeldAsset | null = null;
+  /** The workshop on screen says which asset file it holds (see `useHeldAsset`). */
+  holdAsset(held: HeldAsset): () => void {
+    this.held = held;
+    return () => {
+      if (this.held === held) this.held = null;
+    };
   }
+  /** The Explorer renamed an asset file: the workshop holding it now holds the new path. */
   assetMoved(from: string, to: string): void {
     if (this.pendingAsset?.path === from) this.pendingAsset = { ...this.pendingAsset, path: to };
-    for (const listener of this.moveListeners) listener(from, to);
+    if (this.held?.path === from) this.held.moved(to);
+  }
+  /** The Explorer deleted an asset file: the workshop holding it closes and says so. */
+  assetDeleted(path: string): void {
+    if (this.held?.path !== path) return;
+    const message = this.held.deletedMessage;
+    this.closeWorkshop();
+    this.ctx.report('info', message);
   }
 
   /** Hands the Music Workshop a module or sample to read; it takes it when it next opens. */

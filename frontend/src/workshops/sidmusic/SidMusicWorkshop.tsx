@@ -4,6 +4,7 @@ import { Modal } from '../../shell/Modal';
 import { useStudio } from '../../shell/context';
 import { registerTuneDrop } from '../../shell/drops';
 import { useAutoSave } from '../common/autoSave';
+import { useHeldAsset } from '../common/heldAsset';
 import { useKeptWork } from '../common/keptWork';
 import { NewAssetDialog } from '../common/NewAssetDialog';
 import { recordStep, useUndoKeys } from '../common/undo';
@@ -83,7 +84,7 @@ export function SidMusicWorkshop() {
   const rules = useMemo(() => sidRules(studio.core), [studio.core]);
   const [editor, setEditor] = useState<SidEditor>(() => startEditor(rules.blank(), 'Blank tune ready'));
   const [currentPath, setCurrentPath] = useState<string | null>(null);
-  useEffect(() => ops.onAssetMoved((from, to) => setCurrentPath((p) => (p === from ? to : p))), [ops]);
+  useHeldAsset(ops, currentPath, setCurrentPath, 'The deleted SID tune was closed in the SID Music Workshop.');
   const [tab, setTab] = useState<Tab>('instrument');
   const [newOpen, setNewOpen] = useState(false);
   const [clearOpen, setClearOpen] = useState(false);

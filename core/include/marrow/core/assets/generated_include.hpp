@@ -31,6 +31,9 @@ std::string kindDisplayName(std::string_view kind);
 std::string writeMarker(std::string_view kind, std::string_view name, std::string_view target);
 std::optional<Marker> readMarker(std::optional<std::string_view> text);
 
+// The first line of the NES tile-map include, which stands in for the marker it does not have.
+inline constexpr std::string_view kNesTileMapIncludeHead = "' MarrowStudio NES background tile map generated from ";
+
 OverwriteState classify(std::optional<std::string_view> existing, std::string_view kind,
                         std::optional<std::string_view> target = std::nullopt);
 Verdict verdict(OverwriteState state, std::string_view kind, std::string_view path,

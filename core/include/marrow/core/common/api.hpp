@@ -8,6 +8,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "marrow/core/common/json_args.hpp"
 
@@ -35,14 +36,29 @@ std::span<const ApiCall> buildCalls();
 std::span<const ApiCall> languageCalls();
 std::span<const ApiCall> assetCalls();
 std::span<const ApiCall> sidCalls();
+std::span<const ApiCall> musicCalls();
 std::span<const ApiCall> importCalls();
+std::span<const ApiCall> soundCalls();
+std::span<const ApiCall> machineSpriteCalls();
+std::span<const ApiCall> tilemapCalls();
 std::span<const ApiCall> graphicsCalls();
+std::span<const ApiCall> charsetCalls();
+std::span<const ApiCall> musicPlayerCalls();
+
+// The WAV of finished preview mix `mixId` (started by `musicMixStart`, stepped by
+// `musicMixStep`), and the mix let go either way. Empty when there is no such mix or it is not
+// finished.
+std::vector<std::uint8_t> takeMusicMixWav(int mixId);
 
 // The next slice of the SID preview render `renderId` (started by the `sidRenderStart` call), as
 // 16-bit stereo frames written into `out` (room for `capacity` frames, two values each): the
 // samples of a long render are too many to travel as JSON. Answers the frames written, or -1
 // when the render was cancelled or replaced; `done` tells whether the whole preview is rendered.
 long sidRenderSliceInto(int renderId, std::size_t samples, std::int16_t* out, std::size_t capacity, bool& done);
+
+// A Sound Editor preview as WAV bytes, from the sound's file JSON; throws AssetError for a file
+// the sound reader refuses.
+std::vector<std::uint8_t> soundRenderWav(std::string_view soundJson);
 
 // Runs the named call. Answers {"ok":true,"value":...} or {"ok":false,"error":"..."}: errors
 // never escape as exceptions, so the WebAssembly side needs no exception support.

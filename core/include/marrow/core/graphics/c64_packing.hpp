@@ -14,7 +14,9 @@
 namespace marrow::core {
 
 // Eight bytes of glyph `glyph` of a charset project's `glyphs`: one byte per row, the first
-// value in the top bit, any non-zero value a set bit. `path` names the file in messages.
+// value in the top bit, any non-zero value a set bit (two bits a cell for a "multicolor"
+// project). `path` names the file in messages. It reads rows through the charset reader
+// (charset.cpp), so the build and the editor agree on the format.
 std::vector<std::uint8_t> charsetGlyphBytes(std::string_view path, std::string_view json, std::size_t glyph);
 
 // The 63 bytes of a sprite project's first frame: 21 rows of 24 values (standard, a bit each)

@@ -1,0 +1,35 @@
+// Small readers the tile-map files share: each answers nothing when a value breaks its rule, so
+// each format can refuse with its own sentence.
+#pragma once
+
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "marrow/core/common/json_args.hpp"
+#include "marrow/core/graphics/tilemap_common.hpp"
+
+namespace marrow::core::graphics {
+
+std::optional<Json> parseJson(std::string_view text);
+std::optional<std::string> stringOf(const Json& o, const char* key);
+std::optional<std::string> nonEmptyString(const Json& o, const char* key);
+std::optional<int> intOf(const Json& v, int lo, int hi);
+std::optional<int> intIn(const Json& o, const char* key, int lo, int hi);
+const Json* objectOf(const Json& o, const char* key);
+const Json* arrayOf(const Json& o, const char* key);
+// A flat list of exactly `count` integers in lo..hi.
+std::optional<std::vector<int>> intList(const Json& o, const char* key, int lo, int hi, std::size_t count);
+// `cells` of width × height ids (or null) looked up in `index`.
+std::optional<CellGrid> idGrid(const Json& o, int width, int height, const std::map<std::string, int>& index);
+// The grid's cells as ids, null for empty.
+Json idCells(const CellGrid& grid, const std::vector<std::string>& ids);
+// `base`, else `base-2`, `base-3`, … whichever is not taken.
+std::string uniqueId(const std::string& base, const std::vector<std::string>& taken);
+std::string decimalList(const std::vector<int>& values);
+std::string hexByte(int value);  // "$0F"
+std::string hexList(const std::vector<int>& values);
+
+}  // namespace marrow::core::graphics

@@ -1,0 +1,140 @@
+import { useRef, useState } from 'react';
+import { ExportDialogFrame, type ExportWording } from '../common/ExportDialogFrame';
+import type { IncludeExport, WorkshopOperations } from '../common/operations';
+import { offThread } from '../common/worker';
+import type { Machine } from './machines';
+import type { Frame, MachineSpriteRules } from './rules';
+
+interface Choice<A> {
+  key: string;
+  fileName: string;
+  sprite: A;
+  ticked: boolean;
+}
+
+export function machineIncludeExport<A extends { frames: Frame[] }>(machine: Machine<A>, rules: MachineSpriteRules): IncludeExport {
+  const spec = machine.exporter!;
+  return { kind: 'sprites', target: spec.target, normalise: (name) => rules.includeName(name), refusal: spec.refusal, what: spec.what, failureWhat: spec.what };
+}
+
+/**
+ * The project's sprites of the machine, in the project's order: the one being edited comes from
+ * memory (first, when the project does not list it yet); files that cannot be read are skipped.
+ */
+export function exportChoices<A extends { frames: Frame[] }>(
+  machine: Machine<A>,
+  rules: MachineSpriteRules,
+  assets: { path: string; fileName: string; text: string }[],
+  current: { path: string | null; sprite: A },
+): Choice<A>[] {
+  const choices: Choice<A>[] = [];
+  for (const a of assets) {
+    if (a.path === current.path) {
+      choices.push({ key: a.path, fileName: a.fileName, sprite: current.sprite, ticked: true });
+      continue;
+    }
+    try {
+      choices.push({ key: a.path, fileName: a.fileName, sprite: machine.read(rules, a.text), ticked: true });
+    } catch {
+      // An asset that cannot be read is left out of the list.
+    }
+  }
+  if (!current.path || !assets.some((a) => a.path === current.path)) {
+    const fileName = current.path ? (current.path.split(/[\\/]/).pop() ?? 'sprite') : 'sprite';
+    choices.unshift({ key: current.path ?? '(current)', fileName, sprite: current.sprite, ticked: true });
+  }
+  return choices;
+}
+
+function wording(machine: Machine<{ frames: Frame[] }>): ExportWording {
+  const m = machine.exporter!.machineName;
+  return {
+    eyebrow: machine.exporter!.eyebrow,
+    title: 'Export sprite include',
+    intro: `Write the selected ${m} sprites to a reusable .mbi include.`,
+    nameNote: 'Type a new name below, or choose one of the existing safe sprite includes. The .mbi extension is added automatically.',
+    existingLabel: 'Choose existing sprite include',
+    existingLoading: 'Loading existing includes…',
+    existingNone: 'No existing sprite includes',
+    existingChoose: 'Select an existing *-sprites.mbi file…',
+    safeLoading: 'Loading existing sprite includes…',
+    safeSome: (n) => `${n} existing sprite include(s) available.`,
+    safeNone: 'No existing *-sprites.mbi files found in src/.',
+    loadFailure: (error) => `Could not load ${m} sprite export options: ${error}`,
+    submit: 'Export .mbi',
+  };
+}
+
+export function MachineExportDialog<A extends { frames: Frame[] }>({
+  machine,
+  ops,
+  rules,
+  current,
+  onClose,
+  onExported,
+}: {
+  machine: Machine<A>;
+  ops: WorkshopOperations;
+  rules: MachineSpriteRules;
+  current: { path: string | null; sprite: A };
+  onClose(): void;
+  onExported(fileName: string): void;
+}) {
+  const [choices, setChoices] = useState<Choice<A>[] | null>(null);
+  // The checked name, read by build right after the check: the loaders are named after it.
+  const name = useRef(machine.exporter!.defaultName);
+  const spec = machine.exporter!;
+
+  const build = async () => {
+    const selected = (choices ?? []).filter((c) => c.ticked);
+    if (selected.length === 0) throw new Error(`Select at least one ${spec.machineName} sprite to export.`);
+    const sprites = selected.map((c) => ({ fileName: c.fileName, sprite: c.sprite }));
+    const job = spec.job(sprites, name.current);
+    return offThread({ kind: 'call', name: job.name, args: job.args }, () => spec.include(rules, sprites, name.current));
+  };
+
+  return (
+    <ExportDialogFrame
+      ops={ops}
+      wording={wording(machine as unknown as Machine<{ frames: Frame[] }>)}
+      kind="sprites"
+      include={machineIncludeExport(machine, rules)}
+      defaultName={spec.defaultName}
+      loadSources={async () => setChoices(exportChoices(machine, rules, await ops.listAssets('sprites', machine.suffixes), current))}
+      onLoadFailed={() => setChoices(exportChoices(machine, rules, [], current))}
+      checkName={(typed) => {
+        const checked = rules.exportName(typed);
+        name.current = checked;
+        return checked;
+      }}
+      build={build}
+      onClose={onClose}
+      onExported={onExported}
+      className="sprite-export"
+    >
+      <fieldset className="sprite-export-list">
+        <legend>{spec.machineName} sprites to include</legend>
+        {choices === null ? (
+          <p className="workshop-note">Loading project sprites…</p>
+        ) : choices.length === 0 ? (
+          <p className="workshop-note">No {spec.machineName} sprite projects are available.</p>
+        ) : (
+          choices.map((c, i) => (
+            <label key={c.key} className="sprite-check">
+              <input
+                type="checkbox"
+                checked={c.ticked}
+                onChange={(e) => {
+                  const ticked = e.target.checked;
+                  setChoices((list) => list && list.map((x, j) => (j === i ? { ...x, ticked } : x)));
+                }}
+              />
+              {c.fileName}
+              <span className="workshop-note-inline">{spec.detail(c.sprite)}</span>
+            </label>
+          ))
+        )}
+      </fieldset>
+    </ExportDialogFrame>
+  );
+}

@@ -1,0 +1,494 @@
+import { useEffect, useMemo, useRef, useState } from 'react';
+import { reason } from '../../editor/context';
+import { useStudio } from '../../shell/context';
+import { ExportDialogFrame } from '../common/ExportDialogFrame';
+import type { IncludeExport } from '../common/operations';
+import { WorkshopFrame, type WorkshopAction } from '../common/WorkshopFrame';
+import { MapCanvas, picture } from './MapCanvas';
+import { C64_COLOURS, idCells, indexCells, tilemapRules, type C64TileMapDoc } from './rules';
+import { fitTo, NewTileMapDialog, RowImportDialog, Tabs, useTileMapAsset, ViewControls, type TileMapSpec } from './shell';
+import './tilemap.css';
+
+export const C64_TILEMAP_WORKSHOP = 'c64TileMap';
+const CELL = 32;
+
+interface Charset {
+  mode: 'standard' | 'multicolor';
+  palette: { background: number; color1: number; color2: number; cell: number };
+  glyphs: number[][][];
+}
+
+const CHARSET_SUFFIXES = ['.c64charset.json', '.c64charset', '.charset.json', '.charset', '.64c'];
+
+/** A glyph as the VIC-II shows it in the charset's colours; null pixels are the background. */
+function glyphColour(cs: Charset, glyph: number, x: number, y: number): string | null {
+  const rows = cs.glyphs[glyph];
+  if (!rows) return null;
+  if (cs.mode === 'multicolor') {
+    const v = rows[y]?.[x >> 1] ?? 0;
+    return v === 0 ? null : C64_COLOURS[v === 1 ? cs.palette.color1 : v === 2 ? cs.palette.color2 : cs.palette.cell];
+  }
+  return rows[y]?.[x] ? C64_COLOURS[cs.palette.cell] : null;
+}
+
+function metatilePicture(cs: Charset | null, m: C64TileMapDoc['metatiles'][number]): HTMLCanvasElement {
+  const side = Math.max(m.width, m.height);
+  // A metatile fills its map cell: its glyphs are scaled to fit the larger side.
+  return picture(side * 8, side * 8, (x, y) => {
+    const gx = Math.floor(x / 8);
+    const gy = Math.floor(y / 8);
+    if (gx >= m.width || gy >= m.height) return null;
+    const glyph = m.cells[gy * m.width + gx];
+    if (!cs) return glyph === 0 ? null : (x + y) % 4 === 0 ? '#9a9a9a' : null;
+    return glyphColour(cs, glyph, x % 8, y % 8);
+  });
+}
+
+/** The C64 tile-map editor: metatiles of a charset's glyphs painted on a map of up to 160 × 100. */
+export function C64TilemapEditor() {
+  const rulesBase = useTileMapRules();
+  const spec = useMemo<TileMapSpec<C64TileMapDoc>>(
+    () => ({
+      machine: 'c64',
+      workshop: 'c64TileMap',
+      label: 'tile map asset',
+      loadFailure: 'Could not load tile map',
+      loadedStrip: 'Loaded C64 tile map',
+      blankStrip: 'Blank C64 tile map',
+      downloadName: 'c64-tilemap.c64tilemap.json',
+      newDefault: 'platform.c64tilemap.json',
+      createWording: { noProject: 'Create or open a project before creating a tile map.', success: 'Created new tile map', failure: 'Could not create tile map' },
+      writeCall: 'tilemapC64Write',
+      read: rulesBase.c64.read,
+      write: rulesBase.c64.write,
+      blank: (name) => rulesBase.c64.blank(name, null),
+    }),
+    [rulesBase],
+  );
+  const a = useTileMapAsset(spec);
+  const { ops, doc, edit } = a;
+  const rules = rulesBase;
+  const kinds = useMemo(() => rules.kinds(), [rules]);
+  const [tab, setTab] = useState<'map' | 'metatile'>('map');
+  const [selected, setSelected] = useState(1);
+  const [glyph, setGlyph] = useState(0);
+  const [tool, setTool] = useState<'paint' | 'erase' | 'fill'>('paint');
+  const [zoom, setZoom] = useState(1);
+  const [grid, setGrid] = useState(true);
+  const [charsets, setCharsets] = useState<{ relativePath: string; text: string; path: string }[]>([]);
+  const [charset, setCharset] = useState<Charset | null>(null);
+  const [clearArmed, setClearArmed] = useState(false);
+  const [dialog, setDialog] = useState<'new' | 'export' | 'import' | null>(null);
+  const [importFill, setImportFill] = useState(1);
+  const centre = useRef<HTMLDivElement>(null);
+  const layer = doc.layers[0];
+  const ids = useMemo(() => doc.metatiles.map((m) => m.id), [doc.metatiles]);
+  // A map that is opened, or resized, is shown whole.
+  useEffect(() => setZoom(fitTo(centre.current, layer.width, layer.height, CELL, 0.25, 2)), [a.path, layer.width, layer.height]);
+  const cells = useMemo(() => indexCells(layer.cells, ids), [layer.cells, ids]);
+  const sel = Math.min(selected, doc.metatiles.length - 1);
+  const metatile = doc.metatiles[sel];
+
+  // The project's charsets: the glyph source of the map, previewed in its own palette.
+  useEffect(() => {
+    if (!ops.manifestPath) return;
+    let live = true;
+    ops
+      .listAssets('charsets', CHARSET_SUFFIXES)
+      .then((list) => live && setCharsets(list))
+      .catch(() => live && setCharsets([]));
+    return () => {
+      live = false;
+    };
+  }, [ops]);
+  // A map without a source takes the project's first charset.
+  useEffect(() => {
+    if (!doc.source && charsets.length > 0) a.replace((d) => ({ ...d, source: { kind: 'charset', path: charsets[0].relativePath } }));
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+  }, [charsets, doc.source]);
+  useEffect(() => {
+    const source = charsets.find((c) => c.relativePath === doc.source?.path);
+    if (!source) return setCharset(null);
+    let live = true;
+    (async () => {
+      if (source.relativePath.toLowerCase().endsWith('.64c')) {
+        const bytes = await a.studio.platform.invoke<number[]>('read_binary_file', { path: source.path });
+        const dump = a.studio.core.call<{ glyphs: number[][][] }>('charsetReadDump', { bytes, mode: 'standard' });
+        return { mode: 'standard', palette: { background: 6, color1: 11, color2: 12, cell: 14 }, glyphs: dump.glyphs } as Charset;
+      }
+      return a.studio.core.call<Charset>('charsetRead', { text: source.text });
+    })()
+      .then((cs) => live && setCharset(cs))
+      .catch(() => live && setCharset(null));
+    return () => {
+      live = false;
+    };
+  }, [charsets, doc.source?.path, a.studio]);
+
+  const images = useMemo(() => doc.metatiles.map((m) => metatilePicture(charset, m)), [doc.metatiles, charset]);
+  const glyphImages = useMemo(
+    () => (charset ? charset.glyphs.map((_, g) => picture(8, 8, (x, y) => glyphColour(charset, g, x, y))) : []),
+    [charset],
+  );
+  const background = C64_COLOURS[charset?.palette.background ?? 6];
+
+  const setCells = (next: number[]) => edit((d) => ({ ...d, layers: [{ ...d.layers[0], cells: idCells(next, d.metatiles.map((m) => m.id)) }, ...d.layers.slice(1)] }));
+  const coreEdit = (name: string, args: object = {}) => {
+    try {
+      const r = rules.c64.edit(doc, name, args);
+      edit(r.map, r.status);
+      return r;
+    } catch (error) {
+      a.setStatus(reason(error));
+      return null;
+    }
+  };
+  const onPress = (x: number, y: number, secondary: boolean) => {
+    setClearArmed(false);
+    if (secondary || tool === 'erase') return { stroke: -1 };
+    if (tool === 'fill') {
+      const next = cells.slice();
+      const from = next[y * layer.width + x];
+      if (from !== sel) {
+        const stack = [[x, y]];
+        while (stack.length) {
+          const [cx, cy] = stack.pop()!;
+          if (cx < 0 || cy < 0 || cx >= layer.width || cy >= layer.height || next[cy * layer.width + cx] !== from) continue;
+          next[cy * layer.width + cx] = sel;
+          stack.push([cx + 1, cy], [cx - 1, cy], [cx, cy + 1], [cx, cy - 1]);
+        }
+        setCells(next);
+      }
+      return 'handled' as const;
+    }
+    return { stroke: sel };
+  };
+
+  const include: IncludeExport = {
+    kind: 'tilemap',
+    target: null,
+    normalise: (name) => ops.rules.includeName(name, 'separator'),
+    refusal: 'Tile map include names cannot contain folder separators.',
+    what: 'tile map include',
+    failureWhat: 'tile map include',
+  };
+  const actions: WorkshopAction[] = [
+    ...(ops.desktop ? [{ label: 'New Tile Map', onClick: () => setDialog('new'), disabled: !ops.manifestPath }] : []),
+    { label: 'Open tile map', onClick: () => void a.open(), disabled: !ops.desktop },
+    { label: 'Save tile map', onClick: () => void a.save(), shortcut: { key: 's', mod: true } },
+    { label: 'Export include', onClick: () => setDialog('export') },
+    { label: 'Import rows from text', onClick: () => setDialog('import') },
+  ];
+  const fit = () => setZoom(fitTo(centre.current, layer.width, layer.height, CELL, 0.25, 2));
+
+  const left = (
+    <>
+      <section className="workshop-section" aria-labelledby="c64tm-source-h">
+        <h2 id="c64tm-source-h">Glyph source</h2>
+        <label className="tilemap-field">
+          Charset
+          <select value={doc.source?.path ?? ''} onChange={(e) => edit((d) => ({ ...d, source: e.target.value ? { kind: 'charset', path: e.target.value } : null }))}>
+            <option value="">Not selected</option>
+            {charsets.map((c) => (
+              <option key={c.relativePath} value={c.relativePath}>
+                {c.relativePath}
+              </option>
+            ))}
+            {doc.source && !charsets.some((c) => c.relativePath === doc.source?.path) && <option value={doc.source.path}>{doc.source.path}</option>}
+          </select>
+        </label>
+      </section>
+      <section className="workshop-section" aria-labelledby="c64tm-metatiles-h">
+        <h2 id="c64tm-metatiles-h">Metatiles</h2>
+        <ul className="tilemap-list" aria-labelledby="c64tm-metatiles-h">
+          {doc.metatiles.map((m, i) => (
+            <li key={m.id}>
+              <button type="button" aria-pressed={i === sel} aria-label={m.name} onClick={() => setSelected(i)} className="tilemap-item">
+                <Thumb image={images[i]} background={background} />
+                <span>{m.name}</span>
+                <span className="workshop-note-inline">
+                  {m.width}×{m.height} · {m.role}
+                </span>
+              </button>
+            </li>
+          ))}
+        </ul>
+        <div className="tilemap-row">
+          <button type="button" onClick={() => coreEdit('addMetatile') && setSelected(doc.metatiles.length)}>
+            + New metatile
+          </button>
+          <button type="button" disabled={doc.metatiles.length <= 1} onClick={() => coreEdit('deleteMetatile', { index: sel })}>
+            Delete
+          </button>
+        </div>
+      </section>
+      <section className="workshop-section" aria-labelledby="c64tm-tools-h">
+        <h2 id="c64tm-tools-h">Tools</h2>
+        <div className="tilemap-row" role="group" aria-labelledby="c64tm-tools-h">
+          {(['paint', 'erase', 'fill'] as const).map((t) => (
+            <button key={t} type="button" aria-pressed={tool === t} onClick={() => setTool(t)}>
+              {t === 'paint' ? 'Paint' : t === 'erase' ? 'Erase' : 'Fill'}
+            </button>
+          ))}
+          <button
+            type="button"
+            onClick={() => {
+              if (!clearArmed) {
+                setClearArmed(true);
+                a.setStatus('Press Clear map again to empty the map');
+              } else {
+                setClearArmed(false);
+                coreEdit('clear');
+              }
+            }}
+          >
+            Clear map
+          </button>
+        </div>
+      </section>
+      <section className="workshop-section" aria-labelledby="c64tm-size-h">
+        <h2 id="c64tm-size-h">Map size</h2>
+        <SizeFields width={layer.width} height={layer.height} maxW={160} maxH={100} onResize={(w, h) => coreEdit('resizeMap', { width: w, height: h })} />
+      </section>
+    </>
+  );
+
+  const metatileEditor = (
+    <div className="tilemap-metatile-editor">
+      <p className="workshop-note">Editing {metatile.name}</p>
+      <div className="tilemap-fields">
+        <label>
+          Name
+          <input type="text" value={metatile.name} onChange={(e) => editMetatile({ name: e.target.value || metatile.name })} />
+        </label>
+        <label>
+          Size
+          <select
+            value={`${metatile.width}x${metatile.height}`}
+            onChange={(e) => {
+              const [w, h] = e.target.value.split('x').map(Number);
+              coreEdit('resizeMetatile', { index: sel, width: w, height: h });
+            }}
+          >
+            {kinds.metatileSizes.map(([w, h]) => (
+              <option key={`${w}x${h}`} value={`${w}x${h}`}>
+                {w}×{h}
+              </option>
+            ))}
+            {!kinds.metatileSizes.some(([w, h]) => w === metatile.width && h === metatile.height) && (
+              <option value={`${metatile.width}x${metatile.height}`}>
+                {metatile.width}×{metatile.height}
+              </option>
+            )}
+          </select>
+        </label>
+        <label>
+          Collision
+          <select value={metatile.collision} onChange={(e) => editMetatile({ collision: e.target.value })}>
+            {kinds.collision.map((k) => (
+              <option key={k.id} value={k.id}>
+                {k.label}
+              </option>
+            ))}
+          </select>
+        </label>
+        <label>
+          Role
+          <select value={metatile.role} onChange={(e) => editMetatile({ role: e.target.value })}>
+            {kinds.roles.map((k) => (
+              <option key={k.id} value={k.id}>
+                {k.label}
+              </option>
+            ))}
+          </select>
+        </label>
+      </div>
+      <div className="tilemap-cells" style={{ gridTemplateColumns: `repeat(${metatile.width}, 48px)` }} role="grid" aria-label={`Cells of ${metatile.name}`}>
+        {metatile.cells.map((g, i) => (
+          <button
+            key={i}
+            type="button"
+            className="tilemap-cell"
+            aria-label={`Cell ${i + 1}: glyph ${g}`}
+            onClick={() => {
+              const cellsNext = metatile.cells.slice();
+              cellsNext[i] = glyph;
+              editMetatile({ cells: cellsNext }, `Editing ${metatile.name}`);
+            }}
+          >
+            {glyphImages[g] ? <Thumb image={glyphImages[g]} background={background} size={44} /> : g}
+          </button>
+        ))}
+      </div>
+      <h2 className="tilemap-h">Glyphs</h2>
+      <div className="tilemap-glyphs" role="listbox" aria-label="Glyph picker">
+        {Array.from({ length: 256 }, (_, g) => (
+          <button key={g} type="button" role="option" aria-selected={g === glyph} aria-label={`Glyph ${g}`} title={`Glyph ${g}`} className="tilemap-glyph" onClick={() => setGlyph(g)}>
+            {glyphImages[g] ? <Thumb image={glyphImages[g]} background={background} size={20} /> : <span>{g}</span>}
+          </button>
+        ))}
+      </div>
+    </div>
+  );
+  function editMetatile(change: Partial<C64TileMapDoc['metatiles'][number]>, message?: string) {
+    edit((d) => ({ ...d, metatiles: d.metatiles.map((m, i) => (i === sel ? { ...m, ...change } : m)) }), message);
+  }
+
+  return (
+    <WorkshopFrame
+      title="C64 Tilemap Editor"
+      className="tilemap-workshop"
+      fileLabel={a.path ? ops.fileName(a.path) : 'Unsaved tile map'}
+      machineLine={a.strip}
+      actions={actions}
+      undo={a.history}
+      onBack={() => ops.closeWorkshop()}
+      status={{ text: a.status, label: 'Tile map status' }}
+      left={left}
+      leftWidth={{ min: 200, max: 380, initial: 250, label: 'Resize the tile map panel' }}
+      centre={
+        <div className="tilemap-centre">
+          <div className="tilemap-bar">
+            <Tabs label="C64 tile map views" tabs={[['map', 'Map canvas'], ['metatile', 'Metatile editor']]} value={tab} onChange={(k) => setTab(k as typeof tab)} />
+            {tab === 'map' && <ViewControls zoom={zoom} setZoom={setZoom} grid={grid} setGrid={setGrid} min={0.25} max={2} fit={fit} />}
+          </div>
+          <div className="tilemap-scroll" ref={centre}>
+            {tab === 'map' ? (
+              <MapCanvas
+                width={layer.width}
+                height={layer.height}
+                cells={cells}
+                cellPx={CELL * zoom}
+                images={images}
+                background={background}
+                grid={grid}
+                onPress={onPress}
+                onStroke={setCells}
+                label={`Map ${layer.name}`}
+              />
+            ) : (
+              metatileEditor
+            )}
+          </div>
+        </div>
+      }
+    >
+      {dialog === 'new' && <NewTileMapDialog ops={ops} spec={spec} onClose={() => setDialog(null)} onCreated={(d, p) => a.load(d, p, '', spec.loadedStrip)} />}
+      {dialog === 'export' && (
+        <ExportDialogFrame
+          ops={ops}
+          kind="tilemap"
+          include={include}
+          defaultName="platform-map.mbi"
+          wording={{
+            eyebrow: 'C64 Tilemap Editor',
+            title: 'Export background include',
+            intro: 'Type a new .mbi name, or choose an existing project include to replace.',
+            nameNote: 'The .mbi extension is added automatically.',
+            existingLabel: 'Choose existing tile map include',
+            existingLoading: 'Loading existing includes…',
+            existingNone: 'No existing tile map includes',
+            existingChoose: 'Select an existing tile map include…',
+            safeLoading: 'Loading existing tile map includes…',
+            safeSome: (n) => `${n} existing tile map include(s) available.`,
+            safeNone: 'No existing tile map includes found in src/.',
+            loadFailure: (e) => `Could not load existing C64 background includes: ${e}`,
+            submit: 'Export .mbi',
+          }}
+          checkName={(name) => {
+            const n = ops.rules.includeName(name, 'traversal');
+            if (!n) throw new Error('Enter a valid include name without folder traversal.');
+            return n;
+          }}
+          build={async () => rules.c64.include(doc)}
+          onClose={() => setDialog(null)}
+          onExported={(file) => a.setStatus(`Exported ${file}`)}
+        />
+      )}
+      {dialog === 'import' && (
+        <RowImportDialog
+          rules={rules}
+          width={layer.width}
+          height={layer.height}
+          where="layer"
+          name={layer.name}
+          fillField={
+            <>
+              <label>
+                Metatile for the tile character
+                <select value={importFill} onChange={(e) => setImportFill(Number(e.target.value))}>
+                  {doc.metatiles.map((m, i) => (
+                    <option key={m.id} value={i}>
+                      {m.name}
+                    </option>
+                  ))}
+                </select>
+              </label>
+              <p className="workshop-note">The blank character writes an empty cell, not the "empty" metatile.</p>
+            </>
+          }
+          onApply={(plan) => {
+            if (!plan.applies) return a.setStatus('Import blocked: nothing landed in the map');
+            const next = cells.slice();
+            plan.rows.forEach((row, r) => row.forEach((t, x) => (next[(plan.firstRow + r) * layer.width + x] = t ? Math.min(importFill, doc.metatiles.length - 1) : -1)));
+            setCells(next);
+            a.setStatus(plan.status ?? '');
+            setDialog(null);
+          }}
+          onClose={() => setDialog(null)}
+        />
+      )}
+    </WorkshopFrame>
+  );
+}
+
+export function useTileMapRules() {
+  const studio = useStudio();
+  return useMemo(() => tilemapRules(studio.core), [studio.core]);
+}
+
+/** A small picture of a cell, tile or glyph. */
+export function Thumb({ image, background, size = 24 }: { image: HTMLCanvasElement | null | undefined; background: string; size?: number }) {
+  const ref = useRef<HTMLCanvasElement>(null);
+  useEffect(() => {
+    const g = ref.current?.getContext('2d');
+    if (!g) return;
+    g.imageSmoothingEnabled = false;
+    g.fillStyle = background;
+    g.fillRect(0, 0, size, size);
+    if (image) g.drawImage(image, 0, 0, size, size);
+  }, [image, background, size]);
+  return <canvas ref={ref} width={size} height={size} className="tilemap-thumb" aria-hidden="true" />;
+}
+
+/** Width and height fields applied together; typed values are clamped by core. */
+export function SizeFields({ width, height, maxW, maxH, onResize }: { width: number; height: number; maxW: number; maxH: number; onResize(w: number, h: number): void }) {
+  const [w, setW] = useState(String(width));
+  const [h, setH] = useState(String(height));
+  useEffect(() => {
+    setW(String(width));
+    setH(String(height));
+  }, [width, height]);
+  return (
+    <form
+      className="tilemap-fields"
+      onSubmit={(e) => {
+        e.preventDefault();
+        onResize(Number(w) || 1, Number(h) || 1);
+      }}
+    >
+      <label>
+        Width
+        <input type="number" value={w} onChange={(e) => setW(e.target.value)} />
+      </label>
+      <label>
+        Height
+        <input type="number" value={h} onChange={(e) => setH(e.target.value)} />
+      </label>
+      <button type="submit">Resize</button>
+      <span className="workshop-note-inline">
+        up to {maxW} × {maxH}
+      </span>
+    </form>
+  );
+}

@@ -1,0 +1,296 @@
+import { useEffect, useRef, useState } from 'react';
+
+/** What a press on the map does: paint a stroke of `value` (−1 erases), or act once on the cell. */
+export type MapPress = { stroke: number } | 'handled';
+
+export interface MapCanvasProps {
+  width: number;
+  height: number;
+  cells: number[];
+  /** On-screen pixels per cell. */
+  cellPx: number;
+  /** The picture of each cell value, drawn scaled without smoothing; a missing one shows the background. */
+  images: (HTMLCanvasElement | null)[];
+  background: string;
+  grid: boolean;
+  /** Drawn over the cells: markers, marked rows, conflict groups. */
+  overlay?(g: CanvasRenderingContext2D, px: number): void;
+  /** Changes whenever the overlay draws something else than its cells alone imply (markers). */
+  overlayKey?: unknown;
+  /** A press on (x, y); `secondary` for the right button. */
+  onPress(x: number, y: number, secondary: boolean): MapPress;
+  /** The map after a stroke that changed it: one undo step. */
+  onStroke(cells: number[]): void;
+  label: string;
+}
+
+function drawCell(g: CanvasRenderingContext2D, p: MapCanvasProps, x: number, y: number, v: number) {
+  const px = p.cellPx;
+  g.fillStyle = p.background;
+  g.fillRect(x * px, y * px, px, px);
+  const image = v >= 0 ? p.images[v] : null;
+  if (image) g.drawImage(image, x * px, y * px, px, px);
+}
+
+function drawGridLine(g: CanvasRenderingContext2D, p: MapCanvasProps, x: number, y: number, colour: string) {
+  const px = p.cellPx;
+  g.strokeStyle = colour;
+  g.lineWidth = 1;
+  g.strokeRect(x * px + 0.5, y * px + 0.5, px, px);
+}
+
+/**
+ * The map of a tile-map editor. A stroke paints a copy of the cells held here, drawing only the
+ * cells it changes, so nothing re-renders while the pointer moves; the editor hears of the
+ * stroke once, on release. The arrow keys move a cursor; Space or Enter presses under it.
+ */
+export function MapCanvas(props: MapCanvasProps) {
+  const ref = useRef<HTMLCanvasElement>(null);
+  const latest = useRef(props);
+  latest.current = props;
+  const stroke = useRef<{ cells: number[]; value: number; changed: boolean } | null>(null);
+  // The cells a finished stroke handed over, until the editor's new cells arrive: a quick second
+  // stroke starts from them, not from the cells of a render that has not happened yet.
+  const handed = useRef<{ base: number[]; cells: number[] } | null>(null);
+  const composed = useRef<Composed | null>(null);
+  const [cursor, setCursor] = useState<{ x: number; y: number } | null>(null);
+  const { width, height, cellPx } = props;
+
+  // What the canvas shows, so that a render that changed nothing is not drawn again and one that
+  // changed a few cells (a stroke's commit) redraws only around them.
+  const shown = useRef<{ key: unknown[] } | null>(null);
+  const redraw = () => {
+    const canvas = ref.current;
+    const g = canvas?.getContext('2d');
+    if (!canvas || !g) return;
+    const p = latest.current;
+    const h = handed.current;
+    const cells = stroke.current?.cells ?? (h && h.base === p.cells ? h.cells : p.cells);
+    const focused = document.activeElement === canvas;
+    const key = [p.images, p.background, p.width, p.height, p.cellPx, p.grid, p.overlayKey, focused && cursor ? `${cursor.x},${cursor.y}` : null];
+    const same = shown.current !== null && shown.current.key.every((v, i) => v === key[i]);
+    // The whole map is composed as pixels first and drawn in one call: a draw call per cell is
+    // far too slow for a 256 × 120 map in a software-rendered view.
+    composed.current = composeMap(p, cells, composed.current);
+    const dirty = composed.current.dirty;
+    if (same && !dirty) return;
+    shown.current = { key };
+    const px = p.cellPx;
+    g.save();
+    if (same && dirty) {
+      // Two cells round the change: the outlines an overlay draws may reach that far.
+      const x0 = Math.max(0, dirty.x0 - 2), y0 = Math.max(0, dirty.y0 - 2);
+      const x1 = Math.min(p.width - 1, dirty.x1 + 2), y1 = Math.min(p.height - 1, dirty.y1 + 2);
+      g.beginPath();
+      g.rect(x0 * px, y0 * px, (x1 - x0 + 1) * px, (y1 - y0 + 1) * px);
+      g.clip();
+    }
+    g.imageSmoothingEnabled = false;
+    g.drawImage(composed.current.canvas, 0, 0, canvas.width, canvas.height);
+    const line = getComputedStyle(canvas).getPropertyValue('--grid-line') || 'rgba(128,128,128,0.35)';
+    if (p.grid && px >= 6) {
+      g.strokeStyle = line;
+      g.lineWidth = 1;
+      g.beginPath();
+      for (let x = 0; x <= p.width; x++) {
+        g.moveTo(x * px + 0.5, 0);
+        g.lineTo(x * px + 0.5, p.height * px);
+      }
+      for (let y = 0; y <= p.height; y++) {
+        g.moveTo(0, y * px + 0.5);
+        g.lineTo(p.width * px, y * px + 0.5);
+      }
+      g.stroke();
+    }
+    p.overlay?.(g, px);
+    if (cursor && focused) {
+      g.strokeStyle = getComputedStyle(canvas).getPropertyValue('--grid-cursor') || 'orange';
+      g.lineWidth = 2;
+      g.strokeRect(cursor.x * px + 1, cursor.y * px + 1, px - 2, px - 2);
+    }
+    g.restore();
+  };
+  useEffect(redraw);
+
+  const cellAt = (e: React.PointerEvent<HTMLCanvasElement>) => {
+    const box = e.currentTarget.getBoundingClientRect();
+    const x = Math.floor(((e.clientX - box.left) / box.width) * width);
+    const y = Math.floor(((e.clientY - box.top) / box.height) * height);
+    return x >= 0 && y >= 0 && x < width && y < height ? { x, y } : null;
+  };
+  const paintAt = (x: number, y: number) => {
+    const s = stroke.current;
+    const canvas = ref.current;
+    const g = canvas?.getContext('2d');
+    if (!s || !g) return;
+    const i = y * latest.current.width + x;
+    if (s.cells[i] === s.value) return;
+    s.cells[i] = s.value;
+    s.changed = true;
+    g.imageSmoothingEnabled = false;
+    drawCell(g, latest.current, x, y, s.value);
+    if (latest.current.grid && latest.current.cellPx >= 6)
+      drawGridLine(g, latest.current, x, y, getComputedStyle(canvas!).getPropertyValue('--grid-line') || 'rgba(128,128,128,0.35)');
+  };
+  const begin = (x: number, y: number, secondary: boolean) => {
+    const press = latest.current.onPress(x, y, secondary);
+    if (press === 'handled') return false;
+    const h = handed.current;
+    const base = h && h.base === latest.current.cells ? h.cells : latest.current.cells;
+    stroke.current = { cells: base.slice(), value: press.stroke, changed: false };
+    paintAt(x, y);
+    return true;
+  };
+  const finish = () => {
+    const s = stroke.current;
+    stroke.current = null;
+    if (!s?.changed) return;
+    handed.current = { base: latest.current.cells, cells: s.cells };
+    latest.current.onStroke(s.cells);
+  };
+  const onPointerDown = (e: React.PointerEvent<HTMLCanvasElement>) => {
+    const cell = cellAt(e);
+    if (!cell || (e.button !== 0 && e.button !== 2)) return;
+    e.preventDefault();
+    if (begin(cell.x, cell.y, e.button === 2)) e.currentTarget.setPointerCapture?.(e.pointerId);
+  };
+  const onPointerMove = (e: React.PointerEvent<HTMLCanvasElement>) => {
+    if (!stroke.current) return;
+    const cell = cellAt(e);
+    if (cell) paintAt(cell.x, cell.y);
+  };
+  const onKeyDown = (e: React.KeyboardEvent) => {
+    const moves: Record<string, [number, number]> = { ArrowUp: [0, -1], ArrowDown: [0, 1], ArrowLeft: [-1, 0], ArrowRight: [1, 0] };
+    const c = cursor ?? { x: 0, y: 0 };
+    if (moves[e.key]) {
+      e.preventDefault();
+      const [dx, dy] = moves[e.key];
+      setCursor({ x: Math.max(0, Math.min(width - 1, c.x + dx)), y: Math.max(0, Math.min(height - 1, c.y + dy)) });
+    } else if (e.key === ' ' || e.key === 'Enter' || e.key === 'Delete' || e.key === 'Backspace') {
+      e.preventDefault();
+      if (begin(Math.min(c.x, width - 1), Math.min(c.y, height - 1), e.key === 'Delete' || e.key === 'Backspace')) finish();
+    }
+  };
+  return (
+    <canvas
+      ref={ref}
+      className="tilemap-canvas"
+      width={width * cellPx}
+      height={height * cellPx}
+      role="application"
+      aria-label={props.label}
+      aria-roledescription="tile map"
+      tabIndex={0}
+      onPointerDown={onPointerDown}
+      onPointerMove={onPointerMove}
+      onPointerUp={finish}
+      onPointerCancel={finish}
+      onContextMenu={(e) => e.preventDefault()}
+      onKeyDown={onKeyDown}
+      onFocus={() => setCursor((c) => c ?? { x: 0, y: 0 })}
+      onBlur={() => setCursor((c) => (c ? { ...c } : c))}
+    />
+  );
+}
+
+// Each picture's pixels at the map's resolution, read once per picture.
+const pixelCache = new WeakMap<HTMLCanvasElement, Map<number, Uint32Array>>();
+function pixelsOf(image: HTMLCanvasElement, res: number, background: number): Uint32Array {
+  let byRes = pixelCache.get(image);
+  if (!byRes) pixelCache.set(image, (byRes = new Map()));
+  const key = res * 0x1000000 + (background >>> 8);
+  const cached = byRes.get(key);
+  if (cached) return cached;
+  const src = image.getContext('2d')?.getImageData(0, 0, image.width, image.height);
+  const out = new Uint32Array(res * res).fill(background);
+  if (src) {
+    const px = new Uint32Array(src.data.buffer);
+    for (let y = 0; y < res; y++)
+      for (let x = 0; x < res; x++) {
+        const v = px[Math.floor((y * image.height) / res) * image.width + Math.floor((x * image.width) / res)];
+        if (v >>> 24) out[y * res + x] = v;
+      }
+  }
+  byRes.set(key, out);
+  return out;
+}
+
+// The background as the little-endian RGBA word ImageData holds.
+function backgroundWord(colour: string): number {
+  const m = /^#([0-9a-f]{6})$/i.exec(colour);
+  const rgb = m ? parseInt(m[1], 16) : 0;
+  return (0xff000000 | ((rgb & 0xff) << 16) | (rgb & 0xff00) | (rgb >> 16)) >>> 0;
+}
+
+interface Composed {
+  images: (HTMLCanvasElement | null)[];
+  background: string;
+  width: number;
+  height: number;
+  res: number;
+  canvas: HTMLCanvasElement;
+  data: ImageData;
+  out: Uint32Array;
+  cells: Int32Array;
+  /** The cells written by the last compose, in cells; null when none changed. */
+  dirty: { x0: number; y0: number; x1: number; y1: number } | null;
+}
+
+/**
+ * The map as one picture, `res` pixels a cell (the largest picture's side, at most 16). The last
+ * picture is kept and only the cells that changed are written again, so a stroke's commit does
+ * not recompose the whole map.
+ */
+function composeMap(p: MapCanvasProps, cells: number[], last: Composed | null): Composed {
+  const res = Math.min(16, Math.max(8, ...p.images.map((i) => i?.width ?? 8)));
+  const bg = backgroundWord(p.background);
+  const same = last && last.images === p.images && last.background === p.background && last.width === p.width && last.height === p.height && last.res === res;
+  let c: Composed;
+  if (same) c = last;
+  else {
+    const canvas = document.createElement('canvas');
+    canvas.width = p.width * res;
+    canvas.height = p.height * res;
+    const data = new ImageData(canvas.width, canvas.height);
+    c = { images: p.images, background: p.background, width: p.width, height: p.height, res, canvas, data, out: new Uint32Array(data.data.buffer), cells: new Int32Array(p.width * p.height).fill(-2), dirty: null };
+  }
+  const blank = new Uint32Array(res * res).fill(bg);
+  const tiles = p.images.map((i) => (i ? pixelsOf(i, res, bg) : blank));
+  let x0 = p.width, y0 = p.height, x1 = -1, y1 = -1;
+  const stride = c.canvas.width;
+  for (let y = 0; y < p.height; y++)
+    for (let x = 0; x < p.width; x++) {
+      const at = y * p.width + x;
+      const v = cells[at];
+      if (c.cells[at] === v) continue;
+      c.cells[at] = v;
+      if (x < x0) x0 = x;
+      if (x > x1) x1 = x;
+      if (y < y0) y0 = y;
+      if (y > y1) y1 = y;
+      const t = v >= 0 && tiles[v] ? tiles[v] : blank;
+      const base = y * res * stride + x * res;
+      for (let r = 0; r < res; r++) c.out.set(t.subarray(r * res, r * res + res), base + r * stride);
+    }
+  // Only the rectangle of changed cells is copied into the picture.
+  if (x1 >= 0) c.canvas.getContext('2d')?.putImageData(c.data, 0, 0, x0 * res, y0 * res, (x1 - x0 + 1) * res, (y1 - y0 + 1) * res);
+  c.dirty = x1 >= 0 ? { x0, y0, x1, y1 } : null;
+  return c;
+}
+
+/** An offscreen picture of `w` × `h` pixels drawn by `paint(x, y)` returning a colour or null. */
+export function picture(w: number, h: number, paint: (x: number, y: number) => string | null): HTMLCanvasElement {
+  const c = document.createElement('canvas');
+  c.width = w;
+  c.height = h;
+  const g = c.getContext('2d');
+  if (!g) return c;
+  for (let y = 0; y < h; y++)
+    for (let x = 0; x < w; x++) {
+      const colour = paint(x, y);
+      if (!colour) continue;
+      g.fillStyle = colour;
+      g.fillRect(x, y, 1, 1);
+    }
+  return c;
+}

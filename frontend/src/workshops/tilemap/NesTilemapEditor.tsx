@@ -1,0 +1,430 @@
+import { useEffect, useMemo, useRef, useState } from 'react';
+import { reason } from '../../editor/context';
+import { useStudio } from '../../shell/context';
+import { ExportDialogFrame } from '../common/ExportDialogFrame';
+import { GridCanvas } from '../common/GridCanvas';
+import { gridRules } from '../common/grid';
+import { offThread } from '../common/worker';
+import type { IncludeExport } from '../common/operations';
+import { WorkshopFrame, type WorkshopAction } from '../common/WorkshopFrame';
+import { SizeFields, Thumb, useTileMapRules } from './C64TilemapEditor';
+import { MapCanvas, picture } from './MapCanvas';
+import { hex, idCells, indexCells, type NesTileMapDoc } from './rules';
+import { fitTo, NewTileMapDialog, Tabs, useTileMapAsset, ViewControls, type TileMapSpec } from './shell';
+import './tilemap.css';
+
+export const NES_TILEMAP_WORKSHOP = 'nesTileMap';
+const CELL = 32;
+
+/** The NES tile-map editor: its own CHR patterns and four palettes, with the attribute check. */
+export function NesTilemapEditor() {
+  const studio = useStudio();
+  const rules = useTileMapRules();
+  const grid = useMemo(() => gridRules(studio.core), [studio.core]);
+  const colours = useMemo(() => rules.nes.colours(), [rules]);
+  const spec = useMemo<TileMapSpec<NesTileMapDoc>>(
+    () => ({
+      machine: 'nes',
+      workshop: 'nesTileMap',
+      label: 'NES tile map asset',
+      loadFailure: 'Could not load tile map',
+      loadedStrip: 'Loaded NES background tile map',
+      blankStrip: 'Blank NES background tile map',
+      downloadName: 'nes-tilemap.nestilemap.json',
+      newDefault: 'scrolling-background.nestilemap.json',
+      createWording: { noProject: 'Create or open a project before creating an NES tile map.', success: 'Created new NES tile map', failure: 'Could not create NES tile map' },
+      writeCall: 'tilemapNesWrite',
+      read: rules.nes.read,
+      write: rules.nes.write,
+      blank: (name) => rules.nes.blank(name),
+    }),
+    [rules],
+  );
+  const a = useTileMapAsset(spec);
+  const { ops, doc, edit } = a;
+  const kinds = useMemo(() => rules.kinds(), [rules]);
+  const [tab, setTab] = useState<'map' | 'metatile' | 'chr'>('map');
+  const [selected, setSelected] = useState(1);
+  const [chrTile, setChrTile] = useState(1);
+  const [pixel, setPixel] = useState(1);
+  const [pixelTool, setPixelTool] = useState<'draw' | 'erase' | 'fill'>('draw');
+  const [tool, setTool] = useState<'paint' | 'erase'>('paint');
+  const [zoom, setZoom] = useState(1);
+  const [showGrid, setShowGrid] = useState(true);
+  const [dialog, setDialog] = useState<'new' | 'export' | null>(null);
+  const centre = useRef<HTMLDivElement>(null);
+  const layer = doc.layers[0];
+  const ids = useMemo(() => doc.metatiles.map((m) => m.id), [doc.metatiles]);
+  // A map that is opened, or resized, is shown whole.
+  useEffect(() => setZoom(fitTo(centre.current, layer.width, layer.height, CELL, 0.25, 2)), [a.path, layer.width, layer.height]);
+  const cells = useMemo(() => indexCells(layer.cells, ids), [layer.cells, ids]);
+  const sel = Math.min(selected, doc.metatiles.length - 1);
+  const metatile = doc.metatiles[sel];
+  // The check reads the whole map, so it runs in the workshops' worker, never in a stroke's frame.
+  const [check, setCheck] = useState<{ conflicts: number; attributes: number[] }>({ conflicts: 0, attributes: [] });
+  useEffect(() => {
+    let live = true;
+    offThread({ kind: 'call', name: 'tilemapNesCheck', args: { map: doc } }, () => rules.nes.check(doc))
+      .then((c) => live && setCheck(c as { conflicts: number; attributes: number[] }))
+      .catch(() => undefined);
+    return () => {
+      live = false;
+    };
+  }, [rules, doc]);
+  const rgb = (palette: number, v: number) => hex(colours[doc.palettes[palette][v] & 63].rgb);
+  const tilePicture = (t: number, palette: number) => picture(8, 8, (x, y) => rgb(palette, doc.tiles[t][y][x]));
+  const images = useMemo(
+    () =>
+      doc.metatiles.map((m) => {
+        const side = Math.max(m.width, m.height);
+        return picture(side * 8, side * 8, (x, y) => {
+          const tx = Math.floor(x / 8);
+          const ty = Math.floor(y / 8);
+          if (tx >= m.width || ty >= m.height) return null;
+          return rgb(m.palette, doc.tiles[m.cells[ty * m.width + tx]][y % 8][x % 8]);
+        });
+      }),
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+    [doc.metatiles, doc.tiles, doc.palettes, colours],
+  );
+  const chrImages = useMemo(() => doc.tiles.map((_, t) => tilePicture(t, metatile.palette)), [doc.tiles, doc.palettes, metatile.palette, colours]); // eslint-disable-line react-hooks/exhaustive-deps
+  const background = rgb(0, 0);
+
+  const setCells = (next: number[]) => edit((d) => ({ ...d, layers: [{ ...d.layers[0], cells: idCells(next, d.metatiles.map((m) => m.id)) }, ...d.layers.slice(1)] }));
+  const coreEdit = (name: string, args: object = {}) => {
+    try {
+      const r = rules.nes.edit(doc, name, args);
+      edit(r.map, r.status);
+      return r;
+    } catch (error) {
+      a.setStatus(reason(error));
+      return null;
+    }
+  };
+  const repair = () => {
+    try {
+      const r = rules.nes.repair(doc);
+      edit(r.map, r.status);
+    } catch (error) {
+      a.setStatus(`Could not fix NES palette groups: ${reason(error)}`);
+    }
+  };
+  const setPaletteEntry = (p: number, c: number, value: number) =>
+    edit(
+      (d) => ({ ...d, palettes: d.palettes.map((row, i) => row.map((v, j) => (c === 0 ? (j === 0 ? value : v) : i === p && j === c ? value : v))) }),
+      c === 0 ? `Set shared background colour ${colours[value].label.split(' ')[0]}` : `Set palette ${p} colour ${c} to ${colours[value].label.split(' ')[0]}`,
+    );
+  const editMetatile = (change: Partial<NesTileMapDoc['metatiles'][number]>, message?: string) =>
+    edit((d) => ({ ...d, metatiles: d.metatiles.map((m, i) => (i === sel ? { ...m, ...change } : m)) }), message);
+
+  // Conflicting 2 × 2 groups are outlined on the map.
+  const overlay = (g: CanvasRenderingContext2D, px: number) => {
+    g.strokeStyle = '#ff3b30';
+    g.lineWidth = 2;
+    for (let gy = 0; gy < Math.ceil(layer.height / 2); gy++)
+      for (let gx = 0; gx < Math.ceil(layer.width / 2); gx++) {
+        const seen = new Set<number>();
+        for (let dy = 0; dy < 2; dy++)
+          for (let dx = 0; dx < 2; dx++) {
+            const x = gx * 2 + dx;
+            const y = gy * 2 + dy;
+            if (x >= layer.width || y >= layer.height) continue;
+            const c = cells[y * layer.width + x];
+            if (c >= 0) seen.add(doc.metatiles[c].palette);
+          }
+        if (seen.size > 1) g.strokeRect(gx * 2 * px + 1, gy * 2 * px + 1, 2 * px - 2, 2 * px - 2);
+      }
+  };
+
+  const include: IncludeExport = {
+    kind: 'tilemap',
+    target: null,
+    normalise: (name) => ops.rules.includeName(name, 'separator'),
+    refusal: 'NES tile map include names cannot contain folder separators.',
+    what: 'NES tile map include',
+    failureWhat: 'NES tile map include',
+  };
+  const exported = useRef(0);
+  const actions: WorkshopAction[] = [
+    ...(ops.desktop ? [{ label: 'New Tile Map', onClick: () => setDialog('new'), disabled: !ops.manifestPath }] : []),
+    { label: 'Open tile map', onClick: () => void a.open(), disabled: !ops.desktop },
+    { label: 'Save tile map', onClick: () => void a.save(), shortcut: { key: 's', mod: true } },
+    { label: 'Export include', onClick: () => setDialog('export') },
+  ];
+  const colourSelect = (value: number, onChange: (v: number) => void, label: string) => (
+    <select aria-label={label} value={value} onChange={(e) => onChange(Number(e.target.value))}>
+      {colours.map((c, i) => (
+        <option key={i} value={i}>
+          {c.label}
+        </option>
+      ))}
+    </select>
+  );
+
+  const left = (
+    <>
+      <section className="workshop-section" aria-labelledby="nestm-check-h">
+        <h2 id="nestm-check-h">Attributes</h2>
+        {check.conflicts > 0 ? (
+          <div className="tilemap-banner tilemap-banner-warn" role="status" aria-label="Attribute check">
+            <strong>{check.conflicts} groups need fixing</strong>
+            <p>NES hardware shares one palette across each 2 × 2 tile group.</p>
+            <button type="button" onClick={repair}>
+              Apply NES-safe layout
+            </button>
+          </div>
+        ) : (
+          <div className="tilemap-banner tilemap-banner-ok" role="status" aria-label="Attribute check">
+            <strong>NES-compatible</strong>
+            <p>Every 2 × 2 tile group uses one background palette. Export is ready.</p>
+          </div>
+        )}
+      </section>
+      <section className="workshop-section" aria-labelledby="nestm-pal-h">
+        <h2 id="nestm-pal-h">Palettes</h2>
+        <label className="tilemap-field">
+          Universal background
+          {colourSelect(doc.palettes[0][0], (v) => setPaletteEntry(0, 0, v), 'Universal background')}
+        </label>
+        {doc.palettes.map((row, p) => (
+          <div key={p} className="tilemap-palette">
+            <span>P{p}</span>
+            {[1, 2, 3].map((c) => (
+              <span key={c} className="tilemap-swatch-field">
+                <span className="tilemap-swatch" style={{ background: hex(colours[row[c] & 63].rgb) }} />
+                {colourSelect(row[c], (v) => setPaletteEntry(p, c, v), `Palette ${p} colour ${c}`)}
+              </span>
+            ))}
+          </div>
+        ))}
+      </section>
+      <section className="workshop-section" aria-labelledby="nestm-meta-h">
+        <h2 id="nestm-meta-h">Metatiles</h2>
+        <ul className="tilemap-list" aria-labelledby="nestm-meta-h">
+          {doc.metatiles.map((m, i) => (
+            <li key={m.id}>
+              <button type="button" aria-pressed={i === sel} aria-label={m.name} onClick={() => setSelected(i)} className="tilemap-item">
+                <Thumb image={images[i]} background={background} />
+                <span>{m.name}</span>
+                <span className="workshop-note-inline">palette {m.palette}</span>
+              </button>
+            </li>
+          ))}
+        </ul>
+        <div className="tilemap-row">
+          <button type="button" onClick={() => coreEdit('addMetatile') && setSelected(doc.metatiles.length)}>
+            + New metatile
+          </button>
+          <button type="button" disabled={doc.metatiles.length <= 1} onClick={() => coreEdit('deleteMetatile', { index: sel })}>
+            Delete
+          </button>
+        </div>
+        <div className="tilemap-row" role="group" aria-label="Map tools">
+          <button type="button" aria-pressed={tool === 'paint'} onClick={() => setTool('paint')}>
+            Paint
+          </button>
+          <button type="button" aria-pressed={tool === 'erase'} onClick={() => setTool('erase')}>
+            Erase
+          </button>
+        </div>
+      </section>
+      <section className="workshop-section" aria-labelledby="nestm-size-h">
+        <h2 id="nestm-size-h">Map size</h2>
+        <SizeFields width={layer.width} height={layer.height} maxW={256} maxH={120} onResize={(w, h) => coreEdit('resizeMap', { width: w, height: h })} />
+      </section>
+    </>
+  );
+
+  const metatileEditor = (
+    <div className="tilemap-metatile-editor">
+      <p className="workshop-note">Editing {metatile.name}</p>
+      <div className="tilemap-fields">
+        <label>
+          Name
+          <input type="text" value={metatile.name} onChange={(e) => editMetatile({ name: e.target.value })} />
+        </label>
+        <label>
+          Size
+          <select
+            value={`${metatile.width}x${metatile.height}`}
+            onChange={(e) => {
+              const [w, h] = e.target.value.split('x').map(Number);
+              coreEdit('resizeMetatile', { index: sel, width: w, height: h });
+            }}
+          >
+            {kinds.metatileSizes
+              .filter(([w, h]) => w <= 4 && h <= 4)
+              .map(([w, h]) => (
+                <option key={`${w}x${h}`} value={`${w}x${h}`}>
+                  {w}×{h}
+                </option>
+              ))}
+            {!kinds.metatileSizes.some(([w, h]) => w === metatile.width && h === metatile.height) && (
+              <option value={`${metatile.width}x${metatile.height}`}>
+                {metatile.width}×{metatile.height}
+              </option>
+            )}
+          </select>
+        </label>
+        <label>
+          Palette
+          <select value={metatile.palette} onChange={(e) => editMetatile({ palette: Number(e.target.value) })}>
+            {[0, 1, 2, 3].map((p) => (
+              <option key={p} value={p}>
+                Palette {p}
+              </option>
+            ))}
+          </select>
+        </label>
+      </div>
+      <div className="tilemap-cells" style={{ gridTemplateColumns: `repeat(${metatile.width}, 48px)` }} role="grid" aria-label={`Cells of ${metatile.name}`}>
+        {metatile.cells.map((t, i) => (
+          <button
+            key={i}
+            type="button"
+            className="tilemap-cell"
+            aria-label={`Cell ${i + 1}: CHR tile ${t}`}
+            onClick={() => {
+              const next = metatile.cells.slice();
+              next[i] = chrTile;
+              editMetatile({ cells: next }, `Editing ${metatile.name}`);
+            }}
+          >
+            <Thumb image={chrImages[t]} background={background} size={44} />
+          </button>
+        ))}
+      </div>
+      <ChrPicker images={chrImages} count={256} selected={chrTile} onSelect={setChrTile} background={background} />
+    </div>
+  );
+
+  const chrEditor = (
+    <div className="tilemap-chr-editor">
+      <p className="workshop-note">Editing tile {chrTile.toString(16).toUpperCase().padStart(2, '0')}</p>
+      <div className="tilemap-row" role="group" aria-label="Pixel value">
+        {[0, 1, 2, 3].map((v) => (
+          <button key={v} type="button" aria-pressed={pixel === v} onClick={() => setPixel(v)} aria-label={`Pixel value ${v}`}>
+            <span className="tilemap-swatch" style={{ background: rgb(metatile.palette, v) }} /> {v}
+          </button>
+        ))}
+        {(['draw', 'erase', 'fill'] as const).map((t) => (
+          <button key={t} type="button" aria-pressed={pixelTool === t} onClick={() => setPixelTool(t)}>
+            {t === 'draw' ? 'Draw' : t === 'erase' ? 'Erase' : 'Fill'}
+          </button>
+        ))}
+      </div>
+      <GridCanvas
+        cells={doc.tiles[chrTile]}
+        cellWidth={28}
+        cellHeight={28}
+        colour={(v) => rgb(metatile.palette, v)}
+        tool={pixelTool}
+        value={pixel}
+        apply={grid.apply}
+        onStroke={(next) => edit((d) => ({ ...d, tiles: d.tiles.map((t, i) => (i === chrTile ? next : t)) }), `Editing tile ${chrTile.toString(16).toUpperCase().padStart(2, '0')}`)}
+        label={`CHR tile ${chrTile}`}
+      />
+      <ChrPicker images={chrImages} count={256} selected={chrTile} onSelect={setChrTile} background={background} />
+    </div>
+  );
+
+  return (
+    <WorkshopFrame
+      title="NES Tilemap Editor"
+      className="tilemap-workshop"
+      fileLabel={a.path ? ops.fileName(a.path) : 'Unsaved NES tile map'}
+      machineLine={a.strip}
+      actions={actions}
+      undo={a.history}
+      onBack={() => ops.closeWorkshop()}
+      status={{ text: a.status, label: 'Tile map status' }}
+      left={left}
+      leftWidth={{ min: 220, max: 420, initial: 290, label: 'Resize the tile map panel' }}
+      centre={
+        <div className="tilemap-centre">
+          <div className="tilemap-bar">
+            <Tabs label="NES tile map views" tabs={[['map', 'Map canvas'], ['metatile', 'Metatile editor'], ['chr', 'CHR tile editor']]} value={tab} onChange={(k) => setTab(k as typeof tab)} />
+            {tab === 'map' && <ViewControls zoom={zoom} setZoom={setZoom} grid={showGrid} setGrid={setShowGrid} min={0.25} max={2} fit={() => setZoom(fitTo(centre.current, layer.width, layer.height, CELL, 0.25, 2))} />}
+          </div>
+          <div className="tilemap-scroll" ref={centre}>
+            {tab === 'map' ? (
+              <MapCanvas
+                width={layer.width}
+                height={layer.height}
+                cells={cells}
+                cellPx={CELL * zoom}
+                images={images}
+                background={background}
+                grid={showGrid}
+                overlay={overlay}
+                onPress={(_x, _y, secondary) => ({ stroke: secondary || tool === 'erase' ? -1 : sel })}
+                onStroke={setCells}
+                label={`Map ${layer.name}`}
+              />
+            ) : tab === 'metatile' ? (
+              metatileEditor
+            ) : (
+              chrEditor
+            )}
+          </div>
+        </div>
+      }
+    >
+      {dialog === 'new' && <NewTileMapDialog ops={ops} spec={spec} onClose={() => setDialog(null)} onCreated={(d, p) => a.load(d, p, '', spec.loadedStrip)} />}
+      {dialog === 'export' && (
+        <ExportDialogFrame
+          ops={ops}
+          kind="tilemap"
+          include={include}
+          defaultName="scrolling-background.mbi"
+          listExisting={() => ops.listAllIncludes()}
+          wording={{
+            eyebrow: 'NES Tilemap Editor',
+            title: 'Export background include',
+            intro: 'Type a new .mbi name, or choose an existing project include to replace.',
+            nameNote: 'The .mbi extension is added automatically.',
+            existingLabel: 'Choose existing include',
+            existingLoading: 'Loading existing includes…',
+            existingNone: 'No includes in src/',
+            existingChoose: 'Select an existing .mbi file…',
+            safeLoading: 'Loading existing includes…',
+            safeSome: (n) => `${n} include(s) in src/ can be chosen; only a NES tile map include is replaced.`,
+            safeNone: 'No .mbi files found in src/.',
+            loadFailure: (e) => `Could not load existing NES background includes: ${e}`,
+            submit: 'Export .mbi',
+          }}
+          checkName={(name) => {
+            const n = ops.rules.includeName(name, 'traversal');
+            if (!n) throw new Error('Enter a valid include name without folder traversal.');
+            return n;
+          }}
+          build={async () => {
+            try {
+              const r = rules.nes.exportInclude(doc);
+              exported.current = r.repairedGroups;
+              return r.text;
+            } catch (error) {
+              throw new Error(reason(error));
+            }
+          }}
+          onClose={() => setDialog(null)}
+          onExported={(file) =>
+            a.setStatus(exported.current ? `Exported ${doc.name} · repaired ${exported.current} NES palette groups` : `Exported ${file}`)
+          }
+        />
+      )}
+    </WorkshopFrame>
+  );
+}
+
+function ChrPicker({ images, count, selected, onSelect, background }: { images: HTMLCanvasElement[]; count: number; selected: number; onSelect(t: number): void; background: string }) {
+  return (
+    <div className="tilemap-glyphs" role="listbox" aria-label="CHR tiles">
+      {Array.from({ length: count }, (_, t) => (
+        <button key={t} type="button" role="option" aria-selected={t === selected} aria-label={`CHR tile ${t}`} className="tilemap-glyph" onClick={() => onSelect(t)}>
+          <Thumb image={images[t]} background={background} size={20} />
+        </button>
+      ))}
+    </div>
+  );
+}

@@ -1,0 +1,11 @@
+#include <string_view>
+
+#include "marrow/core/music/import.hpp"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  try {
+    (void)marrow::core::music::importFamiTrackerText(std::string_view(reinterpret_cast<const char*>(data), size), "fuzz");
+  } catch (const marrow::core::music::ImportError&) {
+  }
+  return 0;
+}

@@ -1,0 +1,10 @@
+// The Music Workshop's MIDI import, through the reader it shares with the SID import.
+#include "marrow/core/music/import.hpp"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  try {
+    (void)marrow::core::music::importMidi(std::vector<std::uint8_t>(data, data + size), "fuzz");
+  } catch (const marrow::core::music::ImportError&) {
+  }
+  return 0;
+}
