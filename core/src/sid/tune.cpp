@@ -6,6 +6,8 @@
 #include <nlohmann/json.hpp>
 #include <set>
 
+#include "marrow/core/sid/patch_json.hpp"
+
 namespace marrow::core::sid {
 
 using Json = nlohmann::ordered_json;
@@ -186,7 +188,9 @@ std::optional<VoiceStealGuard> readGuard(const Json& j) {
   return g;
 }
 
-Json writePatch(const Patch& p) {
+}  // namespace
+
+Json patchJson(const Patch& p) {
   Json j;
   j["id"] = p.id;
   j["name"] = p.name;
@@ -214,8 +218,6 @@ Json writePatch(const Patch& p) {
   j["waveTable"] = steps;
   return j;
 }
-
-}  // namespace
 
 // --- notes ----------------------------------------------------------------------------------
 std::optional<int> noteNumber(std::string_view name) {
@@ -547,7 +549,7 @@ std::string writeTune(const Tune& t) {
   j["masterVolume"] = t.masterVolume;
   j["filter"] = Json{{"mode", t.filter.mode}, {"cutoff", t.filter.cutoff}, {"resonance", t.filter.resonance}};
   Json patches = Json::array();
-  for (const auto& p : t.instruments) patches.push_back(writePatch(p));
+  for (const auto& p : t.instruments) patches.push_back(patchJson(p));
   j["instruments"] = patches;
   Json patterns = Json::array();
   for (const auto& p : t.patterns) {

@@ -9,6 +9,7 @@
 #include <numbers>
 
 #include "marrow/core/assets/asset_error.hpp"
+#include "marrow/core/sid/patch_json.hpp"
 
 namespace marrow::core::sound {
 
@@ -141,35 +142,6 @@ sid::Patch readPatch(const Json& j, sid::Patch p) {
     }
   }
   return p;
-}
-
-Json writePatch(const sid::Patch& p) {
-  Json j;
-  j["id"] = p.id;
-  j["name"] = p.name;
-  j["waveform"] = p.waveform;
-  j["pulseWidth"] = p.pulseWidth;
-  j["attack"] = p.attack;
-  j["decay"] = p.decay;
-  j["sustain"] = p.sustain;
-  j["release"] = p.release;
-  j["gateTicks"] = p.gateTicks;
-  j["arpeggio"] = p.arpeggio;
-  j["arpeggioRate"] = p.arpeggioRate;
-  j["vibratoDepth"] = number(p.vibratoDepth);
-  j["vibratoSpeed"] = number(p.vibratoSpeed);
-  j["vibratoDelay"] = number(p.vibratoDelay);
-  j["vibratoPhase"] = p.vibratoPhase;
-  j["pulseModDepth"] = p.pulseModDepth;
-  j["pulseModSpeed"] = number(p.pulseModSpeed);
-  j["ringMod"] = p.ringMod;
-  j["sync"] = p.sync;
-  j["filter"] = p.filter;
-  j["hardRestart"] = p.hardRestart;
-  Json steps = Json::array();
-  for (const auto& s : p.waveTable) steps.push_back(Json{{"tick", s.tick}, {"waveform", s.waveform}});
-  j["waveTable"] = steps;
-  return j;
 }
 
 std::string channelLabel(std::string_view c) {
@@ -364,7 +336,7 @@ std::string writeSound(const Sound& s) {
   sidJ["voice"] = s.sid.voice;
   sidJ["masterVolume"] = s.sid.masterVolume;
   sidJ["filter"] = Json{{"mode", s.sid.filter.mode}, {"cutoff", s.sid.filter.cutoff}, {"resonance", s.sid.filter.resonance}};
-  sidJ["instrument"] = writePatch(s.sid.instrument);
+  sidJ["instrument"] = sid::patchJson(s.sid.instrument);
   j["sid"] = sidJ;
   j["amiga"] = Json{{"clock", s.amiga.clock}, {"voice", s.amiga.voice}, {"masterVolume", s.amiga.masterVolume}};
   Json steps = Json::array();
