@@ -10,6 +10,7 @@
 
 #include "marrow/core/assets/asset_error.hpp"
 #include "marrow/core/sid/patch_json.hpp"
+#include "marrow/core/toolchain/toolchain_rules.hpp"
 
 namespace marrow::core::sound {
 
@@ -18,16 +19,6 @@ using Json = nlohmann::ordered_json;
 namespace {
 
 constexpr const char* kInvalid = "Invalid sound project file.";
-
-std::string lower(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return out;
-}
-
-bool endsWithNoCase(std::string_view s, std::string_view suffix) {
-  return s.size() >= suffix.size() && lower(s.substr(s.size() - suffix.size())) == lower(suffix);
-}
 
 // --- forgiving readers ------------------------------------------------------------------------
 const Json* field(const Json& j, const char* key) {
@@ -180,9 +171,9 @@ Family familyForTarget(std::string_view t) {
 }
 
 std::optional<Family> familyFromFileName(std::string_view name) {
-  if (endsWithNoCase(name, ".c64sound.json")) return Family::C64;
-  if (endsWithNoCase(name, ".amigasound.json")) return Family::Amiga;
-  if (endsWithNoCase(name, ".nessound.json")) return Family::Nes;
+  if (endsWithIgnoreAsciiCase(name, ".c64sound.json")) return Family::C64;
+  if (endsWithIgnoreAsciiCase(name, ".amigasound.json")) return Family::Amiga;
+  if (endsWithIgnoreAsciiCase(name, ".nessound.json")) return Family::Nes;
   return std::nullopt;
 }
 
@@ -240,8 +231,8 @@ std::string_view editorLine(Family f) {
 bool isEditableSoundFileName(std::string_view name) { return familyFromFileName(name).has_value(); }
 
 bool isSoundFileName(std::string_view name) {
-  return isEditableSoundFileName(name) || endsWithNoCase(name, ".c64sound") || endsWithNoCase(name, ".sound") ||
-         endsWithNoCase(name, ".sfx");
+  return isEditableSoundFileName(name) || endsWithIgnoreAsciiCase(name, ".c64sound") ||
+         endsWithIgnoreAsciiCase(name, ".sound") || endsWithIgnoreAsciiCase(name, ".sfx");
 }
 
 // --- the model --------------------------------------------------------------------------------
