@@ -18,13 +18,7 @@ namespace {
 
 constexpr const char* kSemitones[12] = {"C-", "C#", "D-", "D#", "E-", "F-", "F#", "G-", "G#", "A-", "A#", "B-"};
 
-using lenient::boolOr;
-using lenient::field;
-using lenient::finiteNumber;
-using lenient::realIn;
-using lenient::roundedIn;
-using lenient::stringOr;
-using lenient::numberAt;
+using namespace lenient;
 
 // An id: a whole number when the file gives one, else the fallback.
 int idOr(const Json& j, int fallback) {

@@ -39,11 +39,7 @@ std::string upper(std::string_view s) {
 }
 
 // --- forgiving readers ----------------------------------------------------------------------
-using lenient::field;
-using lenient::finiteNumber;
-using lenient::realIn;
-using lenient::roundedIn;
-using lenient::stringOr;
+using namespace lenient;
 
 bool literallyTrue(const Json& j, const char* key) {
   const Json* v = field(j, key);

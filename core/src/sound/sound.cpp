@@ -22,12 +22,7 @@ namespace {
 constexpr const char* kInvalid = "Invalid sound project file.";
 
 // --- forgiving readers ------------------------------------------------------------------------
-using lenient::boolOr;
-using lenient::field;
-using lenient::finiteNumber;
-using lenient::realIn;
-using lenient::roundedIn;
-using lenient::stringOr;
+using namespace lenient;
 
 Json number(double v) {
   if (std::abs(v) < 9e15 && v == std::floor(v)) return static_cast<long long>(v);
