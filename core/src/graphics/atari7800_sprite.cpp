@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "marrow/core/assets/asset_error.hpp"
+#include "marrow/core/assets/asset_json.hpp"
 #include "marrow/core/assets/generated_include.hpp"
 
 namespace marrow::core::graphics {
@@ -69,13 +70,7 @@ Atari7800Sprite newAtari7800Sprite(bool kernel) {
 }
 
 Atari7800Sprite readAtari7800Sprite(std::string_view text) {
-  Json doc;
-  try {
-    doc = Json::parse(text);
-  } catch (const Json::exception&) {  // a syntax error, or a number too large to hold
-    refuse("Invalid Atari 7800 sprite project file.");
-  }
-  return readAtari7800SpriteDocument(doc);
+  return readAtari7800SpriteDocument(parseAssetJson(text, "Invalid Atari 7800 sprite project file."));
 }
 
 Atari7800Sprite readAtari7800SpriteDocument(const Json& doc) {

@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cstdio>
 
+#include "marrow/core/assets/asset_json.hpp"
 #include "marrow/core/assets/generated_include.hpp"
 #include "marrow/core/graphics/c64_packing.hpp"
 #include "marrow/core/toolchain/toolchain_rules.hpp"
@@ -166,13 +167,7 @@ CharsetProject readCharsetDocument(const Json& o) {
 }
 
 CharsetProject readCharsetProject(std::string_view text) {
-  Json doc;
-  try {
-    doc = Json::parse(text);
-  } catch (const Json::exception&) {
-    throw AssetError(kInvalidProject);
-  }
-  return readCharsetDocument(doc);
+  return readCharsetDocument(parseAssetJson(text, kInvalidProject));
 }
 
 Json charsetDocument(const CharsetProject& p) {

@@ -1,6 +1,7 @@
 #include "marrow/core/graphics/nes_sprite.hpp"
 
 #include "marrow/core/assets/asset_error.hpp"
+#include "marrow/core/assets/asset_json.hpp"
 #include "marrow/core/assets/generated_include.hpp"
 
 namespace marrow::core::graphics {
@@ -24,13 +25,7 @@ NesSprite newNesSprite() {
 }
 
 NesSprite readNesSprite(std::string_view text) {
-  Json doc;
-  try {
-    doc = Json::parse(text);
-  } catch (const Json::exception&) {  // a syntax error, or a number too large to hold
-    throw AssetError(kBadFile);
-  }
-  return readNesSpriteDocument(doc);
+  return readNesSpriteDocument(parseAssetJson(text, kBadFile));
 }
 
 NesSprite readNesSpriteDocument(const Json& doc) {

@@ -2,6 +2,7 @@
 
 #include <cctype>
 
+#include "marrow/core/assets/asset_json.hpp"
 #include "marrow/core/assets/generated_include.hpp"
 #include "marrow/core/toolchain/toolchain_rules.hpp"
 
@@ -72,13 +73,7 @@ ShapeSet readShapeDocument(const Json& o) {
 }
 
 ShapeSet readShapeSet(std::string_view text) {
-  Json doc;
-  try {
-    doc = Json::parse(text);
-  } catch (const Json::exception&) {
-    throw AssetError(kInvalid);
-  }
-  return readShapeDocument(doc);
+  return readShapeDocument(parseAssetJson(text, kInvalid));
 }
 
 Json shapeDocument(const ShapeSet& set) {
