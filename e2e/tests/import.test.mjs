@@ -240,3 +240,26 @@ describe('modules and samples', () => {
     await waitFor(() => /hiscore/i.test(document.querySelector('[aria-label="Music Workshop"]')?.textContent ?? ''));
   });
 });
+
+test('a tune dragged over the SID Music Workshop shows its overlay and is imported there', async () => {
+  const tune = join(repoRoot, '../shared/testdata/tunes/sid/Airwolf.sid');
+  await page.evaluate(() => window.studio.workshops.openWorkshop('sidMusic', null));
+  await waitFor(() => document.querySelector('[data-drop-target="sid-music"]'));
+  const at = await page.evaluate(() => {
+    // The drop target wraps the workshop without a box of its own; its section has the box.
+    const r = document.querySelector('[data-drop-target="sid-music"] section').getBoundingClientRect();
+    return [Math.round(r.left + r.width / 2), Math.round(r.top + r.height / 2)];
+  });
+  await mark();
+  drag('enter', [tune], ...at);
+  await waitFor(() => document.querySelector('.window-drop-overlay')?.textContent.includes('Drop to import a tune'));
+  assert.match(
+    await page.evaluate(() => document.querySelector('.window-drop-overlay').textContent),
+    /Airwolf\.sid opens in the SID Music Workshop · MIDI, GoatTracker \.sng or \.sid/,
+  );
+  drag('drop', [tune], ...at);
+  await waitForOutput('info: Importing Airwolf.sid into the SID Music Workshop.');
+  await waitFor(() => !document.querySelector('.window-drop-overlay'));
+  await waitFor(() => /Airwolf/.test(document.querySelector('[data-drop-target="sid-music"]')?.textContent ?? ''), undefined);
+  await page.evaluate(() => window.studio.workshops.closeWorkshop());
+});
