@@ -3,12 +3,11 @@ import { reason } from '../../editor/context';
 import { Modal } from '../../shell/Modal';
 import { useStudio } from '../../shell/context';
 import { readKey, writeKey } from '../../shell/storage';
-import { useAutoSave } from '../common/autoSave';
 import { GridCanvas } from '../common/GridCanvas';
 import { isImagePath } from '../../shell/drops';
 import { useHeldAsset } from '../common/heldAsset';
 import { imageToSpriteFrame } from '../common/images';
-import { useKeptWork } from '../common/keptWork';
+import { useKeptAutoSave } from '../common/keptSave';
 import { NewAssetDialog } from '../common/NewAssetDialog';
 import { useUndoKeys } from '../common/undo';
 import { WorkshopFrame, type WorkshopAction } from '../common/WorkshopFrame';
@@ -100,26 +99,20 @@ export function C64SpriteWorkshop() {
   const status = (text: string) => setEditor((e) => ({ ...e, status: text }));
 
   // Unsaved edits are kept as they are made, so a studio that is killed can offer them back.
-  const keeper = useKeptWork(C64_SPRITE_WORKSHOP, 'c64', p, rules.write, ops.keeping);
   // A sprite opened from a file saves itself 350 ms after the last change.
-  const saver = useAutoSave(p, rules.write, {
+  const { keeper, saver } = useKeptAutoSave({
+    kind: C64_SPRITE_WORKSHOP,
+    machine: 'c64',
+    value: p,
+    serialise: rules.write,
+    keep: ops.keeping,
+    ops,
     write: (path, text) =>
       ops.saveAsset({ currentPath: path, defaultRelative: '', dialogKey: 'saveSprite', extensions: [], list: 'sprites', label: 'sprite asset', text, silent: true }),
-    onAutoSaved: (path, text) => {
-      keeper.saved(path, text);
-      if (mounted.current) status(`Auto-saved ${ops.fileName(path)}`);
-    },
-    onError: (error) => mounted.current && status(`Could not save sprite asset: ${reason(error)}`),
-    enabled: () => !!ops.manifestPath,
+    status,
+    failure: 'Could not save sprite asset',
+    mounted,
   });
-  useEffect(() => {
-    mounted.current = true;
-    return () => {
-      mounted.current = false;
-      // Leaving writes what waits for its delay; then nothing of this sprite is unsaved.
-      void keeper.leave(saver.flush());
-    };
-  }, [keeper, saver]);
   useUndoKeys({ undo: () => set(undo), redo: () => set(redo) });
 
   const load = useCallback(

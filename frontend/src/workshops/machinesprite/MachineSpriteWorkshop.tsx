@@ -2,11 +2,10 @@ import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
 import { reason } from '../../editor/context';
 import { useStudio } from '../../shell/context';
 import type { OpenWorkshop } from '../../shell/state';
-import { useAutoSave } from '../common/autoSave';
 import { GridCanvas } from '../common/GridCanvas';
 import { gridRules } from '../common/grid';
 import { imageToMachineFrame } from '../common/images';
-import { useKeptWork } from '../common/keptWork';
+import { useKeptAutoSave } from '../common/keptSave';
 import { NewAssetDialog } from '../common/NewAssetDialog';
 import { useUndoKeys } from '../common/undo';
 import { WorkshopFrame, type WorkshopAction } from '../common/WorkshopFrame';
@@ -103,23 +102,18 @@ export function MachineSpriteWorkshop<A extends Asset>({ machine }: { machine: M
   const status = (text: string) => setEditor((e) => ({ ...e, status: text }));
   const failure = `Could not save ${machine.saveLabel}`;
 
-  const keeper = useKeptWork(machine.kind, machine.coreMachine, a, write, ops.keeping);
-  const saver = useAutoSave(a, write, {
+  const { keeper, saver } = useKeptAutoSave({
+    kind: machine.kind,
+    machine: machine.coreMachine,
+    value: a,
+    serialise: write,
+    keep: ops.keeping,
+    ops,
     write: (path, text) => ops.saveAsset({ currentPath: path, defaultRelative: '', dialogKey: '', extensions: [], list: 'sprites', label: machine.saveLabel, text, silent: true }),
-    onAutoSaved: (path, text) => {
-      keeper.saved(path, text);
-      if (mounted.current) status(`Auto-saved ${ops.fileName(path)}`);
-    },
-    onError: (error) => mounted.current && status(`${failure}: ${reason(error)}`),
-    enabled: () => !!ops.manifestPath,
+    status,
+    failure,
+    mounted,
   });
-  useEffect(() => {
-    mounted.current = true;
-    return () => {
-      mounted.current = false;
-      void keeper.leave(saver.flush());
-    };
-  }, [keeper, saver]);
   useUndoKeys({ undo: () => set(undo), redo: () => set(redo) });
 
   const load = useCallback(
