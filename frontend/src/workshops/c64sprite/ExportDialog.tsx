@@ -3,6 +3,7 @@ import { ExportDialogFrame, type ExportWording } from '../common/ExportDialogFra
 import type { IncludeExport, WorkshopOperations } from '../common/operations';
 import { offThread } from '../common/worker';
 import { SPRITE_SUFFIXES, type SpriteProject, type SpriteRules } from './rules';
+import { TickList } from '../common/TickList';
 
 interface Choice {
   key: string;
@@ -104,31 +105,23 @@ export function SpriteExportDialog({
       onExported={onExported}
       className="sprite-export"
     >
-      <fieldset className="sprite-export-list">
-        <legend>C64 sprites to include</legend>
-        {choices === null ? (
-          <p className="workshop-note">Loading project sprites…</p>
-        ) : choices.length === 0 ? (
-          <p className="workshop-note">No C64 sprite projects are available.</p>
-        ) : (
-          choices.map((c, i) => (
-            <label key={c.key} className="sprite-check">
-              <input
-                type="checkbox"
-                checked={c.ticked}
-                onChange={(e) => {
-                  const ticked = e.target.checked;
-                  setChoices((list) => list && list.map((x, j) => (j === i ? { ...x, ticked } : x)));
-                }}
-              />
-              {c.fileName}
-              <span className="workshop-note-inline">
-                {c.project.frames.length} {c.project.frames.length === 1 ? 'frame' : 'frames'} · {c.project.mode}
-              </span>
-            </label>
-          ))
+      <TickList
+        className="sprite-export-list"
+        legend="C64 sprites to include"
+        loading="Loading project sprites…"
+        none="No C64 sprite projects are available."
+        choices={choices}
+        setChoices={setChoices}
+        row={(c, box) => (
+          <label key={c.key} className="sprite-check">
+            {box}
+            {c.fileName}
+            <span className="workshop-note-inline">
+              {c.project.frames.length} {c.project.frames.length === 1 ? 'frame' : 'frames'} · {c.project.mode}
+            </span>
+          </label>
         )}
-      </fieldset>
+      />
     </ExportDialogFrame>
   );
 }

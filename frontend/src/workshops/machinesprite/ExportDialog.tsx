@@ -4,6 +4,7 @@ import type { IncludeExport, WorkshopOperations } from '../common/operations';
 import { offThread } from '../common/worker';
 import type { Machine } from './machines';
 import type { Frame, MachineSpriteRules } from './rules';
+import { TickList } from '../common/TickList';
 
 interface Choice<A> {
   key: string;
@@ -112,29 +113,21 @@ export function MachineExportDialog<A extends { frames: Frame[] }>({
       onExported={onExported}
       className="sprite-export"
     >
-      <fieldset className="sprite-export-list">
-        <legend>{spec.machineName} sprites to include</legend>
-        {choices === null ? (
-          <p className="workshop-note">Loading project sprites…</p>
-        ) : choices.length === 0 ? (
-          <p className="workshop-note">No {spec.machineName} sprite projects are available.</p>
-        ) : (
-          choices.map((c, i) => (
-            <label key={c.key} className="sprite-check">
-              <input
-                type="checkbox"
-                checked={c.ticked}
-                onChange={(e) => {
-                  const ticked = e.target.checked;
-                  setChoices((list) => list && list.map((x, j) => (j === i ? { ...x, ticked } : x)));
-                }}
-              />
-              {c.fileName}
-              <span className="workshop-note-inline">{spec.detail(c.sprite)}</span>
-            </label>
-          ))
+      <TickList
+        className="sprite-export-list"
+        legend={<>{spec.machineName} sprites to include</>}
+        loading="Loading project sprites…"
+        none={<>No {spec.machineName} sprite projects are available.</>}
+        choices={choices}
+        setChoices={setChoices}
+        row={(c, box) => (
+          <label key={c.key} className="sprite-check">
+            {box}
+            {c.fileName}
+            <span className="workshop-note-inline">{spec.detail(c.sprite)}</span>
+          </label>
         )}
-      </fieldset>
+      />
     </ExportDialogFrame>
   );
 }
