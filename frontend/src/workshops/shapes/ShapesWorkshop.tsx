@@ -25,6 +25,7 @@ import {
 } from './editor';
 import { shapeRules, type ShapeGlyph, type ShapeRole, type ShapeRules, type ShapeSet } from './rules';
 import { useHeldAsset } from '../common/heldAsset';
+import { FormEnd } from '../common/FormEnd';
 
 export const SHAPES_WORKSHOP = 'shapes';
 const LIT = '#E8E8E8';
@@ -119,19 +120,7 @@ function NewShapeSetDialog({ ops, rules, onClose, onCreated }: { ops: WorkshopOp
           </select>
         </label>
         <p className="workshop-note">Only decides the folder the file is saved in and how the editor words itself; the bytes are the same either way.</p>
-        {error && (
-          <p className="workshop-alert" role="alert">
-            {error}
-          </p>
-        )}
-        <div className="modal-buttons">
-          <button type="button" onClick={onClose}>
-            Cancel
-          </button>
-          <button type="submit" className="primary">
-            Create
-          </button>
-        </div>
+        <FormEnd error={error} onClose={onClose} submit="Create" />
       </form>
     </Modal>
   );

@@ -8,6 +8,7 @@ import { NewAssetDialog } from '../common/NewAssetDialog';
 import { useUndo } from '../common/undo';
 import type { WorkshopOperations } from '../common/operations';
 import { fitZoom, SUFFIXES, type Machine, type RowImportPlan, type TilemapRules } from './rules';
+import { FormEnd } from '../common/FormEnd';
 
 /** What one tile-map editor says and how it reads and writes its file. */
 export interface TileMapSpec<T> {
@@ -335,14 +336,7 @@ export function RowImportDialog({
               {p}
             </p>
           ))}
-        <div className="modal-buttons">
-          <button type="button" onClick={onClose}>
-            Cancel
-          </button>
-          <button type="submit" className="primary">
-            Import rows
-          </button>
-        </div>
+        <FormEnd onClose={onClose} submit="Import rows" />
       </form>
     </Modal>
   );
