@@ -3,10 +3,10 @@ import { reason } from '../../editor/context';
 import { useStudio } from '../../shell/context';
 import { GridCanvas } from '../common/GridCanvas';
 import { gridRules } from '../common/grid';
-import { MapCanvas, picture } from './MapCanvas';
+import { picture } from './MapCanvas';
 import { hex, type A78TileMapDoc } from './rules';
 import { coreEditor, SizeFields, Thumb, useTileMapRules, PIXEL_TOOLS, TileMapExportDialog, TileMapFrame, tileMapActions, tileMapInclude, ToolButtons } from './parts';
-import { fitTo, NewTileMapDialog, RowImportDialog, useTileMapAsset, ViewControls, type TileMapSpec } from './shell';
+import { NewTileMapDialog, RowImportDialog, useTileMapAsset, type TileMapSpec } from './shell';
 import './tilemap.css';
 
 export const ATARI7800_TILEMAP_WORKSHOP = 'atari7800TileMap';
@@ -53,15 +53,10 @@ export function Atari7800TilemapEditor() {
   const [tool, setTool] = useState<'paint' | 'erase' | 'marker'>('paint');
   const [markerKind, setMarkerKind] = useState('spawn');
   const [pixelTool, setPixelTool] = useState<'draw' | 'erase' | 'fill'>('draw');
-  const [zoom, setZoom] = useState(2);
-  const [showGrid, setShowGrid] = useState(true);
   const [armed, setArmed] = useState<string | null>(null);
   const [dialog, setDialog] = useState<'new' | 'export' | 'import' | null>(null);
-  const centre = useRef<HTMLDivElement>(null);
   const si = Math.min(screenIndex, doc.screens.length - 1);
   const screen = doc.screens[si];
-  // A map that is opened, or resized, is shown whole.
-  useEffect(() => setZoom(fitTo(centre.current, screen.width, screen.height, CELL, 0.5, 3)), [a.path, screen.width, screen.height]);
   const cells = useMemo(() => screen.cells.map((c) => (c === null ? -1 : c)), [screen.cells]);
   const budget = useMemo(() => rules.a78.budget(doc, si), [rules, doc, si]);
   const backgroundByte = table?.[0]?.[0] ?? 0;
@@ -445,32 +440,15 @@ export function Atari7800TilemapEditor() {
       leftWidth={{ min: 220, max: 420, initial: 290 }}
       right={right}
       tabs={{ label: 'Atari 7800 tile map views', tabs: [['map', 'Map canvas'], ['tiles', 'Tile bank'], ['stamps', 'Stamps'], ['markers', 'Markers']], value: tab, onChange: (k) => setTab(k as typeof tab) }}
-      controls={tab === 'map' && <ViewControls zoom={zoom} setZoom={setZoom} grid={showGrid} setGrid={setShowGrid} min={0.5} max={3} fit={() => setZoom(fitTo(centre.current, screen.width, screen.height, CELL, 0.5, 3))} />}
-      scrollRef={centre}
-      view={
-        tab === 'map' ? (
-          <MapCanvas
-            width={screen.width}
-            height={screen.height}
-            cells={cells}
-            cellPx={CELL * zoom}
-            images={images}
-            background={background}
-            grid={showGrid}
-            overlay={overlay}
-            overlayKey={budget}
-            onPress={onPress}
-            onStroke={(next) => setScreen({ cells: next.map((c) => (c < 0 ? null : c)) })}
-            label={`Screen ${screen.name}`}
-          />
-        ) : tab === 'tiles' ? (
-          tileBank
-        ) : tab === 'stamps' ? (
-          stamps
-        ) : (
-          markers
-        )
+      map={
+        tab === 'map'
+          ? { cells, images, background, overlay, overlayKey: budget, onPress, onStroke: (next) => setScreen({ cells: next.map((c) => (c < 0 ? null : c)) }), label: `Screen ${screen.name}` }
+          : null
       }
+      mapSize={screen}
+      cell={CELL}
+      zoomRange={{ initial: 2, min: 0.5, max: 3 }}
+      view={tab === 'tiles' ? tileBank : tab === 'stamps' ? stamps : markers}
     >
       {dialog === 'new' && <NewTileMapDialog ops={ops} spec={spec} onClose={() => setDialog(null)} onCreated={(d, p) => a.load(d, p, '', spec.loadedStrip)} />}
       {dialog === 'export' && (

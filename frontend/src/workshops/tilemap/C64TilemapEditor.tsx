@@ -1,8 +1,8 @@
-import { useEffect, useMemo, useRef, useState } from 'react';
-import { MapCanvas, picture } from './MapCanvas';
+import { useEffect, useMemo, useState } from 'react';
+import { picture } from './MapCanvas';
 import { coreEditor, SizeFields, Thumb, useTileMapRules, MetatileList, MetatileSizeSelect, TileMapExportDialog, TileMapFrame, tileMapActions, tileMapInclude, ToolButtons } from './parts';
 import { C64_COLOURS, idCells, indexCells, type C64TileMapDoc } from './rules';
-import { fitTo, NewTileMapDialog, RowImportDialog, useTileMapAsset, ViewControls, type TileMapSpec } from './shell';
+import { NewTileMapDialog, RowImportDialog, useTileMapAsset, type TileMapSpec } from './shell';
 import './tilemap.css';
 
 export const C64_TILEMAP_WORKSHOP = 'c64TileMap';
@@ -69,18 +69,13 @@ export function C64TilemapEditor() {
   const [selected, setSelected] = useState(1);
   const [glyph, setGlyph] = useState(0);
   const [tool, setTool] = useState<'paint' | 'erase' | 'fill'>('paint');
-  const [zoom, setZoom] = useState(1);
-  const [grid, setGrid] = useState(true);
   const [charsets, setCharsets] = useState<{ relativePath: string; text: string; path: string }[]>([]);
   const [charset, setCharset] = useState<Charset | null>(null);
   const [clearArmed, setClearArmed] = useState(false);
   const [dialog, setDialog] = useState<'new' | 'export' | 'import' | null>(null);
   const [importFill, setImportFill] = useState(1);
-  const centre = useRef<HTMLDivElement>(null);
   const layer = doc.layers[0];
   const ids = useMemo(() => doc.metatiles.map((m) => m.id), [doc.metatiles]);
-  // A map that is opened, or resized, is shown whole.
-  useEffect(() => setZoom(fitTo(centre.current, layer.width, layer.height, CELL, 0.25, 2)), [a.path, layer.width, layer.height]);
   const cells = useMemo(() => indexCells(layer.cells, ids), [layer.cells, ids]);
   const sel = Math.min(selected, doc.metatiles.length - 1);
   const metatile = doc.metatiles[sel];
@@ -153,7 +148,6 @@ export function C64TilemapEditor() {
 
   const include = tileMapInclude(ops, 'tile map include');
   const actions = tileMapActions(ops, a, setDialog, [{ label: 'Import rows from text', onClick: () => setDialog('import') }]);
-  const fit = () => setZoom(fitTo(centre.current, layer.width, layer.height, CELL, 0.25, 2));
 
   const left = (
     <>
@@ -284,26 +278,11 @@ export function C64TilemapEditor() {
       left={left}
       leftWidth={{ min: 200, max: 380, initial: 250 }}
       tabs={{ label: 'C64 tile map views', tabs: [['map', 'Map canvas'], ['metatile', 'Metatile editor']], value: tab, onChange: (k) => setTab(k as typeof tab) }}
-      controls={tab === 'map' && <ViewControls zoom={zoom} setZoom={setZoom} grid={grid} setGrid={setGrid} min={0.25} max={2} fit={fit} />}
-      scrollRef={centre}
-      view={
-        tab === 'map' ? (
-          <MapCanvas
-            width={layer.width}
-            height={layer.height}
-            cells={cells}
-            cellPx={CELL * zoom}
-            images={images}
-            background={background}
-            grid={grid}
-            onPress={onPress}
-            onStroke={setCells}
-            label={`Map ${layer.name}`}
-          />
-        ) : (
-          metatileEditor
-        )
-      }
+      map={tab === 'map' ? { cells, images, background, onPress, onStroke: setCells, label: `Map ${layer.name}` } : null}
+      mapSize={layer}
+      cell={CELL}
+      zoomRange={{ initial: 1, min: 0.25, max: 2 }}
+      view={metatileEditor}
     >
       {dialog === 'new' && <NewTileMapDialog ops={ops} spec={spec} onClose={() => setDialog(null)} onCreated={(d, p) => a.load(d, p, '', spec.loadedStrip)} />}
       {dialog === 'export' && (

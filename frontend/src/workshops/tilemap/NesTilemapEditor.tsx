@@ -4,10 +4,10 @@ import { useStudio } from '../../shell/context';
 import { GridCanvas } from '../common/GridCanvas';
 import { gridRules } from '../common/grid';
 import { offThread } from '../common/worker';
-import { MapCanvas, picture } from './MapCanvas';
+import { picture } from './MapCanvas';
 import { hex, idCells, indexCells, type NesTileMapDoc } from './rules';
 import { coreEditor, SizeFields, Thumb, useTileMapRules, MetatileList, MetatileSizeSelect, PIXEL_TOOLS, TileMapExportDialog, TileMapFrame, tileMapActions, tileMapInclude, ToolButtons } from './parts';
-import { fitTo, NewTileMapDialog, useTileMapAsset, ViewControls, type TileMapSpec } from './shell';
+import { NewTileMapDialog, useTileMapAsset, type TileMapSpec } from './shell';
 import './tilemap.css';
 
 export const NES_TILEMAP_WORKSHOP = 'nesTileMap';
@@ -46,14 +46,9 @@ export function NesTilemapEditor() {
   const [pixel, setPixel] = useState(1);
   const [pixelTool, setPixelTool] = useState<'draw' | 'erase' | 'fill'>('draw');
   const [tool, setTool] = useState<'paint' | 'erase'>('paint');
-  const [zoom, setZoom] = useState(1);
-  const [showGrid, setShowGrid] = useState(true);
   const [dialog, setDialog] = useState<'new' | 'export' | null>(null);
-  const centre = useRef<HTMLDivElement>(null);
   const layer = doc.layers[0];
   const ids = useMemo(() => doc.metatiles.map((m) => m.id), [doc.metatiles]);
-  // A map that is opened, or resized, is shown whole.
-  useEffect(() => setZoom(fitTo(centre.current, layer.width, layer.height, CELL, 0.25, 2)), [a.path, layer.width, layer.height]);
   const cells = useMemo(() => indexCells(layer.cells, ids), [layer.cells, ids]);
   const sel = Math.min(selected, doc.metatiles.length - 1);
   const metatile = doc.metatiles[sel];
@@ -281,29 +276,15 @@ export function NesTilemapEditor() {
       left={left}
       leftWidth={{ min: 220, max: 420, initial: 290 }}
       tabs={{ label: 'NES tile map views', tabs: [['map', 'Map canvas'], ['metatile', 'Metatile editor'], ['chr', 'CHR tile editor']], value: tab, onChange: (k) => setTab(k as typeof tab) }}
-      controls={tab === 'map' && <ViewControls zoom={zoom} setZoom={setZoom} grid={showGrid} setGrid={setShowGrid} min={0.25} max={2} fit={() => setZoom(fitTo(centre.current, layer.width, layer.height, CELL, 0.25, 2))} />}
-      scrollRef={centre}
-      view={
-        tab === 'map' ? (
-          <MapCanvas
-            width={layer.width}
-            height={layer.height}
-            cells={cells}
-            cellPx={CELL * zoom}
-            images={images}
-            background={background}
-            grid={showGrid}
-            overlay={overlay}
-            onPress={(_x, _y, secondary) => ({ stroke: secondary || tool === 'erase' ? -1 : sel })}
-            onStroke={setCells}
-            label={`Map ${layer.name}`}
-          />
-        ) : tab === 'metatile' ? (
-          metatileEditor
-        ) : (
-          chrEditor
-        )
+      map={
+        tab === 'map'
+          ? { cells, images, background, overlay, onPress: (_x, _y, secondary) => ({ stroke: secondary || tool === 'erase' ? -1 : sel }), onStroke: setCells, label: `Map ${layer.name}` }
+          : null
       }
+      mapSize={layer}
+      cell={CELL}
+      zoomRange={{ initial: 1, min: 0.25, max: 2 }}
+      view={tab === 'metatile' ? metatileEditor : chrEditor}
     >
       {dialog === 'new' && <NewTileMapDialog ops={ops} spec={spec} onClose={() => setDialog(null)} onCreated={(d, p) => a.load(d, p, '', spec.loadedStrip)} />}
       {dialog === 'export' && (

@@ -1,11 +1,12 @@
-import { useEffect, useMemo, useRef, useState, type ReactNode, type RefObject } from 'react';
+import { useEffect, useMemo, useRef, useState, type ReactNode } from 'react';
 import { reason } from '../../editor/context';
 import { ExportDialogFrame, type ExportWording } from '../common/ExportDialogFrame';
 import type { IncludeExport, WorkshopOperations } from '../common/operations';
 import { WorkshopFrame, type WorkshopAction } from '../common/WorkshopFrame';
 import { useStudio } from '../../shell/context';
 import { tilemapRules } from './rules';
-import { Tabs } from './shell';
+import { MapCanvas, type MapCanvasProps } from './MapCanvas';
+import { fitTo, Tabs, ViewControls } from './shell';
 
 /** What every tile-map editor's screen is made of, with the machine's own parts passed in. */
 
@@ -126,7 +127,11 @@ export function TileMapExportDialog({
   );
 }
 
-/** The editor's frame: the panels, the view tabs over the scrolled view, and the dialogs. */
+/**
+ * The editor's frame: the panels, the view tabs over the scrolled view, and the dialogs. The map
+ * view (`map`, null on another tab) has its zoom and grid here: a map that is opened, or resized,
+ * is shown whole.
+ */
 export function TileMapFrame({
   title,
   fileLabel,
@@ -137,26 +142,38 @@ export function TileMapFrame({
   leftWidth,
   right,
   tabs,
-  controls,
-  scrollRef,
+  map,
+  mapSize,
+  cell,
+  zoomRange,
   view,
   children,
 }: {
   title: string;
   fileLabel: string;
-  a: { strip: string; status: string; history: Parameters<typeof WorkshopFrame>[0]['undo'] };
+  a: { path: string | null; strip: string; status: string; history: Parameters<typeof WorkshopFrame>[0]['undo'] };
   ops: WorkshopOperations;
   actions: WorkshopAction[];
   left: ReactNode;
   leftWidth: { min: number; max: number; initial: number };
   right?: ReactNode;
   tabs: Parameters<typeof Tabs<string>>[0];
-  /** The view controls beside the tabs, where the view has them. */
-  controls: ReactNode;
-  scrollRef: RefObject<HTMLDivElement | null>;
+  map: Omit<MapCanvasProps, 'width' | 'height' | 'cellPx' | 'grid'> | null;
+  mapSize: { width: number; height: number };
+  /** A map cell's side at zoom 1. */
+  cell: number;
+  zoomRange: { initial: number; min: number; max: number };
+  /** The other tabs' view. */
   view: ReactNode;
   children: ReactNode;
 }) {
+  const [zoom, setZoom] = useState(zoomRange.initial);
+  const [grid, setGrid] = useState(true);
+  const centre = useRef<HTMLDivElement>(null);
+  const { width, height } = mapSize;
+  const fit = () => setZoom(fitTo(centre.current, width, height, cell, zoomRange.min, zoomRange.max));
+  // eslint-disable-next-line react-hooks/exhaustive-deps
+  useEffect(fit, [a.path, width, height]);
   return (
     <WorkshopFrame
       title={title}
@@ -174,10 +191,10 @@ export function TileMapFrame({
         <div className="tilemap-centre">
           <div className="tilemap-bar">
             <Tabs {...tabs} />
-            {controls}
+            {map && <ViewControls zoom={zoom} setZoom={setZoom} grid={grid} setGrid={setGrid} min={zoomRange.min} max={zoomRange.max} fit={fit} />}
           </div>
-          <div className="tilemap-scroll" ref={scrollRef}>
-            {view}
+          <div className="tilemap-scroll" ref={centre}>
+            {map ? <MapCanvas {...map} width={width} height={height} cellPx={cell * zoom} grid={grid} /> : view}
           </div>
         </div>
       }
