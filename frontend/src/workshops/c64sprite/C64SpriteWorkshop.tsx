@@ -34,6 +34,7 @@ import {
 } from './editor';
 import { SpriteExportDialog } from './ExportDialog';
 import { C64_PALETTE, SPRITE_SUFFIXES, spriteRules, type Frame, type SpriteMode, type SpriteProject } from './rules';
+import { FramesSection } from '../common/FramesSection';
 
 export const C64_SPRITE_WORKSHOP = 'c64Sprite';
 const NOTICE_KEY = 'marrowstudio.spriteSharedColourNoticeSeen';
@@ -343,57 +344,20 @@ export function C64SpriteWorkshop() {
         </div>
       </section>
 
-      <section className="workshop-section" aria-labelledby="sprite-frames-h">
-        <h2 id="sprite-frames-h">Frames</h2>
-        <ul className="sprite-frames" aria-labelledby="sprite-frames-h">
-          {p.frames.map((f, i) => (
-            <li key={i} className="sprite-frame-row">
-              <button type="button" aria-pressed={i === editor.selected} className="sprite-frame" onClick={() => set((s) => ({ ...s, selected: i }))}>
-                <FramePreview project={p} frame={f} scale={2} />
-                <span>Frame {i + 1}</span>
-              </button>
-              <button
-                type="button"
-                className="sprite-frame-delete"
-                aria-label={`Delete frame ${i + 1}`}
-                title={p.frames.length <= 1 ? 'A sprite must have at least one frame' : `Delete frame ${i + 1}`}
-                disabled={p.frames.length <= 1}
-                onClick={() => set((s) => deleteFrame(s, i))}
-              >
-                ×
-              </button>
-            </li>
-          ))}
-        </ul>
-        <button
-          type="button"
-          disabled={p.frames.length >= maxFrames}
-          title={p.frames.length >= maxFrames ? frameLimitTitle(maxFrames) : undefined}
-          onClick={() => set((s) => addFrame(s, maxFrames))}
-        >
-          Add frame
-        </button>
-        <div className="sprite-copy">
-          <label htmlFor="sprite-copy-target">Copy frame {editor.selected + 1} to</label>
-          <select
-            id="sprite-copy-target"
-            value={Math.min(editor.copyTarget, p.frames.length - 1)}
-            onChange={(e) => {
-              const copyTarget = Number(e.target.value);
-              set((s) => ({ ...s, copyTarget }));
-            }}
-          >
-            {p.frames.map((_, i) => (
-              <option key={i} value={i}>
-                Frame {i + 1}
-              </option>
-            ))}
-          </select>
-          <button type="button" disabled={editor.copyTarget === editor.selected} onClick={() => set(copyFrame)}>
-            Copy frame
-          </button>
-        </div>
-      </section>
+      <FramesSection
+        id="sprite"
+        frames={p.frames}
+        selected={editor.selected}
+        copyTarget={editor.copyTarget}
+        full={p.frames.length >= maxFrames}
+        fullTitle={frameLimitTitle(maxFrames)}
+        picture={(f) => <FramePreview project={p} frame={f} scale={2} />}
+        onSelect={(i) => set((s) => ({ ...s, selected: i }))}
+        onDelete={(i) => set((s) => deleteFrame(s, i))}
+        onAdd={() => set((s) => addFrame(s, maxFrames))}
+        onCopyTarget={(copyTarget) => set((s) => ({ ...s, copyTarget }))}
+        onCopy={() => set(copyFrame)}
+      />
 
       <section className="workshop-section" aria-labelledby="sprite-tools-h">
         <h2 id="sprite-tools-h">Tools</h2>
