@@ -115,6 +115,7 @@ bench: build
 	cd e2e && node bench/language-wasm.mjs
 	cd e2e && node bench/check-latency.mjs
 	cd e2e && node bench/sid-wasm.mjs
+	cd e2e && node bench/sid-screen.mjs
 
 # libFuzzer targets for the importers (clang, ASan, UBSan); FUZZ_SECONDS per target. Not part of test.
 FUZZ := build/fuzz

@@ -12,26 +12,14 @@
 #include "marrow/core/graphics/atari8_sprite.hpp"
 #include "marrow/core/graphics/machine_sprites.hpp"
 #include "marrow/core/graphics/nes_sprite.hpp"
+#include "bench_pictures.hpp"
 
 namespace {
 
 using namespace marrow::core;
 using namespace marrow::core::graphics;
 
-// A bright disc with a reddish ring on black, as the C64 benchmark draws it.
-std::vector<std::uint8_t> picture(std::size_t side) {
-  std::vector<std::uint8_t> px(side * side * 4);
-  const double c = side / 2.0, r = side * 0.4;
-  for (std::size_t y = 0; y < side; ++y)
-    for (std::size_t x = 0; x < side; ++x) {
-      const double d = (x - c) * (x - c) + (y - c) * (y - c);
-      std::uint8_t* p = &px[(y * side + x) * 4];
-      p[3] = 255;
-      if (d < r * r * 0.5) p[0] = p[1] = p[2] = 230;
-      else if (d < r * r) p[0] = 200, p[1] = 60, p[2] = 40;
-    }
-  return px;
-}
+using marrow::bench::discPicture;
 
 Json spriteOf(const std::string& machine) {
   if (machine == "nes") return nesSpriteJson(newNesSprite());
@@ -41,7 +29,7 @@ Json spriteOf(const std::string& machine) {
 }
 
 void BM_MachinePicture4096(benchmark::State& state, const std::string& machine) {
-  static const auto px = picture(4096);
+  static const auto px = discPicture(4096);
   const Json sprite = spriteOf(machine);
   for (auto _ : state) {
     auto frame = machinePictureToFrame(machine, sprite, px.data(), px.size(), 4096, 4096);

@@ -6,29 +6,15 @@
 #include <vector>
 
 #include "marrow/core/graphics/c64_sprite.hpp"
+#include "bench_pictures.hpp"
 
 namespace {
 
 using namespace marrow::core::assets;
-
-// A bright disc with a reddish ring on black: every cell class occurs and the content box is
-// smaller than the picture.
-std::vector<std::uint8_t> picture(std::size_t side) {
-  std::vector<std::uint8_t> px(side * side * 4);
-  const double c = side / 2.0, r = side * 0.4;
-  for (std::size_t y = 0; y < side; ++y)
-    for (std::size_t x = 0; x < side; ++x) {
-      const double d = (x - c) * (x - c) + (y - c) * (y - c);
-      std::uint8_t* p = &px[(y * side + x) * 4];
-      p[3] = 255;
-      if (d < r * r * 0.5) p[0] = p[1] = p[2] = 230;
-      else if (d < r * r) p[0] = 200, p[1] = 60, p[2] = 40;
-    }
-  return px;
-}
+using marrow::bench::discPicture;
 
 void BM_SpriteImageToFrame4096(benchmark::State& state) {
-  const auto px = picture(4096);
+  const auto px = discPicture(4096);
   for (auto _ : state) {
     auto frame = imageToFrame(px.data(), px.size(), 4096, 4096, SpriteMode::Multicolor);
     benchmark::DoNotOptimize(frame.data());

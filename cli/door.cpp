@@ -9,6 +9,7 @@
 #include <system_error>
 
 #include "marrow/core/assets/generated_include.hpp"
+#include "marrow/core/toolchain/toolchain_rules.hpp"
 
 namespace fs = std::filesystem;
 using namespace marrow::core;
@@ -70,12 +71,7 @@ void writeIncludeGuarded(const std::string& path, const Generated& g) {
 std::string baseName(const std::string& path) { return fs::path(path).filename().string(); }
 
 bool endsWithNoCase(std::string_view s, std::string_view suffix) {
-  if (s.size() < suffix.size()) return false;
-  for (std::size_t i = 0; i < suffix.size(); ++i)
-    if (std::tolower(static_cast<unsigned char>(s[s.size() - suffix.size() + i])) !=
-        std::tolower(static_cast<unsigned char>(suffix[i])))
-      return false;
-  return true;
+  return marrow::core::endsWithIgnoreAsciiCase(s, suffix);
 }
 
 std::string stemWithout(const std::string& path, const std::vector<std::string>& suffixes) {

@@ -9,6 +9,7 @@ import { mkdirSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { launchStudio, makeHome, repoRoot } from '../lib/studio.mjs';
 import { startXvfb } from '../lib/xvfb.mjs';
+import { definePageTimers, endFrameWatch, startFrameWatch } from '../lib/bench.mjs';
 
 const home = makeHome();
 const folder = join(home, 'Documents/MarrowStudio/Bench');
@@ -27,18 +28,10 @@ const studio = await launchStudio({ display: xvfb.display, home });
 try {
   const page = studio.page;
   await page.waitForFunction(() => window.studio, { timeout: 30000 });
+  await definePageTimers(page);
   const wasm = await page.evaluate(() => {
     const { core } = window.studio;
-    const time = (fn, runs) => {
-      fn();
-      const t = [];
-      for (let k = 0; k < runs; k++) {
-        const s = performance.now();
-        fn();
-        t.push(performance.now() - s);
-      }
-      return t.sort((a, b) => a - b)[Math.floor(runs / 2)];
-    };
+    const time = window.__medianMs;
     const out = {};
     for (const [key, side, mode] of [['standard', 'c64', 'standard'], ['multicolor', 'c64', 'multicolor'], ['atari', 'atari8', 'standard']]) {
       const project = core.call('charsetNew', { side });
@@ -53,18 +46,8 @@ try {
   await page.evaluate((p) => window.studio.project.openProject(p), join(folder, 'Bench.marrow'));
   await page.evaluate(() => window.studio.workshops.openWorkshop('charset', 'c64'));
   await page.waitForSelector('section[aria-label="Charset/Tile Editor"] canvas.charset-grid');
-  const watch = () =>
-    page.evaluate(() => {
-      window.__bench = { start: performance.now(), gap: 0, running: true };
-      let last = performance.now();
-      const tick = (t) => {
-        window.__bench.gap = Math.max(window.__bench.gap, t - last);
-        last = t;
-        if (window.__bench.running) requestAnimationFrame(tick);
-      };
-      requestAnimationFrame(tick);
-    });
-  const finish = () => page.evaluate(() => ((window.__bench.running = false), { ms: performance.now() - window.__bench.start, gap: window.__bench.gap }));
+  const watch = () => startFrameWatch(page);
+  const finish = () => endFrameWatch(page);
 
   // A stroke through every cell of the grid, row by row, as one press.
   const grid = await page.$('canvas.charset-grid');

@@ -10,6 +10,7 @@ import { launchStudio, makeHome, repoRoot } from '../lib/studio.mjs';
 import { png } from '../lib/png.mjs';
 import { tempFolder } from '../lib/temp.mjs';
 import { startXvfb } from '../lib/xvfb.mjs';
+import { definePageTimers, discPixel, endFrameWatch, startFrameWatch } from '../lib/bench.mjs';
 
 const MACHINES = [
   { machine: 'nes', kind: 'nesSprite', title: 'NES Sprite Workshop', blank: ['nesSpriteNew', {}] },
@@ -18,15 +19,11 @@ const MACHINES = [
   { machine: 'apple2', kind: 'apple2Graphics', title: 'Apple II Graphics Workshop', blank: ['apple2GraphicsNew', { preset: 'hgr-bitmap' }] },
 ];
 const side = 4096;
-const disc = (x, y) => {
-  const c = side / 2, r = side * 0.4, d = (x - c) ** 2 + (y - c) ** 2;
-  return d < r * r * 0.5 ? [230, 230, 230, 255] : d < r * r ? [200, 60, 40, 255] : [0, 0, 0, 255];
-};
 
 const home = makeHome();
 const picture = join(home, 'big.png');
 mkdirSync(home, { recursive: true });
-writeFileSync(picture, png(side, side, disc));
+writeFileSync(picture, png(side, side, discPixel(side)));
 const script = join(tempFolder('marrow-bench-dialogs-'), 'dialogs.jsonl');
 writeFileSync(script, '');
 
@@ -38,18 +35,11 @@ const studio = await launchStudio({ display: xvfb.display, home, env: { MARROW_D
 try {
   const page = studio.page;
   await page.waitForFunction(() => window.studio, { timeout: 30000 });
+  await definePageTimers(page);
   const wasm = await page.evaluate((machines) => {
     const { core } = window.studio;
     const side = 4096;
-    const px = new Uint8ClampedArray(side * side * 4);
-    const c = side / 2, r = side * 0.4;
-    for (let y = 0; y < side; y++)
-      for (let x = 0; x < side; x++) {
-        const d = (x - c) ** 2 + (y - c) ** 2, i = (y * side + x) * 4;
-        px[i + 3] = 255;
-        if (d < r * r * 0.5) px[i] = px[i + 1] = px[i + 2] = 230;
-        else if (d < r * r) (px[i] = 200), (px[i + 1] = 60), (px[i + 2] = 40);
-      }
+    const px = window.__discPixels(side);
     const out = {};
     for (const m of machines) {
       const sprite = core.call(m.blank[0], m.blank[1]);
@@ -70,19 +60,10 @@ try {
     await page.evaluate((kind) => window.studio.workshops.openWorkshop(kind, null), m.kind);
     await page.waitForSelector(`section[aria-label="${m.title}"]`);
     appendFileSync(script, `${JSON.stringify([picture])}\n`);
-    await page.evaluate(() => {
-      window.__bench = { start: performance.now(), gap: 0, running: true };
-      let last = performance.now();
-      const tick = (t) => {
-        window.__bench.gap = Math.max(window.__bench.gap, t - last);
-        last = t;
-        if (window.__bench.running) requestAnimationFrame(tick);
-      };
-      requestAnimationFrame(tick);
-    });
+    await startFrameWatch(page);
     await page.evaluate(() => [...document.querySelectorAll('button')].find((b) => b.textContent.trim() === 'Import image into frame').click());
     await page.waitForFunction(() => document.querySelector('[role="status"][aria-label="Sprite status"]')?.textContent === 'Imported big.png into frame 1', { timeout: 120000, polling: 20 });
-    screens[m.machine] = await page.evaluate(() => ((window.__bench.running = false), { ms: performance.now() - window.__bench.start, gap: window.__bench.gap }));
+    screens[m.machine] = await endFrameWatch(page);
   }
 
   for (const m of MACHINES) {

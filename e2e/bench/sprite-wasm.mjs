@@ -8,47 +8,11 @@
 import { execFileSync } from 'node:child_process';
 import { appendFileSync, mkdirSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
-import { deflateSync } from 'node:zlib';
 import { launchStudio, makeHome, repoRoot } from '../lib/studio.mjs';
 import { tempFolder } from '../lib/temp.mjs';
 import { startXvfb } from '../lib/xvfb.mjs';
-
-/** A PNG of a disc and a ring on black, `side` pixels square. */
-function discPng(side) {
-  const crcTable = Array.from({ length: 256 }, (_, n) => {
-    let c = n;
-    for (let k = 0; k < 8; k++) c = c & 1 ? 0xedb88320 ^ (c >>> 1) : c >>> 1;
-    return c >>> 0;
-  });
-  const crc = (buf) => {
-    let c = 0xffffffff;
-    for (const b of buf) c = crcTable[(c ^ b) & 0xff] ^ (c >>> 8);
-    return (c ^ 0xffffffff) >>> 0;
-  };
-  const chunk = (type, data) => {
-    const body = Buffer.concat([Buffer.from(type, 'ascii'), data]);
-    const out = Buffer.alloc(body.length + 8);
-    out.writeUInt32BE(data.length, 0);
-    body.copy(out, 4);
-    out.writeUInt32BE(crc(body), body.length + 4);
-    return out;
-  };
-  const ihdr = Buffer.alloc(13);
-  ihdr.writeUInt32BE(side, 0);
-  ihdr.writeUInt32BE(side, 4);
-  ihdr.set([8, 6, 0, 0, 0], 8);
-  const stride = side * 4 + 1;
-  const raw = Buffer.alloc(stride * side);
-  const c = side / 2, r = side * 0.4;
-  for (let y = 0; y < side; y++)
-    for (let x = 0; x < side; x++) {
-      const d = (x - c) ** 2 + (y - c) ** 2, i = y * stride + 1 + x * 4;
-      raw[i + 3] = 255;
-      if (d < r * r * 0.5) raw[i] = raw[i + 1] = raw[i + 2] = 230;
-      else if (d < r * r) (raw[i] = 200), (raw[i + 1] = 60), (raw[i + 2] = 40);
-    }
-  return Buffer.concat([Buffer.from([137, 80, 78, 71, 13, 10, 26, 10]), chunk('IHDR', ihdr), chunk('IDAT', deflateSync(raw, { level: 1 })), chunk('IEND', Buffer.alloc(0))]);
-}
+import { png } from '../lib/png.mjs';
+import { definePageTimers, discPixel, endFrameWatch, startFrameWatch } from '../lib/bench.mjs';
 
 const home = makeHome();
 const folder = join(home, 'Documents/MarrowStudio/Bench');
@@ -62,7 +26,7 @@ writeFileSync(
   JSON.stringify({ format: 'marrow-project', version: 1, name: 'Bench', target: 'c64', main: 'src/main.mbs', assets: { sprites: ['sprites/long.c64sprite.json'], charsets: [], tilemaps: [], shapes: [], sounds: [], music: [] } }),
 );
 const picture = join(home, 'big.png');
-writeFileSync(picture, discPng(4096));
+writeFileSync(picture, png(4096, 4096, discPixel(4096), { level: 1 }));
 const script = join(tempFolder('marrow-bench-dialogs-'), 'dialogs.jsonl');
 writeFileSync(script, '');
 
@@ -75,28 +39,12 @@ const xvfb = await startXvfb();
 const studio = await launchStudio({ display: xvfb.display, home, env: { MARROW_DIALOG_SCRIPT: script } });
 try {
   await studio.page.waitForFunction(() => window.studio, { timeout: 30000 });
+  await definePageTimers(studio.page);
   const wasm = await studio.page.evaluate(() => {
     const { core } = window.studio;
     const side = 4096;
-    const px = new Uint8ClampedArray(side * side * 4);
-    const c = side / 2, r = side * 0.4;
-    for (let y = 0; y < side; y++)
-      for (let x = 0; x < side; x++) {
-        const d = (x - c) ** 2 + (y - c) ** 2, i = (y * side + x) * 4;
-        px[i + 3] = 255;
-        if (d < r * r * 0.5) px[i] = px[i + 1] = px[i + 2] = 230;
-        else if (d < r * r) (px[i] = 200), (px[i + 1] = 60), (px[i + 2] = 40);
-      }
-    const time = (fn, runs) => {
-      fn();
-      const t = [];
-      for (let k = 0; k < runs; k++) {
-        const s = performance.now();
-        fn();
-        t.push(performance.now() - s);
-      }
-      return t.sort((a, b) => a - b)[Math.floor(runs / 2)];
-    };
+    const px = window.__discPixels(side);
+    const time = window.__medianMs;
     const project = core.call('spriteNew');
     project.frames = Array.from({ length: 256 }, (_, f) => Array.from({ length: 21 }, (_, row) => Array.from({ length: 24 }, (_, col) => ((f + row) % 24 === col ? 1 : 0))));
     return {
@@ -111,18 +59,8 @@ try {
   await page.waitForSelector('section[aria-label="C64 Sprite Workshop"]');
   const click = (name) =>
     page.evaluate((n) => [...document.querySelectorAll('button')].find((b) => b.textContent.trim() === n).click(), name);
-  const watch = () =>
-    page.evaluate(() => {
-      window.__bench = { start: performance.now(), gap: 0, running: true };
-      let last = performance.now();
-      const tick = (t) => {
-        window.__bench.gap = Math.max(window.__bench.gap, t - last);
-        last = t;
-        if (window.__bench.running) requestAnimationFrame(tick);
-      };
-      requestAnimationFrame(tick);
-    });
-  const finish = () => page.evaluate(() => ((window.__bench.running = false), { ms: performance.now() - window.__bench.start, gap: window.__bench.gap }));
+  const watch = () => startFrameWatch(page);
+  const finish = () => endFrameWatch(page);
   appendFileSync(script, `${JSON.stringify([picture])}\n`);
   await watch();
   await click('Import image into frame');

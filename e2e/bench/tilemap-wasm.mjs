@@ -9,6 +9,7 @@ import { mkdirSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { launchStudio, makeHome, repoRoot } from '../lib/studio.mjs';
 import { startXvfb } from '../lib/xvfb.mjs';
+import { definePageTimers } from '../lib/bench.mjs';
 
 const home = makeHome();
 const folder = join(home, 'Documents/MarrowStudio/Bench');
@@ -31,6 +32,7 @@ try {
   const page = studio.page;
   await page.waitForFunction(() => window.studio, { timeout: 30000 });
   await page.evaluate((p) => window.studio.project.openProject(p), join(folder, 'Bench.marrow'));
+  await definePageTimers(page);
   const maps = await page.evaluate(() => {
     const { core } = window.studio;
     let nes = core.call('tilemapNesEdit', { map: core.call('tilemapNesNew', {}), edit: 'resizeMap', width: 256, height: 120 }).map;
@@ -38,16 +40,7 @@ try {
     nes = { ...nes, layers: [{ ...nes.layers[0], cells: nes.layers[0].cells.map((_, i) => ids[((i % 256) + Math.floor(i / 256)) % 3]) }] };
     let c64 = core.call('tilemapC64Edit', { map: core.call('tilemapC64New', {}), edit: 'resizeMap', width: 160, height: 100 }).map;
     c64 = { ...c64, layers: [{ ...c64.layers[0], cells: c64.layers[0].cells.map((_, i) => ['empty', 'solid', 'pickup'][i % 3]) }] };
-    const time = (fn, runs) => {
-      fn();
-      const t = [];
-      for (let k = 0; k < runs; k++) {
-        const s = performance.now();
-        fn();
-        t.push(performance.now() - s);
-      }
-      return t.sort((a, b) => a - b)[Math.floor(runs / 2)];
-    };
+    const time = window.__medianMs;
     return {
       repair: time(() => core.call('tilemapNesRepair', { map: nes }), 9),
       export: time(() => core.call('tilemapNesExport', { map: nes }), 9),

@@ -20,13 +20,16 @@ const chunk = (type, data) => {
   return out;
 };
 
-/** A PNG of width × height RGBA pixels, `pixel(x, y)` giving each as [r, g, b, a]. */
-export function png(width, height, pixel) {
+/**
+ * A PNG of width × height RGBA pixels, `pixel(x, y)` giving each as [r, g, b, a]; `level` is the
+ * deflate level (a low one for the very large pictures of the benchmarks).
+ */
+export function png(width, height, pixel, { level } = {}) {
   const ihdr = Buffer.alloc(13);
   ihdr.writeUInt32BE(width, 0);
   ihdr.writeUInt32BE(height, 4);
   ihdr.set([8, 6, 0, 0, 0], 8);
   const raw = Buffer.alloc((width * 4 + 1) * height);
   for (let y = 0; y < height; y++) for (let x = 0; x < width; x++) raw.set(pixel(x, y), y * (width * 4 + 1) + 1 + x * 4);
-  return Buffer.concat([Buffer.from([137, 80, 78, 71, 13, 10, 26, 10]), chunk('IHDR', ihdr), chunk('IDAT', deflateSync(raw)), chunk('IEND', Buffer.alloc(0))]);
+  return Buffer.concat([Buffer.from([137, 80, 78, 71, 13, 10, 26, 10]), chunk('IHDR', ihdr), chunk('IDAT', deflateSync(raw, level === undefined ? {} : { level })), chunk('IEND', Buffer.alloc(0))]);
 }

@@ -2,13 +2,14 @@
 // exported and built with the stand-in compiler; a .64c opened; multicolour and back; an Atari
 // tile export read byte for byte; screenshots in both themes.
 import assert from 'node:assert/strict';
-import { appendFileSync, chmodSync, copyFileSync, mkdirSync, readFileSync, symlinkSync, writeFileSync } from 'node:fs';
+import { mkdirSync, readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
-import { launchStudio, makeHome, repoRoot } from '../lib/studio.mjs';
-import { tempFolder } from '../lib/temp.mjs';
+import { makeHome } from '../lib/studio.mjs';
 import { startXvfb } from '../lib/xvfb.mjs';
 import { screenshotsFolder, showTheme, painted } from '../lib/looks.mjs';
+import { dialogScript, installStandins, launchWithStandins, standinPaths, writeManifest } from '../lib/fixtures.mjs';
+import { onPage } from '../lib/ui.mjs';
 
 let xvfb;
 let studio;
@@ -17,49 +18,15 @@ let script;
 const home = makeHome();
 const folder = join(home, 'Documents/MarrowStudio/Glyphs');
 const manifestPath = join(folder, 'Glyphs.marrow');
-const compilerPath = join(home, 'tools/marrowbasic');
-const assemblerPath = join(home, 'tools/vasm/vasm6502_oldstyle');
-const record = join(home, 'record.json');
+const tools = standinPaths(home);
+const { record } = tools;
 const SECTION = 'section[aria-label="Charset/Tile Editor"]';
 
-const answer = (...answers) => {
-  for (const a of answers) appendFileSync(script, `${JSON.stringify(a)}\n`);
-};
-async function waitFor(fn, arg) {
-  await page.waitForFunction(fn, { timeout: 15000, polling: 50 }, arg);
-}
-const waitForOutput = (text) => waitFor((t) => window.studio.store.get().output.some((e) => `${e.kind}: ${e.text}` === t), text);
+const answer = (...answers) => script.answer(...answers);
+const { waitFor, waitForOutput, clickButton, chooseMenu, typeInto, strokeGrid, backToCode, pressBuild } = onPage(() => page, { scope: SECTION });
 const waitForStatus = (label, text) => waitFor(([l, t]) => document.querySelector(`[role="status"][aria-label="${l}"]`)?.textContent === t, [label, text]);
 const bytesText = () => page.$eval(`${SECTION} textarea.charset-bytes`, (t) => t.value);
 
-async function clickButton(name, scope = SECTION) {
-  const handle = await page.evaluateHandle(
-    (s, n) => [...document.querySelectorAll(`${s} button`)].find((b) => (b.getAttribute('aria-label') ?? b.textContent.trim()) === n) ?? null,
-    scope,
-    name,
-  );
-  const el = handle.asElement();
-  if (!el) throw new Error(`no button ${name}`);
-  await el.click();
-}
-async function chooseMenu(menu, item) {
-  const triggers = await page.$$('[role="menubar"] > button');
-  for (const t of triggers) {
-    if ((await t.evaluate((b) => b.textContent)) === menu) {
-      await t.click();
-      break;
-    }
-  }
-  await page.waitForSelector(`[role="menu"][aria-label="${menu}"]`);
-  const handle = await page.evaluateHandle(
-    (m, t) => [...document.querySelectorAll(`[role="menu"][aria-label="${m}"] [role="menuitem"]`)].find((b) => b.querySelector('.menu-label')?.textContent.trim().startsWith(t)) ?? null,
-    menu,
-    item,
-  );
-  const el = handle.asElement();
-  if (!el) throw new Error(`no item ${item} in ${menu}`);
-  await el.click();
-}
 /** Picks glyph `n` in the strip of 16 × 16 glyphs. */
 async function pickGlyph(n) {
   const strip = await page.$(`${SECTION} canvas.charset-strip`);
@@ -67,25 +34,12 @@ async function pickGlyph(n) {
   await page.mouse.click(box.x + ((n % 16) + 0.5) * (box.width / 16), box.y + (Math.floor(n / 16) + 0.5) * (box.height / 16));
 }
 /** Presses on grid cell (row, col) and drags through the others before releasing. */
-async function stroke(cells, cols = 8) {
-  const grid = await page.$(`${SECTION} canvas.charset-grid`);
-  const box = await grid.boundingBox();
-  const at = ([r, c]) => [box.x + ((c + 0.5) * box.width) / cols, box.y + ((r + 0.5) * box.height) / 8];
-  await page.mouse.move(...at(cells[0]));
-  await page.mouse.down();
-  for (const cell of cells.slice(1)) await page.mouse.move(...at(cell), { steps: 2 });
-  await page.mouse.up();
-}
+const stroke = (cells, cols = 8) => strokeGrid(`${SECTION} canvas.charset-grid`, cells, cols, 8);
 async function exportAs(name, range) {
   await clickButton(await page.evaluate((s) => (document.querySelector(`${s} h1`).textContent === 'Tile Editor' ? 'Export tile include' : 'Export charset include'), SECTION));
   await page.waitForSelector('[role="dialog"] input[type="text"]');
   await waitFor(() => ![...document.querySelectorAll('[role="dialog"] option')].some((o) => o.textContent === 'Loading existing includes…'));
-  const type = async (selector, text) => {
-    const input = await page.$(selector);
-    await input.click({ clickCount: 3 });
-    await input.type(text);
-  };
-  await type('[role="dialog"] input[type="text"]', name);
+  await typeInto('[role="dialog"] input[type="text"]', name);
   if (range) {
     const numbers = await page.$$('[role="dialog"] input[type="number"]');
     for (const [i, v] of [range.first, range.last].entries()) {
@@ -105,23 +59,13 @@ const packed = (include, symbol) => {
 
 before(async () => {
   xvfb = await startXvfb();
-  script = join(tempFolder('marrow-e2e-dialogs-'), 'dialogs.jsonl');
-  writeFileSync(script, '');
+  script = dialogScript();
   for (const sub of ['src', 'charsets', 'tiles', 'shapes']) mkdirSync(join(folder, sub), { recursive: true });
-  writeFileSync(
-    manifestPath,
-    `${JSON.stringify({ format: 'marrow-project', version: 1, name: 'Glyphs', target: 'c64', main: 'src/main.mbs', assets: { sprites: [], charsets: [], tilemaps: [], shapes: [], sounds: [], music: [] } }, null, 2)}\n`,
-  );
+  writeManifest(manifestPath, { name: 'Glyphs', target: 'c64' });
   writeFileSync(join(folder, 'src/main.mbs'), '@INCLUDE "art.mbi"\nPROC MAIN\n  C64_CHARSET_ART_INSTALL_CHARSET\nENDPROC\n');
-  mkdirSync(join(home, 'tools/vasm'), { recursive: true });
-  copyFileSync(join(repoRoot, 'build/native/tests/tools/vasm/vasm_standin'), assemblerPath);
-  chmodSync(assemblerPath, 0o755);
-  symlinkSync(join(repoRoot, 'build/native/tests/tools/marrowbasic/marrowbasic_standin'), compilerPath);
-  writeFileSync(`${compilerPath}.json`, JSON.stringify({ record, products: [{ path: 'build/{stem}.prg', text: 'PRG' }] }));
-  studio = await launchStudio({ display: xvfb.display, home, env: { MARROW_DIALOG_SCRIPT: script } });
+  installStandins(tools);
+  studio = await launchWithStandins({ display: xvfb.display, home, tools, env: { MARROW_DIALOG_SCRIPT: script.path } });
   page = studio.page;
-  await waitFor(() => window.studio);
-  await page.evaluate((c, a) => localStorage.setItem('marrowstudio.tools', JSON.stringify({ compilerPath: c, assemblerPath: a })), compilerPath, assemblerPath);
   assert.equal(await page.evaluate((p) => window.studio.project.openProject(p), manifestPath), true);
 });
 after(async () => {
@@ -154,16 +98,8 @@ describe('the Charset/Tile Editor', () => {
     assert.equal(bytes.length, 512);
     assert.deepEqual(bytes.slice(8, 16), [0xf0, 0, 0, 0, 0, 0, 0, 0x01]);
 
-    await page.evaluate(async (source) => {
-      const { store, workshops, documents } = window.studio;
-      const stored = JSON.parse(localStorage.getItem('marrowstudio.tools'));
-      store.set({ settings: { ...store.get().settings, ...stored }, output: [] });
-      workshops.closeWorkshop();
-      await documents.openTextFiles([source]);
-    }, join(folder, 'src/main.mbs'));
-    const build = await page.waitForSelector('::-p-aria([name="Build"][role="button"])');
-    await build.click();
-    await waitFor(() => window.studio.store.get().output.some((e) => e.kind === 'success' && e.text.startsWith('Built ')));
+    await backToCode(join(folder, 'src/main.mbs'));
+    await pressBuild();
     assert.equal(JSON.parse(readFileSync(record, 'utf8')).sourceKinds['art.mbi'], 'file');
     await page.evaluate(() => window.studio.workshops.openWorkshop('charset', 'c64'));
     await page.waitForSelector(SECTION);

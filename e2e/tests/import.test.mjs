@@ -5,7 +5,7 @@ import assert from 'node:assert/strict';
 import { appendFileSync, existsSync, mkdirSync, readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
-import { launchStudio, writeProject } from '../lib/studio.mjs';
+import { launchStudio, repoRoot, writeProject } from '../lib/studio.mjs';
 import { tempFolder } from '../lib/temp.mjs';
 import { startXvfb } from '../lib/xvfb.mjs';
 
@@ -35,6 +35,8 @@ const mark = async () => (seen = await page.evaluate(() => window.studio.store.g
 const waitForOutput = (line) =>
   waitFor(([l, from]) => window.studio.store.get().output.slice(from).some((e) => `${e.kind}: ${e.text}` === l), [line, seen]);
 const manifestOf = (path) => JSON.parse(readFileSync(path, 'utf8'));
+// A real ProTracker module of the public test data, read in place.
+const mod = join(repoRoot, '../shared/testdata/music/mod/circuslinux/hiscore.mod');
 
 before(async () => {
   xvfb = await startXvfb();
@@ -57,6 +59,14 @@ describe('dropping files onto the window', () => {
     drop([join(outside, 'loose.mbs')]);
     await waitForOutput('info: Create or open a project before dropping files into it.');
     assert.ok(existsSync(join(outside, 'loose.mbs')));
+  });
+
+  test('a module dropped with no project open is shown in the Music Workshop', async () => {
+    await mark();
+    drop([mod]);
+    await waitForOutput('info: Reading hiscore.mod into the Music Workshop.');
+    await waitFor(() => /hiscore/i.test(document.querySelector('[aria-label="Music Workshop"]')?.textContent ?? ''));
+    await page.evaluate(() => window.studio.workshops.closeWorkshop());
   });
 
   test('dragging a project shows the window overlay, leaving clears it, and the drop opens it', async () => {
@@ -212,5 +222,21 @@ describe("the Explorer's file actions", () => {
     const asked = readFileSync(`${dialogs}.log`, 'utf8').trim().split('\n').map((l) => JSON.parse(l)).at(-1);
     assert.equal(asked.defaultPath, join(work, 'Comet/src/untitled.mbi'));
     assert.equal(readFileSync(join(work, 'Comet/src/untitled.mbi'), 'utf8'), '');
+  });
+});
+
+describe('modules and samples', () => {
+  const music = () => page.evaluate(() => document.querySelector('[aria-label="Music Workshop"]') !== null);
+
+  test('with a project open a module is copied into music/, listed and shown in the Music Workshop', async () => {
+    await page.evaluate(() => window.studio.workshops.closeWorkshop());
+    await mark();
+    drop([mod]);
+    await waitForOutput('success: Imported 1 project file.');
+    assert.ok(existsSync(join(work, 'Comet/music/hiscore.mod')));
+    assert.deepEqual(manifestOf(join(work, 'Comet/Comet.marrow')).assets.music, ['music/hiscore.mod']);
+    await waitFor(() => document.querySelector('[aria-label="Music Workshop"]'));
+    assert.ok(await music());
+    await waitFor(() => /hiscore/i.test(document.querySelector('[aria-label="Music Workshop"]')?.textContent ?? ''));
   });
 });

@@ -2,23 +2,23 @@
 // Tools menu for its project's machine, draws, saves, imports a picture whose bytes follow the
 // hardware's layout, exports through the overwrite guard and builds with the stand-in compiler.
 import assert from 'node:assert/strict';
-import { chmodSync, copyFileSync, appendFileSync, mkdirSync, readFileSync, symlinkSync, writeFileSync } from 'node:fs';
+import { mkdirSync, readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
-import { launchStudio, makeHome, repoRoot } from '../lib/studio.mjs';
-import { tempFolder } from '../lib/temp.mjs';
+import { makeHome } from '../lib/studio.mjs';
 import { startXvfb } from '../lib/xvfb.mjs';
 import { screenshotsFolder, showTheme, painted } from '../lib/looks.mjs';
 import { png } from '../lib/png.mjs';
+import { dialogScript, installStandins, launchWithStandins, standinPaths, writeManifest } from '../lib/fixtures.mjs';
+import { onPage, until } from '../lib/ui.mjs';
 
 let xvfb;
 let studio;
 let page;
 let script;
 const home = makeHome();
-const compilerPath = join(home, 'tools/marrowbasic');
-const assemblerPath = join(home, 'tools/vasm/vasm6502_oldstyle');
-const record = join(home, 'record.json');
+const tools = standinPaths(home);
+const { record } = tools;
 
 // Per machine: its project target, the workshop, the grid's cells, the saved file, and what a
 // stroke on row 0 at columns 0 and 7 and a picture of a lit left half come to in its bytes.
@@ -29,72 +29,10 @@ const MACHINES = [
   { target: 'apple2', title: 'Apple II Graphics Workshop', kind: 'apple2Graphics', grid: 'Apple II graphics asset pixel grid', cols: 14, rows: 8, file: 'ship.apple2graphics.json', saved: 'Apple II graphics asset', format: 'marrowstudio-apple2-graphics' },
 ];
 
-function answer(...answers) {
-  for (const a of answers) appendFileSync(script, `${JSON.stringify(a)}\n`);
-}
-async function waitFor(fn, arg) {
-  await page.waitForFunction(fn, { timeout: 15000, polling: 50 }, arg);
-}
-const waitForOutput = (text) => waitFor((t) => window.studio.store.get().output.some((e) => `${e.kind}: ${e.text}` === t), text);
-const waitForStatus = (text) =>
-  waitFor((t) => {
-    const seen = window.__spriteStatuses;
-    const at = seen.indexOf(t);
-    if (at < 0) return false;
-    seen.splice(0, at + 1);
-    return true;
-  }, text);
-async function recordStatuses() {
-  await page.evaluate(() => {
-    const el = document.querySelector('[role="status"][aria-label="Sprite status"]');
-    window.__spriteStatuses = [];
-    new MutationObserver(() => window.__spriteStatuses.push(el.textContent)).observe(el, { childList: true, characterData: true, subtree: true });
-  });
-}
-async function until(check, timeout = 15000) {
-  const end = Date.now() + timeout;
-  while (!check()) {
-    if (Date.now() > end) throw new Error(`timed out waiting for ${check}`);
-    await new Promise((r) => setTimeout(r, 50));
-  }
-}
-async function clickButton(name, scope) {
-  const handle = await page.evaluateHandle(
-    (s, n) => [...document.querySelectorAll(`${s} button`)].find((b) => (b.getAttribute('aria-label') ?? b.textContent.trim()) === n) ?? null,
-    scope,
-    name,
-  );
-  const el = handle.asElement();
-  if (!el) throw new Error(`no button ${name}`);
-  await el.click();
-}
-async function chooseMenu(menu, item) {
-  const triggers = await page.$$('[role="menubar"] > button');
-  for (const t of triggers) {
-    if ((await t.evaluate((b) => b.textContent)) === menu) {
-      await t.click();
-      break;
-    }
-  }
-  await page.waitForSelector(`[role="menu"][aria-label="${menu}"]`);
-  const handle = await page.evaluateHandle(
-    (m, t) => [...document.querySelectorAll(`[role="menu"][aria-label="${m}"] [role="menuitem"]`)].find((b) => b.querySelector('.menu-label')?.textContent.trim() === t) ?? null,
-    menu,
-    item,
-  );
-  const el = handle.asElement();
-  if (!el) throw new Error(`no item ${item} in ${menu}`);
-  await el.click();
-}
-async function stroke(m, cells) {
-  const grid = await page.$(`canvas[aria-label="${m.grid}"]`);
-  const box = await grid.boundingBox();
-  const at = ([r, c]) => [box.x + ((c + 0.5) * box.width) / m.cols, box.y + ((r + 0.5) * box.height) / m.rows];
-  await page.mouse.move(...at(cells[0]));
-  await page.mouse.down();
-  for (const cell of cells.slice(1)) await page.mouse.move(...at(cell), { steps: 2 });
-  await page.mouse.up();
-}
+const answer = (...answers) => script.answer(...answers);
+const { waitFor, waitForOutput, clickButton, chooseMenu, typeInto, strokeGrid, waitForStatus, backToCode, pressBuild, ...ui } = onPage(() => page);
+const recordStatuses = () => ui.recordStatuses('[role="status"][aria-label="Sprite status"]');
+const stroke = (m, cells) => strokeGrid(`canvas[aria-label="${m.grid}"]`, cells, m.cols, m.rows);
 const section = (m) => `section[aria-label="${m.title}"]`;
 const bytesText = (m) => page.$eval(`${section(m)} textarea`, (t) => t.value);
 const dataLines = (text) => text.split('\n').filter((l) => l.startsWith('    $')).map((l) => l.trim().replace(/,$/, '').split(', ').map((b) => parseInt(b.slice(1), 16)));
@@ -104,7 +42,7 @@ function project(m) {
   mkdirSync(join(folder, 'src'), { recursive: true });
   mkdirSync(join(folder, 'sprites'), { recursive: true });
   const manifest = join(folder, 'Game.marrow');
-  writeFileSync(manifest, `${JSON.stringify({ format: 'marrow-project', version: 1, name: 'Game', target: m.target, main: 'src/main.mbs', assets: { sprites: [], charsets: [], tilemaps: [], shapes: [], sounds: [], music: [] } }, null, 2)}\n`);
+  writeManifest(manifest, { name: 'Game', target: m.target });
   writeFileSync(join(folder, 'src/main.mbs'), '@INCLUDE "ship-sprites.mbi"\nPROC MAIN\nENDPROC\n');
   writeFileSync(join(folder, 'src/hand-sprites.mbi'), "' my own sprite table\nCONST MINE = 1\n");
   writeFileSync(join(folder, 'src/c64-sprites.mbi'), "' @marrow-asset kind=sprites name=a target=c64\n");
@@ -112,33 +50,18 @@ function project(m) {
 }
 
 async function build(folder) {
-  await page.evaluate(async (source) => {
-    const { store, workshops, documents } = window.studio;
-    const stored = JSON.parse(localStorage.getItem('marrowstudio.tools'));
-    store.set({ settings: { ...store.get().settings, ...stored }, output: [] });
-    workshops.closeWorkshop();
-    await documents.openTextFiles([source]);
-  }, join(folder, 'src/main.mbs'));
-  const button = await page.waitForSelector('::-p-aria([name="Build"][role="button"])');
-  await button.click();
-  await waitFor(() => window.studio.store.get().output.some((e) => e.kind === 'success' && e.text.startsWith('Built ')));
+  await backToCode(join(folder, 'src/main.mbs'));
+  await pressBuild();
   const seen = JSON.parse(readFileSync(record, 'utf8'));
   assert.equal(seen.sourceKinds['ship-sprites.mbi'], 'file');
 }
 
 before(async () => {
   xvfb = await startXvfb();
-  script = join(tempFolder('marrow-e2e-dialogs-'), 'dialogs.jsonl');
-  writeFileSync(script, '');
-  mkdirSync(join(home, 'tools/vasm'), { recursive: true });
-  copyFileSync(join(repoRoot, 'build/native/tests/tools/vasm/vasm_standin'), assemblerPath);
-  chmodSync(assemblerPath, 0o755);
-  symlinkSync(join(repoRoot, 'build/native/tests/tools/marrowbasic/marrowbasic_standin'), compilerPath);
-  writeFileSync(`${compilerPath}.json`, JSON.stringify({ record, products: [{ path: 'build/{stem}.bin', text: 'BIN' }] }));
-  studio = await launchStudio({ display: xvfb.display, home, env: { MARROW_DIALOG_SCRIPT: script } });
+  script = dialogScript();
+  installStandins(tools, [{ path: 'build/{stem}.bin', text: 'BIN' }]);
+  studio = await launchWithStandins({ display: xvfb.display, home, tools, env: { MARROW_DIALOG_SCRIPT: script.path } });
   page = studio.page;
-  await waitFor(() => window.studio);
-  await page.evaluate((c, a) => localStorage.setItem('marrowstudio.tools', JSON.stringify({ compilerPath: c, assemblerPath: a })), compilerPath, assemblerPath);
 });
 after(async () => {
   await studio?.close();
@@ -203,9 +126,7 @@ describe('the machine sprite workshops', () => {
       const exportAs = async (name) => {
         await clickButton('Export sprite include', section(m));
         await page.waitForSelector('[role="dialog"] fieldset input[type="checkbox"]');
-        const input = await page.$('[role="dialog"] input[type="text"]');
-        await input.click({ clickCount: 3 });
-        await input.type(name);
+        await typeInto('[role="dialog"] input[type="text"]', name);
         await clickButton('Export .mbi', '[role="dialog"]');
       };
       await exportAs('hand-sprites');

@@ -2,13 +2,14 @@
 // web view's audio element, saved, exported as the portable player and as each machine's own
 // player, built with the stand-in compiler, and real modules, MIDI and FamiTracker files imported.
 import assert from 'node:assert/strict';
-import { appendFileSync, chmodSync, copyFileSync, mkdirSync, readFileSync, symlinkSync, writeFileSync } from 'node:fs';
+import { mkdirSync, readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
-import { launchStudio, makeHome, repoRoot } from '../lib/studio.mjs';
-import { tempFolder } from '../lib/temp.mjs';
+import { makeHome, repoRoot } from '../lib/studio.mjs';
 import { startXvfb } from '../lib/xvfb.mjs';
 import { painted, screenshotsFolder, showTheme } from '../lib/looks.mjs';
+import { dialogScript, installStandins, launchWithStandins, standinPaths, writeManifest } from '../lib/fixtures.mjs';
+import { onPage } from '../lib/ui.mjs';
 
 let xvfb;
 let studio;
@@ -17,48 +18,16 @@ let script;
 const home = makeHome();
 const folder = join(home, 'Documents/MarrowStudio/Tunes');
 const manifestPath = join(folder, 'Tunes.marrow');
-const compilerPath = join(home, 'tools/marrowbasic');
-const assemblerPath = join(home, 'tools/vasm/vasm6502_oldstyle');
-const record = join(home, 'record.json');
+const tools = standinPaths(home);
+const { record } = tools;
 const testdata = join(repoRoot, '../shared/testdata');
 const SCREEN = 'section[aria-label="Music Workshop"]';
 
-function answer(...answers) {
-  for (const a of answers) appendFileSync(script, `${JSON.stringify(a)}\n`);
-}
-async function waitFor(fn, arg) {
-  await page.waitForFunction(fn, { timeout: 20000, polling: 50 }, arg);
-}
-const waitForOutput = (text) => waitFor((t) => window.studio.store.get().output.some((e) => `${e.kind}: ${e.text}` === t), text);
+const answer = (...answers) => script.answer(...answers);
+const { waitFor, waitForOutput, clickButton, chooseMenu, typeInto, backToCode, pressBuild } = onPage(() => page, { scope: SCREEN, timeout: 20000 });
 const statusText = () => page.$eval(`${SCREEN} [role="status"]`, (e) => e.textContent);
 const waitForStatus = (text) => waitFor((t) => document.querySelector('section[aria-label="Music Workshop"] [role="status"]')?.textContent === t, text);
 
-async function clickButton(name, scope = SCREEN) {
-  const handle = await page.evaluateHandle(
-    (s, n) => [...document.querySelectorAll(`${s} button`)].find((b) => (b.getAttribute('aria-label') ?? b.textContent.trim()) === n) ?? null,
-    scope,
-    name,
-  );
-  const el = handle.asElement();
-  if (!el) throw new Error(`no button ${name}`);
-  await el.click();
-}
-async function chooseMenu(menu, item) {
-  for (const t of await page.$$('[role="menubar"] > button')) {
-    if ((await t.evaluate((b) => b.textContent)) !== menu) continue;
-    await t.click();
-    await page.waitForSelector(`[role="menu"][aria-label="${menu}"]`);
-    const handle = await page.evaluateHandle(
-      (m, i) => [...document.querySelectorAll(`[role="menu"][aria-label="${m}"] [role="menuitem"]`)].find((b) => b.querySelector('.menu-label')?.textContent.trim() === i) ?? null,
-      menu,
-      item,
-    );
-    const el = handle.asElement();
-    if (!el) throw new Error(`no item ${item} in ${menu}`);
-    return el.click();
-  }
-  throw new Error(`no menu ${menu}`);
-}
 const cellLabel = (row, lane) => page.evaluate((r, l) => document.querySelectorAll('[role="grid"] [role="row"]')[r].querySelectorAll('[role="gridcell"]')[l].getAttribute('aria-label'), row, lane);
 async function chooseTarget(target) {
   await clickButton('Target API');
@@ -67,9 +36,7 @@ async function chooseTarget(target) {
 async function exportAs(name) {
   await clickButton('Export player include');
   await page.waitForSelector('[role="dialog"] input[type="text"]');
-  const input = await page.$('[role="dialog"] input[type="text"]');
-  await input.click({ clickCount: 3 });
-  await input.type(name);
+  await typeInto('[role="dialog"] input[type="text"]', name);
   await clickButton('Export .mbi', '[role="dialog"]');
   await waitFor(() => !document.querySelector('[role="dialog"]'));
 }
@@ -81,24 +48,14 @@ async function importFile(kind, path) {
 
 before(async () => {
   xvfb = await startXvfb();
-  script = join(tempFolder('marrow-e2e-dialogs-'), 'dialogs.jsonl');
-  writeFileSync(script, '');
+  script = dialogScript();
   mkdirSync(join(folder, 'src'), { recursive: true });
   mkdirSync(join(folder, 'music'), { recursive: true });
-  writeFileSync(
-    manifestPath,
-    `${JSON.stringify({ format: 'marrow-project', version: 1, name: 'Tunes', target: 'c64', targets: ['c64', 'atari7800', 'coco'], main: 'src/main.mbs', assets: { sprites: [], charsets: [], tilemaps: [], shapes: [], sounds: [], music: [] } }, null, 2)}\n`,
-  );
+  writeManifest(manifestPath, { name: 'Tunes', target: 'c64', targets: ['c64', 'atari7800', 'coco'] });
   writeFileSync(join(folder, 'src/main.mbs'), '@INCLUDE "tune-player.mbi"\nPROC MAIN\n  MUSIC_INIT\n  WHILE 1 = 1\n    FRAME_WAIT\n    MUSIC_TICK\n  ENDWHILE\nENDPROC\n');
-  mkdirSync(join(home, 'tools/vasm'), { recursive: true });
-  copyFileSync(join(repoRoot, 'build/native/tests/tools/vasm/vasm_standin'), assemblerPath);
-  chmodSync(assemblerPath, 0o755);
-  symlinkSync(join(repoRoot, 'build/native/tests/tools/marrowbasic/marrowbasic_standin'), compilerPath);
-  writeFileSync(`${compilerPath}.json`, JSON.stringify({ record, products: [{ path: 'build/{stem}.prg', text: 'PRG' }] }));
-  studio = await launchStudio({ display: xvfb.display, home, env: { MARROW_DIALOG_SCRIPT: script } });
+  installStandins(tools);
+  studio = await launchWithStandins({ display: xvfb.display, home, tools, env: { MARROW_DIALOG_SCRIPT: script.path } });
   page = studio.page;
-  await waitFor(() => window.studio);
-  await page.evaluate((c, a) => localStorage.setItem('marrowstudio.tools', JSON.stringify({ compilerPath: c, assemblerPath: a })), compilerPath, assemblerPath);
   assert.equal(await page.evaluate((p) => window.studio.project.openProject(p), manifestPath), true);
 });
 after(async () => {
@@ -196,16 +153,8 @@ describe('the Music Workshop', () => {
   });
 
   test('builds the project that includes the portable player with the stand-in compiler', async () => {
-    await page.evaluate(async (source) => {
-      const { store, workshops, documents } = window.studio;
-      const stored = JSON.parse(localStorage.getItem('marrowstudio.tools'));
-      store.set({ settings: { ...store.get().settings, ...stored }, output: [] });
-      workshops.closeWorkshop();
-      await documents.openTextFiles([source]);
-    }, join(folder, 'src/main.mbs'));
-    const build = await page.waitForSelector('::-p-aria([name="Build"][role="button"])');
-    await build.click();
-    await waitFor(() => window.studio.store.get().output.some((e) => e.kind === 'success' && e.text.startsWith('Built ')));
+    await backToCode(join(folder, 'src/main.mbs'));
+    await pressBuild();
     const seen = JSON.parse(readFileSync(record, 'utf8'));
     assert.equal(seen.sourceKinds['tune-player.mbi'], 'file');
     await page.evaluate((path, text) => window.studio.workshops.openWorkshop('music', null, { path, text }), join(folder, 'music/tune.marrowmusic.json'), readFileSync(join(folder, 'music/tune.marrowmusic.json'), 'utf8'));
@@ -243,10 +192,7 @@ describe('the Music Workshop', () => {
     const amigaFolder = join(home, 'Documents/MarrowStudio/Paula');
     mkdirSync(join(amigaFolder, 'src'), { recursive: true });
     const amigaManifest = join(amigaFolder, 'Paula.marrow');
-    writeFileSync(
-      amigaManifest,
-      `${JSON.stringify({ format: 'marrow-project', version: 1, name: 'Paula', target: 'amiga', main: 'src/main.mbs', assets: { sprites: [], charsets: [], tilemaps: [], shapes: [], sounds: [], music: [] } }, null, 2)}\n`,
-    );
+    writeManifest(amigaManifest, { name: 'Paula', target: 'amiga' });
     writeFileSync(join(amigaFolder, 'src/main.mbs'), 'PROC MAIN\nENDPROC\n');
     await page.evaluate(() => window.studio.workshops.closeWorkshop());
     assert.equal(await page.evaluate((p) => window.studio.project.openProject(p), amigaManifest), true);

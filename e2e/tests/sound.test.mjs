@@ -2,12 +2,14 @@
 // preview heard through the web view's audio element, one SFX player include of two sounds,
 // and a build of the project that includes it with the stand-in compiler.
 import assert from 'node:assert/strict';
-import { chmodSync, copyFileSync, mkdirSync, readFileSync, symlinkSync, writeFileSync } from 'node:fs';
+import { mkdirSync, readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
-import { launchStudio, makeHome, repoRoot } from '../lib/studio.mjs';
+import { makeHome } from '../lib/studio.mjs';
 import { startXvfb } from '../lib/xvfb.mjs';
 import { painted, screenshotsFolder, showTheme } from '../lib/looks.mjs';
+import { installStandins, launchWithStandins, standinPaths, writeManifest } from '../lib/fixtures.mjs';
+import { onPage, until } from '../lib/ui.mjs';
 
 let xvfb;
 let studio;
@@ -15,57 +17,17 @@ let page;
 const home = makeHome();
 const folder = join(home, 'Documents/MarrowStudio/Sounds');
 const manifestPath = join(folder, 'Sounds.marrow');
-const compilerPath = join(home, 'tools/marrowbasic');
-const assemblerPath = join(home, 'tools/vasm/vasm6502_oldstyle');
-const record = join(home, 'record.json');
+const tools = standinPaths(home);
+const { record } = tools;
 const EDITOR = 'section[aria-label="Sound Editor"]';
 
-async function waitFor(fn, arg) {
-  await page.waitForFunction(fn, { timeout: 15000, polling: 50 }, arg);
-}
-const waitForOutput = (text) => waitFor((t) => window.studio.store.get().output.some((e) => `${e.kind}: ${e.text}` === t), text);
+const ui = onPage(() => page, { scope: EDITOR });
+const { waitFor, waitForOutput, chooseMenu, typeInto, backToCode, pressBuild } = ui;
 /** Records every text the editor's status line shows from now on (auto-save may follow a text soon). */
-const watchStatus = () =>
-  page.evaluate(() => {
-    const el = document.querySelector('section[aria-label="Sound Editor"] [role="status"]');
-    window.__soundStatuses = [el.textContent];
-    new MutationObserver(() => window.__soundStatuses.push(el.textContent)).observe(el, { childList: true, characterData: true, subtree: true });
-  });
-const sawStatus = (text) => waitFor((t) => window.__soundStatuses.includes(t), text);
-
-async function clickButton(name, scope = EDITOR) {
-  const handle = await page.evaluateHandle(
-    (s, n) => [...document.querySelectorAll(`${s} button`)].find((b) => (b.getAttribute('aria-label') ?? b.textContent.trim()) === n || b.querySelector('strong')?.textContent === n) ?? null,
-    scope,
-    name,
-  );
-  const el = handle.asElement();
-  if (!el) throw new Error(`no button ${name}`);
-  await el.click();
-}
-async function chooseMenu(menu, item) {
-  const triggers = await page.$$('[role="menubar"] > button');
-  for (const t of triggers) {
-    if ((await t.evaluate((b) => b.textContent)) === menu) {
-      await t.click();
-      break;
-    }
-  }
-  await page.waitForSelector(`[role="menu"][aria-label="${menu}"]`);
-  const handle = await page.evaluateHandle(
-    (m, t) => [...document.querySelectorAll(`[role="menu"][aria-label="${m}"] [role="menuitem"]`)].find((b) => b.querySelector('.menu-label')?.textContent.trim() === t) ?? null,
-    menu,
-    item,
-  );
-  const el = handle.asElement();
-  if (!el) throw new Error(`no item ${item} in ${menu}`);
-  await el.click();
-}
-async function typeInto(selector, text) {
-  const input = await page.$(selector);
-  await input.click({ clickCount: 3 });
-  await input.type(text);
-}
+const watchStatus = () => ui.recordStatuses(`${EDITOR} [role="status"]`, { current: true });
+const sawStatus = (text) => ui.waitForStatus(text, { keep: true });
+// The starter sounds are cards whose <strong> title names them.
+const clickButton = (name, scope = EDITOR) => ui.clickButton(name, scope, { orStrong: true });
 
 /**
  * Waits until the editor's audio element plays the preview, and answers the milliseconds from
@@ -79,15 +41,6 @@ async function heardPreview(since) {
   const playingAt = await page.evaluate(() => performance.now());
   const seconds = await page.$eval('audio.sound-preview-audio', (a) => a.duration);
   return { ms: playingAt - since, seconds };
-}
-
-/** Polls a condition on the disk until it holds. */
-async function until(check, timeout = 15000) {
-  const end = Date.now() + timeout;
-  while (!check()) {
-    if (Date.now() > end) throw new Error(`timed out waiting for ${check}`);
-    await new Promise((r) => setTimeout(r, 50));
-  }
 }
 
 /** Creates a sound in the open editor through New sound, and waits for it to be on screen. */
@@ -107,21 +60,12 @@ async function newSound(name, suffix, hardware) {
 before(async () => {
   xvfb = await startXvfb();
   mkdirSync(join(folder, 'src'), { recursive: true });
-  writeFileSync(
-    manifestPath,
-    `${JSON.stringify({ format: 'marrow-project', version: 1, name: 'Sounds', target: 'nes', main: 'src/main.mbs', assets: { sprites: [], charsets: [], tilemaps: [], shapes: [], sounds: [], music: [] } }, null, 2)}\n`,
-  );
+  writeManifest(manifestPath, { name: 'Sounds', target: 'nes' });
   writeFileSync(join(folder, 'src/main.mbs'), '@INCLUDE "sfx_player.mbi"\nPROC MAIN\n  SFX_PLAYER_INIT\n  SFX_PLAY_ZAP\nENDPROC\n');
   writeFileSync(join(folder, 'src/hand.mbi'), "' my own sound routine\nPROC BEEP\nENDPROC\n");
-  mkdirSync(join(home, 'tools/vasm'), { recursive: true });
-  copyFileSync(join(repoRoot, 'build/native/tests/tools/vasm/vasm_standin'), assemblerPath);
-  chmodSync(assemblerPath, 0o755);
-  symlinkSync(join(repoRoot, 'build/native/tests/tools/marrowbasic/marrowbasic_standin'), compilerPath);
-  writeFileSync(`${compilerPath}.json`, JSON.stringify({ record, products: [{ path: 'build/{stem}.nes', text: 'NES' }] }));
-  studio = await launchStudio({ display: xvfb.display, home });
+  installStandins(tools, [{ path: 'build/{stem}.nes', text: 'NES' }]);
+  studio = await launchWithStandins({ display: xvfb.display, home, tools });
   page = studio.page;
-  await waitFor(() => window.studio);
-  await page.evaluate((c, a) => localStorage.setItem('marrowstudio.tools', JSON.stringify({ compilerPath: c, assemblerPath: a })), compilerPath, assemblerPath);
   assert.equal(await page.evaluate((p) => window.studio.project.openProject(p), manifestPath), true);
 });
 after(async () => {
@@ -185,18 +129,9 @@ describe('the Sound Editor', () => {
     assert.ok(lines.includes('PROC SFX_PLAY_ZAP') && lines.includes('PROC SFX_PLAY_BOOM'));
     assert.ok(include.endsWith('ENDPROC\n'));
 
-    const artifact = await page.evaluate(async (source) => {
-      const { store, workshops, documents } = window.studio;
-      const stored = JSON.parse(localStorage.getItem('marrowstudio.tools'));
-      store.set({ settings: { ...store.get().settings, ...stored }, output: [] });
-      workshops.closeWorkshop();
-      await documents.openTextFiles([source]);
-      return null;
-    }, join(folder, 'src/main.mbs'));
+    const artifact = await backToCode(join(folder, 'src/main.mbs'));
     assert.equal(artifact, null);
-    const build = await page.waitForSelector('::-p-aria([name="Build"][role="button"])');
-    await build.click();
-    await waitFor(() => window.studio.store.get().output.some((e) => e.kind === 'success' && e.text.startsWith('Built ')));
+    await pressBuild();
     const seen = JSON.parse(readFileSync(record, 'utf8'));
     assert.equal(seen.sourceKinds['sfx_player.mbi'], 'file');
   });

@@ -1,14 +1,15 @@
 // The C64 Sprite Workshop in the real desktop app: drawing, saving, image import, exporting a
 // sprite include through the overwrite guard, and building a project that includes it.
 import assert from 'node:assert/strict';
-import { appendFileSync, chmodSync, copyFileSync, existsSync, mkdirSync, readFileSync, symlinkSync, writeFileSync } from 'node:fs';
+import { existsSync, mkdirSync, readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
-import { deflateSync } from 'node:zlib';
-import { launchStudio, makeHome, repoRoot } from '../lib/studio.mjs';
-import { tempFolder } from '../lib/temp.mjs';
+import { makeHome } from '../lib/studio.mjs';
 import { startXvfb } from '../lib/xvfb.mjs';
 import { screenshotsFolder, showTheme, painted } from '../lib/looks.mjs';
+import { dialogScript, installStandins, launchWithStandins, standinPaths, writeManifest } from '../lib/fixtures.mjs';
+import { png } from '../lib/png.mjs';
+import { onPage, until } from '../lib/ui.mjs';
 
 let xvfb;
 let studio;
@@ -17,39 +18,9 @@ let script;
 const home = makeHome();
 const folder = join(home, 'Documents/MarrowStudio/Sprites');
 const manifestPath = join(folder, 'Sprites.marrow');
-const compilerPath = join(home, 'tools/marrowbasic');
-const assemblerPath = join(home, 'tools/vasm/vasm6502_oldstyle');
-const record = join(home, 'record.json');
-
-/** A PNG of RGBA pixels, written with node's own deflate. */
-function png(width, height, pixel) {
-  const crcTable = Array.from({ length: 256 }, (_, n) => {
-    let c = n;
-    for (let k = 0; k < 8; k++) c = c & 1 ? 0xedb88320 ^ (c >>> 1) : c >>> 1;
-    return c >>> 0;
-  });
-  const crc = (buf) => {
-    let c = 0xffffffff;
-    for (const b of buf) c = crcTable[(c ^ b) & 0xff] ^ (c >>> 8);
-    return (c ^ 0xffffffff) >>> 0;
-  };
-  const chunk = (type, data) => {
-    const body = Buffer.concat([Buffer.from(type, 'ascii'), data]);
-    const out = Buffer.alloc(body.length + 8);
-    out.writeUInt32BE(data.length, 0);
-    body.copy(out, 4);
-    out.writeUInt32BE(crc(body), body.length + 4);
-    return out;
-  };
-  const ihdr = Buffer.alloc(13);
-  ihdr.writeUInt32BE(width, 0);
-  ihdr.writeUInt32BE(height, 4);
-  ihdr.set([8, 6, 0, 0, 0], 8);
-  const raw = Buffer.alloc((width * 4 + 1) * height);
-  for (let y = 0; y < height; y++)
-    for (let x = 0; x < width; x++) raw.set(pixel(x, y), y * (width * 4 + 1) + 1 + x * 4);
-  return Buffer.concat([Buffer.from([137, 80, 78, 71, 13, 10, 26, 10]), chunk('IHDR', ihdr), chunk('IDAT', deflateSync(raw)), chunk('IEND', Buffer.alloc(0))]);
-}
+const tools = standinPaths(home);
+const { record } = tools;
+const SECTION = 'section[aria-label="C64 Sprite Workshop"]';
 
 /** A GIF whose header claims a 20,000 × 20,000 screen around a single pixel. */
 function hugeGif() {
@@ -63,114 +34,36 @@ function emptyGif() {
   return Buffer.from([0x47, 0x49, 0x46, 0x38, 0x39, 0x61, 0, 0, 0, 0, 0, 0, 0, 0x2c, 0, 0, 0, 0, 0, 0, 0, 0, 0, 2, 2, 0x44, 0x01, 0, 0x3b]);
 }
 
-function answer(...answers) {
-  for (const a of answers) appendFileSync(script, `${JSON.stringify(a)}\n`);
-}
+const answer = (...answers) => script.answer(...answers);
 const output = () => page.evaluate(() => window.studio.store.get().output.map((e) => `${e.kind}: ${e.text}`));
-async function waitFor(fn, arg) {
-  await page.waitForFunction(fn, { timeout: 15000, polling: 50 }, arg);
-}
-const waitForOutput = (text) => waitFor((t) => window.studio.store.get().output.some((e) => `${e.kind}: ${e.text}` === t), text);
-/** Waits until the status line has shown `text` since the last wait (auto-save may follow it). */
-const waitForStatus = (text) =>
-  waitFor((t) => {
-    const seen = window.__spriteStatuses;
-    const at = seen.indexOf(t);
-    if (at < 0) return false;
-    seen.splice(0, at + 1);
-    return true;
-  }, text);
-async function recordStatuses() {
-  await page.evaluate(() => {
-    const el = document.querySelector('[role="status"][aria-label="Sprite status"]');
-    window.__spriteStatuses = [];
-    new MutationObserver(() => window.__spriteStatuses.push(el.textContent)).observe(el, { childList: true, characterData: true, subtree: true });
-  });
-}
-const bytesText = () => page.$eval('section[aria-label="C64 Sprite Workshop"] textarea', (t) => t.value);
+const { waitFor, waitForOutput, clickButton, chooseMenu, typeInto, strokeGrid, waitForStatus, backToCode, pressBuild, ...ui } = onPage(() => page, { scope: SECTION });
+const recordStatuses = () => ui.recordStatuses('[role="status"][aria-label="Sprite status"]');
+const bytesText = () => page.$eval(`${SECTION} textarea`, (t) => t.value);
 
-/** Polls a condition on the disk until it holds. */
-async function until(check, timeout = 15000) {
-  const end = Date.now() + timeout;
-  while (!check()) {
-    if (Date.now() > end) throw new Error(`timed out waiting for ${check}`);
-    await new Promise((r) => setTimeout(r, 50));
-  }
-}
-
-async function clickButton(name, scope = 'section[aria-label="C64 Sprite Workshop"]') {
-  const handle = await page.evaluateHandle(
-    (s, n) => [...document.querySelectorAll(`${s} button`)].find((b) => (b.getAttribute('aria-label') ?? b.textContent.trim()) === n) ?? null,
-    scope,
-    name,
-  );
-  const el = handle.asElement();
-  if (!el) throw new Error(`no button ${name}`);
-  await el.click();
-}
-async function chooseMenu(menu, item) {
-  const triggers = await page.$$('[role="menubar"] > button');
-  let opened = false;
-  for (const t of triggers) {
-    if ((await t.evaluate((b) => b.textContent)) === menu) {
-      await t.click();
-      opened = true;
-      break;
-    }
-  }
-  if (!opened) throw new Error(`no menu ${menu}`);
-  await page.waitForSelector(`[role="menu"][aria-label="${menu}"]`);
-  const handle = await page.evaluateHandle(
-    (m, t) => [...document.querySelectorAll(`[role="menu"][aria-label="${m}"] [role="menuitem"]`)].find((b) => b.querySelector('.menu-label')?.textContent.trim() === t) ?? null,
-    menu,
-    item,
-  );
-  const el = handle.asElement();
-  if (!el) throw new Error(`no item ${item} in ${menu}`);
-  await el.click();
-}
-/** Presses the pointer on grid cell (row, col) and drags through `more` cells before releasing. */
+/** Presses the pointer on grid cell (row, col) and drags through the other cells before releasing. */
 async function stroke(cells) {
-  const grid = await page.$('canvas[aria-label="Sprite pixel grid"]');
-  const box = await grid.boundingBox();
   const cols = await page.evaluate(() => (document.querySelector('[role="radio"][aria-label="Multicolor"]').getAttribute('aria-checked') === 'true' ? 12 : 24));
-  const at = ([r, c]) => [box.x + ((c + 0.5) * box.width) / cols, box.y + ((r + 0.5) * box.height) / 21];
-  await page.mouse.move(...at(cells[0]));
-  await page.mouse.down();
-  for (const cell of cells.slice(1)) await page.mouse.move(...at(cell), { steps: 2 });
-  await page.mouse.up();
+  await strokeGrid('canvas[aria-label="Sprite pixel grid"]', cells, cols, 21);
 }
 async function exportAs(name) {
   await clickButton('Export sprite include');
   await page.waitForSelector('[role="dialog"] fieldset input[type="checkbox"]');
-  const input = await page.$('[role="dialog"] input[type="text"]');
-  await input.click({ clickCount: 3 });
-  await input.type(name);
+  await typeInto('[role="dialog"] input[type="text"]', name);
   await clickButton('Export .mbi', '[role="dialog"]');
 }
 
 before(async () => {
   xvfb = await startXvfb();
-  script = join(tempFolder('marrow-e2e-dialogs-'), 'dialogs.jsonl');
-  writeFileSync(script, '');
+  script = dialogScript();
   mkdirSync(join(folder, 'src'), { recursive: true });
   mkdirSync(join(folder, 'sprites'), { recursive: true });
-  writeFileSync(
-    manifestPath,
-    `${JSON.stringify({ format: 'marrow-project', version: 1, name: 'Sprites', target: 'c64', main: 'src/main.mbs', assets: { sprites: [], charsets: [], tilemaps: [], shapes: [], sounds: [], music: [] } }, null, 2)}\n`,
-  );
+  writeManifest(manifestPath, { name: 'Sprites', target: 'c64' });
   writeFileSync(join(folder, 'src/main.mbs'), '@INCLUDE "ship-sprites.mbi"\nPROC MAIN\n  POKE 2040, 13\nENDPROC\n');
   writeFileSync(join(folder, 'src/hand-sprites.mbi'), "' my own sprite table\nCONST MINE = 1\n");
   writeFileSync(join(folder, 'src/atari-sprites.mbi'), "' @marrow-asset kind=sprites name=a target=atari8\n");
-  mkdirSync(join(home, 'tools/vasm'), { recursive: true });
-  copyFileSync(join(repoRoot, 'build/native/tests/tools/vasm/vasm_standin'), assemblerPath);
-  chmodSync(assemblerPath, 0o755);
-  symlinkSync(join(repoRoot, 'build/native/tests/tools/marrowbasic/marrowbasic_standin'), compilerPath);
-  writeFileSync(`${compilerPath}.json`, JSON.stringify({ record, products: [{ path: 'build/{stem}.prg', text: 'PRG' }] }));
-  studio = await launchStudio({ display: xvfb.display, home, env: { MARROW_DIALOG_SCRIPT: script } });
+  installStandins(tools);
+  studio = await launchWithStandins({ display: xvfb.display, home, tools, env: { MARROW_DIALOG_SCRIPT: script.path } });
   page = studio.page;
-  await waitFor(() => window.studio);
-  await page.evaluate((c, a) => localStorage.setItem('marrowstudio.tools', JSON.stringify({ compilerPath: c, assemblerPath: a })), compilerPath, assemblerPath);
   assert.equal(await page.evaluate((p) => window.studio.project.openProject(p), manifestPath), true);
 });
 after(async () => {
@@ -279,18 +172,9 @@ describe('the C64 Sprite Workshop', () => {
     assert.ok(include.endsWith('\n') && !include.endsWith('\n\n'));
 
     // Back to code and Build, with the compiler the settings name: the include sits beside the source.
-    const artifact = await page.evaluate(async (source) => {
-      const { store, workshops, documents } = window.studio;
-      const stored = JSON.parse(localStorage.getItem('marrowstudio.tools'));
-      store.set({ settings: { ...store.get().settings, ...stored }, output: [] });
-      workshops.closeWorkshop();
-      await documents.openTextFiles([source]);
-      return null;
-    }, join(folder, 'src/main.mbs'));
+    const artifact = await backToCode(join(folder, 'src/main.mbs'));
     assert.equal(artifact, null);
-    const build = await page.waitForSelector('::-p-aria([name="Build"][role="button"])');
-    await build.click();
-    await waitFor(() => window.studio.store.get().output.some((e) => e.kind === 'success' && e.text.startsWith('Built ')));
+    await pressBuild();
     const seen = JSON.parse(readFileSync(record, 'utf8'));
     assert.equal(seen.sourceKinds['ship-sprites.mbi'], 'file');
     const built = await page.evaluate(() => window.studio.store.get().lastArtifact);

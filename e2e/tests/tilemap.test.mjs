@@ -3,13 +3,14 @@
 // include that carries no marker, a 7800 row over its display-list budget, and a build with
 // the stand-in compiler.
 import assert from 'node:assert/strict';
-import { appendFileSync, chmodSync, copyFileSync, mkdirSync, readFileSync, statSync, symlinkSync, writeFileSync } from 'node:fs';
+import { mkdirSync, readFileSync, statSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
-import { launchStudio, makeHome, repoRoot } from '../lib/studio.mjs';
-import { tempFolder } from '../lib/temp.mjs';
+import { launchStudio, makeHome } from '../lib/studio.mjs';
 import { startXvfb } from '../lib/xvfb.mjs';
 import { painted, screenshotsFolder, showTheme } from '../lib/looks.mjs';
+import { dialogScript, installStandins, launchWithStandins, standinPaths, writeManifest } from '../lib/fixtures.mjs';
+import { onPage, until } from '../lib/ui.mjs';
 
 let xvfb;
 let studio;
@@ -18,86 +19,39 @@ let script;
 const home = makeHome();
 const folder = join(home, 'Documents/MarrowStudio/Maps');
 const manifestPath = join(folder, 'Maps.marrow');
-const compilerPath = join(home, 'tools/marrowbasic');
-const assemblerPath = join(home, 'tools/vasm/vasm6502_oldstyle');
-const record = join(home, 'record.json');
+const tools = standinPaths(home);
+const { record } = tools;
 
-const answer = (...answers) => {
-  for (const a of answers) appendFileSync(script, `${JSON.stringify(a)}\n`);
-};
-async function waitFor(fn, arg) {
-  await page.waitForFunction(fn, { timeout: 15000, polling: 50 }, arg);
-}
-const waitForOutput = (text) => waitFor((t) => window.studio.store.get().output.some((e) => `${e.kind}: ${e.text}` === t), text);
-/** Waits until the status line has shown `text` since the last wait. */
-const waitForStatus = (text) =>
-  waitFor((t) => {
-    const seen = window.__mapStatuses ?? [];
-    const at = seen.indexOf(t);
-    if (at < 0) return false;
-    seen.splice(0, at + 1);
-    return true;
-  }, text);
+const answer = (...answers) => script.answer(...answers);
+const { waitFor, waitForOutput, clickButton, chooseMenu, typeInto, strokeGrid, waitForStatus, pressBuild, ...ui } = onPage(() => page, { scope: 'section.tilemap-workshop' });
+/** Records the status line's texts from now on, the one it shows now included. */
+const recordStatuses = () => ui.recordStatuses('[role="status"][aria-label="Tile map status"]', { current: true });
 async function openEditor(kind, title) {
   await page.evaluate((k) => window.studio.workshops.openWorkshop(k, null), kind);
   await page.waitForSelector(`section[aria-label="${title}"]`);
-  await page.evaluate(() => {
-    const el = document.querySelector('[role="status"][aria-label="Tile map status"]');
-    window.__mapStatuses = [el.textContent];
-    new MutationObserver(() => window.__mapStatuses.push(el.textContent)).observe(el, { childList: true, characterData: true, subtree: true });
-  });
-}
-async function clickButton(name, scope = 'section.tilemap-workshop') {
-  const handle = await page.evaluateHandle(
-    (s, n) => [...document.querySelectorAll(`${s} button`)].find((b) => (b.getAttribute('aria-label') ?? b.textContent.trim()) === n) ?? null,
-    scope,
-    name,
-  );
-  const el = handle.asElement();
-  if (!el) throw new Error(`no button ${name}`);
-  await el.click();
+  await recordStatuses();
 }
 /** A stroke over map cells [x, y], pressed on the first and released on the last. */
-async function stroke(cells, columns, rows) {
-  const canvas = await page.$('canvas.tilemap-canvas');
-  const box = await canvas.boundingBox();
-  const at = ([x, y]) => [box.x + ((x + 0.5) * box.width) / columns, box.y + ((y + 0.5) * box.height) / rows];
-  await page.mouse.move(...at(cells[0]));
-  await page.mouse.down();
-  for (const cell of cells.slice(1)) await page.mouse.move(...at(cell), { steps: 2 });
-  await page.mouse.up();
-}
+const stroke = (cells, columns, rows) => strokeGrid('canvas.tilemap-canvas', cells.map(([x, y]) => [y, x]), columns, rows);
 async function exportAs(name) {
   await clickButton('Export include');
   await page.waitForSelector('[role="dialog"] input[type="text"]');
-  const input = await page.$('[role="dialog"] input[type="text"]');
-  await input.click({ clickCount: 3 });
-  await input.type(name);
+  await typeInto('[role="dialog"] input[type="text"]', name);
   await clickButton('Export .mbi', '[role="dialog"]');
 }
 
 before(async () => {
   xvfb = await startXvfb();
-  script = join(tempFolder('marrow-e2e-tilemap-'), 'dialogs.jsonl');
-  writeFileSync(script, '');
+  script = dialogScript('marrow-e2e-tilemap-');
   mkdirSync(join(folder, 'src'), { recursive: true });
   mkdirSync(join(folder, 'tiles'), { recursive: true });
   mkdirSync(join(folder, 'charsets'), { recursive: true });
-  writeFileSync(
-    manifestPath,
-    `${JSON.stringify({ format: 'marrow-project', version: 1, name: 'Maps', target: 'c64', main: 'src/main.mbs', assets: { sprites: [], charsets: ['charsets/font.c64charset.json'], tilemaps: [], shapes: [], sounds: [], music: [] } }, null, 2)}\n`,
-  );
+  writeManifest(manifestPath, { name: 'Maps', target: 'c64', assets: { charsets: ['charsets/font.c64charset.json'] } });
   writeFileSync(join(folder, 'src/main.mbs'), '@INCLUDE "level-map.mbi"\nPROC MAIN\n  POKE 1024, TILEMAP_LEVEL_MAP(0)\nENDPROC\n');
   writeFileSync(join(folder, 'src/hand.mbi'), "' my own background\nCONST SKY = 1\n");
-  mkdirSync(join(home, 'tools/vasm'), { recursive: true });
-  copyFileSync(join(repoRoot, 'build/native/tests/tools/vasm/vasm_standin'), assemblerPath);
-  chmodSync(assemblerPath, 0o755);
-  symlinkSync(join(repoRoot, 'build/native/tests/tools/marrowbasic/marrowbasic_standin'), compilerPath);
-  writeFileSync(`${compilerPath}.json`, JSON.stringify({ record, products: [{ path: 'build/{stem}.prg', text: 'PRG' }] }));
-  studio = await launchStudio({ display: xvfb.display, home, env: { MARROW_DIALOG_SCRIPT: script } });
+  installStandins(tools);
+  studio = await launchWithStandins({ display: xvfb.display, home, tools, env: { MARROW_DIALOG_SCRIPT: script.path } });
   page = studio.page;
-  await waitFor(() => window.studio);
-  await page.evaluate((c, a) => localStorage.setItem('marrowstudio.tools', JSON.stringify({ compilerPath: c, assemblerPath: a })), compilerPath, assemblerPath);
   // A charset whose glyph 0 is a brick and glyph 42 a diamond: the C64 map shows its glyphs.
   await page.evaluate((path) => {
     const { core } = window.studio;
@@ -114,15 +68,6 @@ after(async () => {
   await xvfb?.stop();
 });
 
-/** Polls a condition on the disk until it holds. */
-async function until(check, timeout = 15000) {
-  const end = Date.now() + timeout;
-  while (!check()) {
-    if (Date.now() > end) throw new Error(`timed out waiting for ${check}`);
-    await new Promise((r) => setTimeout(r, 50));
-  }
-}
-
 /** Kills the studio the way a crash would: no close, no unload, no flush. */
 async function crash() {
   const exited = new Promise((resolve) => studio.proc.once('exit', resolve));
@@ -137,20 +82,9 @@ describe('the tile-map editors', () => {
       const entry = window.studio.core.call('toolsMenu', { activeTarget: 'c64', targets: ['c64'], amigaEditors: false }).entries.find((e) => e.kind === 'tilemap');
       return entry.itemLabel;
     });
-    const triggers = await page.$$('[role="menubar"] > button');
-    for (const t of triggers) if ((await t.evaluate((b) => b.textContent)) === 'Tools') await t.click();
-    await page.waitForSelector('[role="menu"][aria-label="Tools"]');
-    const handle = await page.evaluateHandle(
-      (label) => [...document.querySelectorAll('[role="menu"][aria-label="Tools"] [role="menuitem"]')].find((b) => b.querySelector('.menu-label')?.textContent.trim() === label),
-      item,
-    );
-    await handle.asElement().click();
+    await chooseMenu('Tools', item);
     await page.waitForSelector('section[aria-label="C64 Tilemap Editor"]');
-    await page.evaluate(() => {
-      const el = document.querySelector('[role="status"][aria-label="Tile map status"]');
-      window.__mapStatuses = [el.textContent];
-      new MutationObserver(() => window.__mapStatuses.push(el.textContent)).observe(el, { childList: true, characterData: true, subtree: true });
-    });
+    await recordStatuses();
     assert.equal(await page.evaluate(() => window.studio.store.get().workshop.kind), 'c64TileMap');
     // Solid (metatile 1) is selected: one stroke across row 0, one undone whole.
     await stroke([[0, 0], [1, 0], [2, 0]], 40, 25);
@@ -166,9 +100,7 @@ describe('the tile-map editors', () => {
     // The name rule of the dialog, then the export through the guard.
     await exportAs('../x');
     await waitFor(() => document.querySelector('[role="dialog"] [role="alert"]')?.textContent === 'Enter a valid include name without folder traversal.');
-    const input = await page.$('[role="dialog"] input[type="text"]');
-    await input.click({ clickCount: 3 });
-    await input.type('level-map');
+    await typeInto('[role="dialog"] input[type="text"]', 'level-map');
     await clickButton('Export .mbi', '[role="dialog"]');
     await waitForOutput('success: Created tile map include src/level-map.mbi');
     await waitForStatus('Exported level-map.mbi');
@@ -189,9 +121,7 @@ describe('the tile-map editors', () => {
     assert.equal(JSON.parse(readFileSync(join(folder, 'tiles/level.c64tilemap.json'), 'utf8')).layers[0].cells[10 * 40 + 10], 'solid');
     await clickButton('Back to code');
     await page.evaluate((source) => window.studio.documents.openTextFiles([source]), join(folder, 'src/main.mbs'));
-    const build = await page.waitForSelector('::-p-aria([name="Build"][role="button"])');
-    await build.click();
-    await waitFor(() => window.studio.store.get().output.some((e) => e.kind === 'success' && e.text.startsWith('Built ')));
+    await pressBuild();
     assert.equal(JSON.parse(readFileSync(record, 'utf8')).sourceKinds['level-map.mbi'], 'file');
   });
 
@@ -225,7 +155,7 @@ describe('the tile-map editors', () => {
     await exportAs('sky');
     await waitFor(() => window.studio.store.get().output.filter((e) => e.text === 'Created NES tile map include src/sky.mbi').length === 3);
     assert.notEqual(readFileSync(join(folder, 'src/sky.mbi'), 'utf8'), text);
-    const asked = readFileSync(`${script}.log`, 'utf8').trim().split('\n').map((l) => JSON.parse(l)).filter((d) => d.kind === 'ask');
+    const asked = readFileSync(`${script.path}.log`, 'utf8').trim().split('\n').map((l) => JSON.parse(l)).filter((d) => d.kind === 'ask');
     assert.equal(asked.at(-1).message, 'Replace the generated tile map include src/sky.mbi?');
     // Hand-written source is refused and left alone.
     await exportAs('hand');
@@ -323,9 +253,9 @@ describe('the tile-map editors', () => {
         .then((e) => e.some((k) => k.key === 'workshop:nesTileMap:unsaved' && JSON.parse(JSON.parse(k.text).text).layers[0].cells[7 * 32 + 8] === 'corner')),
     );
     await crash();
-    script = join(tempFolder('marrow-e2e-tilemap-'), 'dialogs.jsonl');
-    writeFileSync(script, `${JSON.stringify('Yes')}\n${JSON.stringify(join(folder, 'tiles/recovered.nestilemap.json'))}\n`);
-    studio = await launchStudio({ display: xvfb.display, home, env: { MARROW_DIALOG_SCRIPT: script } });
+    script = dialogScript('marrow-e2e-tilemap-');
+    script.answer('Yes', join(folder, 'tiles/recovered.nestilemap.json'));
+    studio = await launchStudio({ display: xvfb.display, home, env: { MARROW_DIALOG_SCRIPT: script.path } });
     page = studio.page;
     await waitFor(() => document.querySelector('section[aria-label="NES Tilemap Editor"] [role="status"][aria-label="Tile map status"]')?.textContent?.startsWith('Recovered'));
     assert.equal(

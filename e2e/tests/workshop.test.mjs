@@ -8,6 +8,7 @@ import { after, before, describe, test } from 'node:test';
 import { launchStudio, makeHome } from '../lib/studio.mjs';
 import { tempFolder } from '../lib/temp.mjs';
 import { startXvfb } from '../lib/xvfb.mjs';
+import { clickButton as clickIn, strokeGrid, waitFor as waitOn } from '../lib/ui.mjs';
 
 let xvfb;
 const home = makeHome();
@@ -22,7 +23,7 @@ async function start(...answers) {
   writeFileSync(script, answers.map((a) => `${JSON.stringify(a)}\n`).join(''));
   const studio = await launchStudio({ display: xvfb.display, home, env: { MARROW_DIALOG_SCRIPT: script } });
   const page = studio.page;
-  const waitFor = (fn, arg) => page.waitForFunction(fn, { timeout: 20000, polling: 50 }, arg);
+  const waitFor = (fn, arg) => waitOn(page, fn, arg, 20000);
   const shown = () => (existsSync(`${script}.log`) ? readFileSync(`${script}.log`, 'utf8').trim().split('\n').filter(Boolean).map((l) => JSON.parse(l)) : []);
   await waitFor(() => window.studio?.prefs.started);
   return { ...studio, waitFor, shown };
@@ -38,27 +39,10 @@ async function crash(studio) {
 const bytes = (page) => page.$eval(`${SCREEN} textarea`, (t) => t.value);
 const statusText = (page) => page.$eval(`${SCREEN} [role="status"]`, (s) => s.textContent);
 
-async function clickButton(page, name, scope = SCREEN) {
-  const handle = await page.evaluateHandle(
-    (s, n) => [...document.querySelectorAll(`${s} button`)].find((b) => (b.getAttribute('aria-label') ?? b.textContent.trim()) === n) ?? null,
-    scope,
-    name,
-  );
-  const el = handle.asElement();
-  if (!el) throw new Error(`no button ${name}`);
-  await el.click();
-}
+const clickButton = (page, name, scope = SCREEN) => clickIn(page, name, scope);
 
 /** Presses on grid cell (row, col) of a standard sprite and drags through the rest. */
-async function stroke(page, cells) {
-  const grid = await page.$('canvas[aria-label="Sprite pixel grid"]');
-  const box = await grid.boundingBox();
-  const at = ([r, c]) => [box.x + ((c + 0.5) * box.width) / 24, box.y + ((r + 0.5) * box.height) / 21];
-  await page.mouse.move(...at(cells[0]));
-  await page.mouse.down();
-  for (const cell of cells.slice(1)) await page.mouse.move(...at(cell), { steps: 2 });
-  await page.mouse.up();
-}
+const stroke = (page, cells) => strokeGrid(page, 'canvas[aria-label="Sprite pixel grid"]', cells, 24, 21);
 
 async function shortcut(page, key, shift = false) {
   await page.keyboard.down('Control');

@@ -2,10 +2,7 @@
 # marrow-assets as a process: charset, tile and shape includes, the .64c import, refusals.
 set -u
 exe=$1
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-failures=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+. "$(dirname "$0")/door_test_lib.sh"
 
 "$exe" --help >"$work/help" || fail "--help exits 0"
 grep -q "charset import <file.64c>" "$work/help" || fail "--help lists charset import"
@@ -86,8 +83,4 @@ check_refusal "Could not load tile set: Invalid charset project file." "$exe" in
 echo '{"format":"marrowstudio-portable-shapes","version":1,"role":"sprites","shapes":[]}' >"$work/bad.shapes.json"
 check_refusal "Could not load shape set: Invalid portable shapes project file." "$exe" include "$work/bad.shapes.json" -o "$work/out"
 
-if [ $failures -ne 0 ]; then
-  echo "$failures failure(s)"
-  exit 1
-fi
-echo "charset door: all checks passed"
+finish "charset door: all checks passed"

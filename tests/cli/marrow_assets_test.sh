@@ -3,10 +3,7 @@
 set -u
 exe=$1
 data=$2
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-failures=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+. "$(dirname "$0")/door_test_lib.sh"
 
 "$exe" --help >"$work/help" || fail "--help exits 0"
 for c in "include" "sid import" "sid render" "sid export"; do grep -q "$c" "$work/help" || fail "--help lists $c"; done
@@ -72,5 +69,4 @@ printf '{"frames": [[[0, 0]]]}' >"$work/bad.c64sprite.json"
 [ -e "$work/bad-sprites.mbi" ] && fail "a bad project writes nothing"
 "$exe" include "$work/air.c64music.json" 2>/dev/null >/dev/null && fail "an asset without an include kind is refused"
 
-[ $failures -eq 0 ] && echo "all marrow-assets checks passed"
-exit $failures
+finish "all marrow-assets checks passed"

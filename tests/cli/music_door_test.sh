@@ -4,10 +4,7 @@
 set -u
 exe=$1
 data=$2
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-failures=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+. "$(dirname "$0")/door_test_lib.sh"
 
 "$exe" --help >"$work/help" || fail "--help exits 0"
 grep -q "music import <file.mid|.ftm|.txt|.mod> \[-o <song.marrowmusic.json>\]" "$work/help" || fail "--help lists music import"
@@ -52,5 +49,4 @@ check_refusal "$data/tunes/goattracker/consultant.sng" \
 "$exe" music import 2>"$work/err"
 [ $? -eq 1 ] && grep -q "music import takes one file" "$work/err" || fail "no file given"
 
-[ $failures -eq 0 ] && echo "music door: all passed"
-exit $((failures > 0))
+finish "music door: all passed"

@@ -2,10 +2,7 @@
 # marrow-assets as a process: a song's player includes, its sample bank and its preview WAV.
 set -u
 exe=$1
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-failures=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+. "$(dirname "$0")/door_test_lib.sh"
 
 "$exe" --help >"$work/help" || fail "--help exits 0"
 grep -q "music render" "$work/help" || fail "--help lists music render"
@@ -83,5 +80,4 @@ grep -qx "Invalid Music Workshop project file." "$work/bad.err" || fail "bad son
 "$exe" music render "$work/bad.marrowmusic.json" -o "$work/bad.wav" 2>/dev/null && fail "render refuses a bad song"
 [ -e "$work/bad.wav" ] && fail "no WAV for a bad song"
 
-[ "$failures" -eq 0 ] && echo "all passed"
-exit $((failures > 0))
+finish "all passed"

@@ -3,10 +3,7 @@
 # kind, the WAV preview, and the refusals that write nothing.
 set -u
 exe=$1
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-failures=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+. "$(dirname "$0")/door_test_lib.sh"
 
 "$exe" --help >"$work/help" || fail "--help exits 0"
 grep -q "sound render" "$work/help" || fail "--help lists sound render"
@@ -70,5 +67,4 @@ done
 cmp -s "$work/boom.nessound.json.wav" "$work/oneup.c64sound.json.wav" && fail "each chip renders its own sound"
 "$exe" sound render "$work/boom.nessound.json" 2>/dev/null && fail "render without -o is refused"
 
-[ $failures -eq 0 ] && echo "all sound door checks passed"
-exit $failures
+finish "all sound door checks passed"

@@ -2,10 +2,7 @@
 # marrow-assets include for the NES, Atari 8-bit, Atari 7800 and Apple II sprite files, as a process.
 set -u
 exe=$1
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-failures=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+. "$(dirname "$0")/door_test_lib.sh"
 
 row8() { printf '[%s,%s,%s,%s,%s,%s,%s,%s]' "$@"; }
 blank8="$(row8 0 0 0 0 0 0 0 0)"
@@ -87,5 +84,4 @@ refuse g.apple2graphics.json '{"format":"marrowstudio-apple2-graphics","version"
 "$exe" include "$work/x.png" 2>"$work/err"
 grep -q "Atari 7800 sprite projects (.atari7800sprite.json)" "$work/err" || fail "the not-an-asset message names the new kinds"
 
-[ "$failures" -eq 0 ] && echo "sprites door: all checks passed"
-exit $((failures > 0))
+finish "sprites door: all checks passed"

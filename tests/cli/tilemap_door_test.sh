@@ -4,10 +4,7 @@
 # known by its first line).
 set -u
 exe=$1
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-failures=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+. "$(dirname "$0")/door_test_lib.sh"
 
 cat >"$work/cave.c64tilemap.json" <<'JSON'
 {"format":"marrowstudio-c64-tilemap","version":1,"target":"c64","name":"Cave","source":{"kind":"charset","path":"charsets/rock.c64charset.json"},
@@ -90,5 +87,4 @@ grep -Fqx "........" "$work/hall-map.mbi" || fail "tile picture rows"
 "$exe" include "$work/nothing.c64tilemap.json" 2>"$work/missing.err" >/dev/null
 [ $? -eq 1 ] || fail "a missing file exits 1"
 
-[ $failures -eq 0 ] && echo "all tile-map door checks passed"
-exit $((failures > 0))
+finish "all tile-map door checks passed"

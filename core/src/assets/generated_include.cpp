@@ -5,8 +5,9 @@
 #include <cctype>
 #include <map>
 
-#include "marrow/core/project/text.hpp"
 #include "marrow/core/common/utf8.hpp"
+#include "marrow/core/project/text.hpp"
+#include "marrow/core/toolchain/toolchain_rules.hpp"
 
 namespace marrow::core::assets {
 namespace {
@@ -195,14 +196,6 @@ std::string ExportSymbols::next(std::string_view base) {
 }
 
 namespace {
-std::string lower(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return out;
-}
-bool endsWithNoCase(std::string_view s, std::string_view suffix) {
-  return s.size() >= suffix.size() && lower(s.substr(s.size() - suffix.size())) == lower(suffix);
-}
 std::string lastSegment(std::string_view path) {
   auto slash = path.rfind('/');
   return std::string(slash == std::string_view::npos ? path : path.substr(slash + 1));
@@ -218,7 +211,9 @@ std::vector<std::string> includeCandidates(const std::vector<std::string>& proje
   std::vector<std::string> out;
   for (std::string path : projectFiles) {
     std::replace(path.begin(), path.end(), '\\', '/');
-    if (lower(path.substr(0, 4)) == "src/" && endsWithNoCase(lastSegment(path), ".mbi")) out.push_back(path);
+    if (asciiLower(path.substr(0, 4)) == "src/" &&
+        endsWithIgnoreAsciiCase(lastSegment(path), ".mbi"))
+      out.push_back(path);
   }
   return out;
 }
@@ -227,7 +222,7 @@ namespace {
 // Case-blind first, so "b" follows "A" as a person reading the list expects.
 void sortForListing(std::vector<std::string>& names) {
   std::sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
-    const std::string la = lower(a), lb = lower(b);
+    const std::string la = asciiLower(a), lb = asciiLower(b);
     return la != lb ? la < lb : a < b;
   });
 }
@@ -272,14 +267,14 @@ std::optional<std::string> includeName(std::string_view typed, IncludeNameRule r
       return std::nullopt;
     name = std::string(typed);
   }
-  if (!endsWithNoCase(name, ".mbi")) name += ".mbi";
+  if (!endsWithIgnoreAsciiCase(name, ".mbi")) name += ".mbi";
   return name;
 }
 
 std::optional<std::string> assetFileName(std::string_view typed, std::string_view suffix) {
   if (typed.find('/') != std::string_view::npos || typed.find('\\') != std::string_view::npos) return std::nullopt;
   std::string name(typed);
-  if (!endsWithNoCase(name, suffix)) name += suffix;
+  if (!endsWithIgnoreAsciiCase(name, suffix)) name += suffix;
   return name;
 }
 

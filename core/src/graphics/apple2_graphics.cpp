@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "marrow/core/assets/asset_error.hpp"
+#include "marrow/core/assets/asset_json.hpp"
 
 namespace marrow::core::graphics {
 namespace {
@@ -63,13 +64,7 @@ std::optional<Apple2Graphics> apple2FromPreset(std::string_view id) {
 }
 
 Apple2Graphics readApple2Graphics(std::string_view text) {
-  Json doc;
-  try {
-    doc = Json::parse(text);
-  } catch (const Json::exception&) {  // a syntax error, or a number too large to hold
-    throw AssetError(kNotJson);
-  }
-  return readApple2GraphicsDocument(doc);
+  return readApple2GraphicsDocument(parseAssetJson(text, kNotJson));
 }
 
 Apple2Graphics readApple2GraphicsDocument(const Json& doc) {

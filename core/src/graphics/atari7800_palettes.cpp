@@ -4,17 +4,22 @@
 #include <cmath>
 #include <cstdio>
 
+#include "marrow/core/project/manifest.hpp"
+
 namespace marrow::core::graphics {
 namespace {
 
-constexpr ColourRam kDefault{{{0, 0, 36, 14},
-                              {0, 0, 142, 14},
-                              {0, 0, 30, 14},
-                              {0, 0, 206, 14},
-                              {0, 0, 78, 14},
-                              {0, 0, 14, 14},
-                              {0, 0, 52, 14},
-                              {0, 0, 10, 14}}};
+// The project's own default colour table, so a sprite and the project start from the same RAM.
+const ColourRam& defaultRam() {
+  static const ColourRam ram = [] {
+    ColourRam out{};
+    const auto& table = project::atari7800DefaultTable();
+    for (std::size_t p = 0; p < out.size(); ++p)
+      for (std::size_t c = 0; c < out[p].size(); ++c) out[p][c] = static_cast<std::uint8_t>(table[p][c]);
+    return out;
+  }();
+  return ram;
+}
 
 std::optional<std::uint8_t> byteOf(const Json& v) {
   if (!v.is_number_integer()) return std::nullopt;
@@ -65,7 +70,7 @@ std::array<std::uint32_t, 256> buildPreview() {
 
 }  // namespace
 
-ColourRam defaultColourRam() { return kDefault; }
+ColourRam defaultColourRam() { return defaultRam(); }
 
 MariaPalettes palettesOf(const ColourRam& ram) {
   MariaPalettes out{};
@@ -95,7 +100,7 @@ std::optional<ColourRam> manifestColourRam(const Json& manifest) {
   if (auto it = manifest.find("atari7800Palettes"); it != manifest.end()) {
     auto table = assetPaletteTable(Json{{"palettes", *it}});
     if (!table) return std::nullopt;
-    ColourRam ram = kDefault;
+    ColourRam ram = defaultRam();
     for (std::size_t p = 0; p < table->size(); ++p) ram[p] = {0, (*table)[p][0], (*table)[p][1], (*table)[p][2]};
     return ram;
   }
@@ -137,7 +142,7 @@ std::optional<ColourRam> adoptColourRam(const std::vector<PaletteSource>& source
   for (const auto& s : sources) {
     if (!s.palettes) continue;
     if (!ram) {
-      ram = kDefault;
+      ram = defaultRam();
       for (std::size_t p = 0; p < s.palettes->size(); ++p)
         (*ram)[p] = {0, (*s.palettes)[p][0], (*s.palettes)[p][1], (*s.palettes)[p][2]};
     }

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "marrow/core/assets/asset_error.hpp"
+#include "marrow/core/assets/asset_json.hpp"
 #include "marrow/core/assets/generated_include.hpp"
 
 namespace marrow::core::graphics {
@@ -69,13 +70,7 @@ Atari7800Sprite newAtari7800Sprite(bool kernel) {
 }
 
 Atari7800Sprite readAtari7800Sprite(std::string_view text) {
-  Json doc;
-  try {
-    doc = Json::parse(text);
-  } catch (const Json::exception&) {  // a syntax error, or a number too large to hold
-    refuse("Invalid Atari 7800 sprite project file.");
-  }
-  return readAtari7800SpriteDocument(doc);
+  return readAtari7800SpriteDocument(parseAssetJson(text, "Invalid Atari 7800 sprite project file."));
 }
 
 Atari7800Sprite readAtari7800SpriteDocument(const Json& doc) {
@@ -353,13 +348,9 @@ std::string atari7800SpriteInclude(const std::vector<Atari7800SpriteSource>& spr
     symbols.push_back(rule.next(labels.back()));
     apiCount += !s.sprite.kernel;
   }
-  std::vector<std::size_t> groupOf(n), groupFirst;
-  for (std::size_t i = 0; i < n; ++i) {
-    std::size_t g = 0;
-    while (g < groupFirst.size() && sprites[groupFirst[g]].sprite.palettes != sprites[i].sprite.palettes) ++g;
-    if (g == groupFirst.size()) groupFirst.push_back(i);
-    groupOf[i] = g;
-  }
+  const PaletteGroups groups = paletteGroups(sprites);
+  const std::vector<std::size_t>& groupOf = groups.of;
+  const std::vector<std::size_t>& groupFirst = groups.first;
   const auto group = [&](std::size_t g) { return g == 0 ? inc : inc + "_" + std::to_string(g + 1); };
   const auto loader = [&](std::size_t g) { return group(g) + "_SET_PALETTES"; };
 
@@ -407,13 +398,9 @@ std::string atari7800SpriteInclude(const std::vector<Atari7800SpriteSource>& spr
   lines.push_back("'");
   lines.push_back("' Call " + inc + "_SET_PALETTES once before moving any sprite.");
   lines.push_back("");
-  if (groupFirst.size() > 1) {
-    std::string loaders;
-    for (std::size_t g = 0; g < groupFirst.size(); ++g) loaders += (g ? ", " : "") + loader(g);
-    lines.push_back("' WARNING: the selected sprites disagree about the shared sprite palettes.");
-    lines.push_back("' Only one palette loader belongs in a program. Loaders: " + loaders + ".");
-    lines.push_back("");
-  }
+  std::vector<std::string> loaders;
+  for (std::size_t g = 0; g < groupFirst.size(); ++g) loaders.push_back(loader(g));
+  addPaletteLoaderWarning(lines, loaders);
   for (std::size_t g = 0; g < groupFirst.size(); ++g) {
     const std::size_t first = groupFirst[g];
     const std::size_t members = static_cast<std::size_t>(std::count(groupOf.begin(), groupOf.end(), g));

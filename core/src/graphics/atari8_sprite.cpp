@@ -1,6 +1,7 @@
 #include "marrow/core/graphics/atari8_sprite.hpp"
 
 #include "marrow/core/assets/asset_error.hpp"
+#include "marrow/core/assets/asset_json.hpp"
 #include "marrow/core/assets/generated_include.hpp"
 
 namespace marrow::core::graphics {
@@ -47,13 +48,7 @@ AtariSprite newAtariSprite() {
 }
 
 AtariSprite readAtariSprite(std::string_view text) {
-  Json doc;
-  try {
-    doc = Json::parse(text);
-  } catch (const Json::exception&) {  // a syntax error, or a number too large to hold
-    throw AssetError(kNotJson);
-  }
-  return readAtariSpriteDocument(doc);
+  return readAtariSpriteDocument(parseAssetJson(text, kNotJson));
 }
 
 AtariSprite readAtariSpriteDocument(const Json& doc) {

@@ -6,6 +6,7 @@
 
 #include "marrow/core/assets/asset_error.hpp"
 #include "marrow/core/assets/generated_include.hpp"
+#include "metatile_editing.hpp"
 #include "tilemap_json.hpp"
 
 namespace marrow::core::graphics {
@@ -107,12 +108,7 @@ Json c64TileMapDocument(const C64TileMap& map) {
   for (const auto& m : map.metatiles)
     metatiles.push_back(Json{{"id", m.id},       {"name", m.name},           {"width", m.width}, {"height", m.height},
                              {"cells", m.cells}, {"collision", m.collision}, {"role", m.role}});
-  std::vector<std::string> ids;
-  for (const auto& m : map.metatiles) ids.push_back(m.id);
-  Json layers = Json::array();
-  for (const auto& l : map.layers)
-    layers.push_back(
-        Json{{"name", l.name}, {"width", l.grid.width}, {"height", l.grid.height}, {"cells", idCells(l.grid, ids)}});
+  Json layers = layersJson(map.layers, idsOf(map.metatiles));
   Json source = map.sourcePath ? Json{{"kind", "charset"}, {"path", *map.sourcePath}} : Json(nullptr);
   return Json{{"format", "marrowstudio-c64-tilemap"},
               {"version", 1},
@@ -127,38 +123,20 @@ Json c64TileMapDocument(const C64TileMap& map) {
 std::string writeC64TileMap(const C64TileMap& map) { return c64TileMapDocument(map).dump(2) + "\n"; }
 
 std::string addC64Metatile(C64TileMap& map) {
-  std::vector<std::string> ids;
-  for (const auto& m : map.metatiles) ids.push_back(m.id);
-  map.metatiles.push_back({uniqueId("new-metatile", ids), "New Metatile", 2, 2, {0, 0, 0, 0}, "solid", "platform"});
+  map.metatiles.push_back({uniqueId("new-metatile", idsOf(map.metatiles)), "New Metatile", 2, 2, {0, 0, 0, 0}, "solid", "platform"});
   return "Created a new metatile";
 }
 
 std::optional<std::string> deleteC64Metatile(C64TileMap& map, std::size_t index) {
-  if (map.metatiles.size() <= 1 || index >= map.metatiles.size()) return std::nullopt;
-  const std::string name = map.metatiles[index].name;
-  map.metatiles.erase(map.metatiles.begin() + static_cast<std::ptrdiff_t>(index));
-  const int gone = static_cast<int>(index);
-  for (auto& l : map.layers)
-    for (int& c : l.grid.cells) {
-      if (c == gone) c = -1;
-      else if (c > gone) --c;
-    }
-  return "Deleted " + name;
+  return deleteMetatileAt(map, index);
 }
 
 void resizeC64Metatile(C64Metatile& m, int width, int height) {
-  width = std::clamp(width, 1, kC64MetatileMaxSide);
-  height = std::clamp(height, 1, kC64MetatileMaxSide);
-  m.cells = resizeCells(m.cells, m.width, m.height, width, height);
-  m.width = width;
-  m.height = height;
+  resizeMetatileCells(m, width, height, kC64MetatileMaxSide);
 }
 
 std::string resizeC64Map(C64TileMap& map, double width, double height) {
-  auto& grid = map.layers.front().grid;
-  grid = resizeGrid(grid, clampSize(width, kC64MapMaxWidth), clampSize(height, kC64MapMaxHeight), kC64MapMaxWidth,
-                    kC64MapMaxHeight, -1);
-  return "Resized map to " + std::to_string(grid.width) + " x " + std::to_string(grid.height);
+  return resizeFirstLayer(map, width, height, kC64MapMaxWidth, kC64MapMaxHeight);
 }
 
 std::string clearC64Map(C64TileMap& map) {

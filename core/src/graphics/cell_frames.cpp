@@ -96,6 +96,15 @@ std::string byteList(const std::uint8_t* bytes, std::size_t count) {
   return out;
 }
 
+void addPaletteLoaderWarning(std::vector<std::string>& lines, const std::vector<std::string>& loaders) {
+  if (loaders.size() <= 1) return;
+  std::string list;
+  for (std::size_t g = 0; g < loaders.size(); ++g) list += (g ? ", " : "") + loaders[g];
+  lines.push_back("' WARNING: the selected sprites disagree about the shared sprite palettes.");
+  lines.push_back("' Only one palette loader belongs in a program. Loaders: " + list + ".");
+  lines.push_back("");
+}
+
 std::string joinLines(const std::vector<std::string>& lines) {
   std::size_t end = lines.size();
   while (end > 0 && lines[end - 1].empty()) --end;

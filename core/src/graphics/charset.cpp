@@ -4,8 +4,10 @@
 #include <cctype>
 #include <cstdio>
 
+#include "marrow/core/assets/asset_json.hpp"
 #include "marrow/core/assets/generated_include.hpp"
 #include "marrow/core/graphics/c64_packing.hpp"
+#include "marrow/core/toolchain/toolchain_rules.hpp"
 
 namespace marrow::core::assets {
 namespace {
@@ -50,16 +52,6 @@ GlyphFault readGlyphRows(const Json& rows, std::size_t width, std::int64_t maxVa
 
 bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v'; }
 
-std::string lower(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return out;
-}
-
-bool endsWithNoCase(std::string_view s, std::string_view suffix) {
-  return s.size() >= suffix.size() && lower(s.substr(s.size() - suffix.size())) == lower(suffix);
-}
-
 std::string_view trimmed(std::string_view s) {
   while (!s.empty() && isSpace(s.front())) s.remove_prefix(1);
   while (!s.empty() && isSpace(s.back())) s.remove_suffix(1);
@@ -79,7 +71,7 @@ constexpr std::string_view kStemSuffixes[] = {
 std::string stemOf(std::string_view fileName) {
   std::string_view name = lastSegment(fileName);
   for (std::string_view suffix : kStemSuffixes) {
-    if (endsWithNoCase(name, suffix)) {
+    if (endsWithIgnoreAsciiCase(name, suffix)) {
       name.remove_suffix(suffix.size());
       break;
     }
@@ -175,13 +167,7 @@ CharsetProject readCharsetDocument(const Json& o) {
 }
 
 CharsetProject readCharsetProject(std::string_view text) {
-  Json doc;
-  try {
-    doc = Json::parse(text);
-  } catch (const Json::exception&) {
-    throw AssetError(kInvalidProject);
-  }
-  return readCharsetDocument(doc);
+  return readCharsetDocument(parseAssetJson(text, kInvalidProject));
 }
 
 Json charsetDocument(const CharsetProject& p) {
@@ -394,8 +380,8 @@ std::string defaultCharsetIncludeName(std::string_view loadedFileName) {
 
 bool sameIncludeName(std::string_view a, std::string_view b) {
   const auto key = [](std::string_view s) {
-    std::string k = lower(trimmed(s));
-    if (endsWithNoCase(k, ".mbi")) k.resize(k.size() - 4);
+    std::string k = asciiLower(trimmed(s));
+    if (endsWithIgnoreAsciiCase(k, ".mbi")) k.resize(k.size() - 4);
     return k;
   };
   return key(a) == key(b);

@@ -1,6 +1,7 @@
 #include "marrow/core/graphics/nes_sprite.hpp"
 
 #include "marrow/core/assets/asset_error.hpp"
+#include "marrow/core/assets/asset_json.hpp"
 #include "marrow/core/assets/generated_include.hpp"
 
 namespace marrow::core::graphics {
@@ -24,13 +25,7 @@ NesSprite newNesSprite() {
 }
 
 NesSprite readNesSprite(std::string_view text) {
-  Json doc;
-  try {
-    doc = Json::parse(text);
-  } catch (const Json::exception&) {  // a syntax error, or a number too large to hold
-    throw AssetError(kBadFile);
-  }
-  return readNesSpriteDocument(doc);
+  return readNesSpriteDocument(parseAssetJson(text, kBadFile));
 }
 
 NesSprite readNesSpriteDocument(const Json& doc) {
@@ -126,13 +121,9 @@ std::string nesSpriteInclude(const std::vector<NesSpriteSource>& sprites) {
     symbols.push_back(rule.next(labels.back()));
   }
   // Sprites with identical palette tables share one loader, named after the group's first.
-  std::vector<std::size_t> groupOf(n), groupFirst;
-  for (std::size_t i = 0; i < n; ++i) {
-    std::size_t g = 0;
-    while (g < groupFirst.size() && sprites[groupFirst[g]].sprite.palettes != sprites[i].sprite.palettes) ++g;
-    if (g == groupFirst.size()) groupFirst.push_back(i);
-    groupOf[i] = g;
-  }
+  const PaletteGroups groups = paletteGroups(sprites);
+  const std::vector<std::size_t>& groupOf = groups.of;
+  const std::vector<std::size_t>& groupFirst = groups.first;
   const auto loader = [&](std::size_t g) { return "LOAD_" + symbols[groupFirst[g]] + "_PALETTES"; };
 
   std::vector<std::string> lines;
@@ -145,13 +136,9 @@ std::string nesSpriteInclude(const std::vector<NesSpriteSource>& sprites) {
                   "bytes.");
   lines.push_back("' Sprite palettes are global hardware state: four slots of three colours, shared by every sprite.");
   lines.push_back("");
-  if (groupFirst.size() > 1) {
-    std::string loaders;
-    for (std::size_t g = 0; g < groupFirst.size(); ++g) loaders += (g ? ", " : "") + loader(g);
-    lines.push_back("' WARNING: the selected sprites disagree about the shared sprite palettes.");
-    lines.push_back("' Only one palette loader belongs in a program. Loaders: " + loaders + ".");
-    lines.push_back("");
-  }
+  std::vector<std::string> loaders;
+  for (std::size_t g = 0; g < groupFirst.size(); ++g) loaders.push_back(loader(g));
+  addPaletteLoaderWarning(lines, loaders);
   for (std::size_t g = 0; g < groupFirst.size(); ++g) {
     const std::size_t first = groupFirst[g];
     const std::string& sym = symbols[first];

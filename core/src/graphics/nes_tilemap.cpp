@@ -6,6 +6,7 @@
 
 #include "marrow/core/assets/asset_error.hpp"
 #include "marrow/core/assets/generated_include.hpp"
+#include "metatile_editing.hpp"
 #include "tilemap_json.hpp"
 
 namespace marrow::core::graphics {
@@ -191,10 +192,7 @@ Json nesTileMapDocument(const NesTileMap& map) {
                              {"cells", m.cells},
                              {"palette", m.palette}});
   }
-  Json layers = Json::array();
-  for (const auto& l : map.layers)
-    layers.push_back(
-        Json{{"name", l.name}, {"width", l.grid.width}, {"height", l.grid.height}, {"cells", idCells(l.grid, ids)}});
+  Json layers = layersJson(map.layers, ids);
   return Json{{"format", "marrowstudio-nes-tilemap"},
               {"version", 1},
               {"target", "nes"},
@@ -213,38 +211,20 @@ Json nesTileMapDocument(const NesTileMap& map) {
 std::string writeNesTileMap(const NesTileMap& map) { return nesTileMapDocument(map).dump(2) + "\n"; }
 
 std::string addNesMetatile(NesTileMap& map) {
-  std::vector<std::string> ids;
-  for (const auto& m : map.metatiles) ids.push_back(m.id);
-  map.metatiles.push_back({uniqueId("new-metatile", ids), "New Metatile", 2, 2, {0, 0, 0, 0}, 0});
+  map.metatiles.push_back({uniqueId("new-metatile", idsOf(map.metatiles)), "New Metatile", 2, 2, {0, 0, 0, 0}, 0});
   return "Created a new metatile";
 }
 
 std::optional<std::string> deleteNesMetatile(NesTileMap& map, std::size_t index) {
-  if (map.metatiles.size() <= 1 || index >= map.metatiles.size()) return std::nullopt;
-  const std::string name = map.metatiles[index].name;
-  map.metatiles.erase(map.metatiles.begin() + static_cast<std::ptrdiff_t>(index));
-  const int gone = static_cast<int>(index);
-  for (auto& l : map.layers)
-    for (int& c : l.grid.cells) {
-      if (c == gone) c = -1;
-      else if (c > gone) --c;
-    }
-  return "Deleted " + name;
+  return deleteMetatileAt(map, index);
 }
 
 void resizeNesMetatile(NesMetatile& m, int width, int height) {
-  width = std::clamp(width, 1, kNesMetatileMaxSide);
-  height = std::clamp(height, 1, kNesMetatileMaxSide);
-  m.cells = resizeCells(m.cells, m.width, m.height, width, height);
-  m.width = width;
-  m.height = height;
+  resizeMetatileCells(m, width, height, kNesMetatileMaxSide);
 }
 
 std::string resizeNesMap(NesTileMap& map, double width, double height) {
-  auto& grid = map.layers.front().grid;
-  grid = resizeGrid(grid, clampSize(width, kNesMapMaxWidth), clampSize(height, kNesMapMaxHeight), kNesMapMaxWidth,
-                    kNesMapMaxHeight, -1);
-  return "Resized map to " + std::to_string(grid.width) + " x " + std::to_string(grid.height);
+  return resizeFirstLayer(map, width, height, kNesMapMaxWidth, kNesMapMaxHeight);
 }
 
 std::optional<int> nesCellPalette(const NesTileMap& map, int x, int y) {

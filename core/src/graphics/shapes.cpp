@@ -2,7 +2,9 @@
 
 #include <cctype>
 
+#include "marrow/core/assets/asset_json.hpp"
 #include "marrow/core/assets/generated_include.hpp"
+#include "marrow/core/toolchain/toolchain_rules.hpp"
 
 namespace marrow::core::assets {
 namespace {
@@ -15,15 +17,6 @@ std::string trim(std::string_view s) {
   while (!s.empty() && isSpace(s.front())) s.remove_prefix(1);
   while (!s.empty() && isSpace(s.back())) s.remove_suffix(1);
   return std::string(s);
-}
-
-bool endsWithNoCase(std::string_view s, std::string_view suffix) {
-  if (s.size() < suffix.size()) return false;
-  for (std::size_t i = 0; i < suffix.size(); ++i)
-    if (std::tolower(static_cast<unsigned char>(s[s.size() - suffix.size() + i])) !=
-        std::tolower(static_cast<unsigned char>(suffix[i])))
-      return false;
-  return true;
 }
 
 // A name goes into comment lines and the marker: a line break in it would end the comment and
@@ -80,13 +73,7 @@ ShapeSet readShapeDocument(const Json& o) {
 }
 
 ShapeSet readShapeSet(std::string_view text) {
-  Json doc;
-  try {
-    doc = Json::parse(text);
-  } catch (const Json::exception&) {
-    throw AssetError(kInvalid);
-  }
-  return readShapeDocument(doc);
+  return readShapeDocument(parseAssetJson(text, kInvalid));
 }
 
 Json shapeDocument(const ShapeSet& set) {
@@ -173,7 +160,7 @@ std::optional<std::array<std::uint8_t, 8>> parseShapeByteText(std::string_view t
 std::string shapeSetStem(std::string_view fileName) {
   const auto slash = fileName.find_last_of("/\\");
   std::string_view name = slash == std::string_view::npos ? fileName : fileName.substr(slash + 1);
-  if (endsWithNoCase(name, ".shapes.json")) name.remove_suffix(12);
+  if (endsWithIgnoreAsciiCase(name, ".shapes.json")) name.remove_suffix(12);
   return name.empty() ? "shapes" : std::string(name);
 }
 

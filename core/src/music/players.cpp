@@ -337,7 +337,9 @@ std::string amigaSquarePlayer(const PlaySong& song) {
                                                           {"lanes", std::to_string(enabledLanes(song))},
                                                           {"dropped", droppedNote(dropped)},
                                                           {"summary", eventSummary(events, notes)},
-                                                          {"data", data.text()}});
+                                                          {"data", data.text()},
+                                                          {"volumeProcs", std::string(texts::kAmigaVolumeProcs)},
+                                                          {"pacedTick", std::string(texts::kAmigaPacedTick)}});
 }
 
 namespace {
@@ -464,7 +466,9 @@ std::string amigaDmaPlayer(const PlaySong& song, std::string_view bankFile) {
                                {"summary", eventSummary(events, notes)},
                                {"data", data.text()},
                                {"addrLast", std::to_string(std::max<std::size_t>(1, song.samples.size()) - 1)},
-                               {"loadBank", loadBank}});
+                               {"loadBank", loadBank},
+                               {"volumeProcs", std::string(texts::kAmigaVolumeProcs)},
+                               {"pacedTick", std::string(texts::kAmigaPacedTick)}});
 }
 
 // ---- CoCo -------------------------------------------------------------------------------

@@ -6,6 +6,9 @@
 #include <nlohmann/json.hpp>
 #include <set>
 
+#include "marrow/core/common/json_lenient.hpp"
+#include "marrow/core/sid/patch_json.hpp"
+
 namespace marrow::core::sid {
 
 using Json = nlohmann::ordered_json;
@@ -36,32 +39,7 @@ std::string upper(std::string_view s) {
 }
 
 // --- forgiving readers ----------------------------------------------------------------------
-const Json* field(const Json& j, const char* key) {
-  if (!j.is_object()) return nullptr;
-  auto it = j.find(key);
-  if (it == j.end() || it->is_null()) return nullptr;
-  return &*it;
-}
-
-bool finiteNumber(const Json* v) { return v && v->is_number() && std::isfinite(v->get<double>()); }
-
-int intIn(const Json& j, const char* key, int lo, int hi, int def) {
-  const Json* v = field(j, key);
-  if (!finiteNumber(v)) return def;
-  double d = std::round(v->get<double>());
-  return static_cast<int>(std::clamp(d, static_cast<double>(lo), static_cast<double>(hi)));
-}
-
-double realIn(const Json& j, const char* key, double lo, double hi, double def) {
-  const Json* v = field(j, key);
-  if (!finiteNumber(v)) return def;
-  return std::clamp(v->get<double>(), lo, hi);
-}
-
-std::string stringOr(const Json& j, const char* key, std::string def) {
-  const Json* v = field(j, key);
-  return v && v->is_string() ? v->get<std::string>() : def;
-}
+using namespace lenient;
 
 bool literallyTrue(const Json& j, const char* key) {
   const Json* v = field(j, key);
@@ -84,16 +62,16 @@ std::string twoDigits(int n) {
 
 Patch readPatch(const Json& j, int position) {
   Patch p;
-  p.id = intIn(j, "id", 1, 32, std::clamp(position + 1, 1, 32));
+  p.id = roundedIn(j, "id", 1, 32, std::clamp(position + 1, 1, 32));
   p.name = stringOr(j, "name", "Instrument " + std::to_string(position + 1));
   if (const Json* w = field(j, "waveform"); w && w->is_string())
     p.waveform = canonicalWaveform(w->get<std::string>()).value_or("pulse");
-  p.pulseWidth = intIn(j, "pulseWidth", 1, 4094, 2048);
-  p.attack = intIn(j, "attack", 0, 15, 0);
-  p.decay = intIn(j, "decay", 0, 15, 5);
-  p.sustain = intIn(j, "sustain", 0, 15, 10);
-  p.release = intIn(j, "release", 0, 15, 3);
-  p.gateTicks = intIn(j, "gateTicks", 1, 32, 5);
+  p.pulseWidth = roundedIn(j, "pulseWidth", 1, 4094, 2048);
+  p.attack = roundedIn(j, "attack", 0, 15, 0);
+  p.decay = roundedIn(j, "decay", 0, 15, 5);
+  p.sustain = roundedIn(j, "sustain", 0, 15, 10);
+  p.release = roundedIn(j, "release", 0, 15, 3);
+  p.gateTicks = roundedIn(j, "gateTicks", 1, 32, 5);
   if (const Json* a = field(j, "arpeggio"); a && a->is_array()) {
     std::vector<int> offsets;
     for (const Json& o : *a) {
@@ -102,13 +80,13 @@ Patch readPatch(const Json& j, int position) {
     }
     if (!offsets.empty()) p.arpeggio = offsets;
   }
-  p.arpeggioRate = intIn(j, "arpeggioRate", 1, 16, 1);
+  p.arpeggioRate = roundedIn(j, "arpeggioRate", 1, 16, 1);
   p.vibratoDepth = realIn(j, "vibratoDepth", 0, 100, 0);
   p.vibratoSpeed = realIn(j, "vibratoSpeed", 0.1, 20, 6);
   p.vibratoDelay = realIn(j, "vibratoDelay", 0, 32, 2);
   if (const Json* v = field(j, "vibratoPhase"); finiteNumber(v))
     p.vibratoPhase = static_cast<int>(static_cast<long long>(std::round(v->get<double>())) & 192);
-  p.pulseModDepth = intIn(j, "pulseModDepth", 0, 2047, 0);
+  p.pulseModDepth = roundedIn(j, "pulseModDepth", 0, 2047, 0);
   p.pulseModSpeed = realIn(j, "pulseModSpeed", 0.1, 20, 2);
   p.ringMod = literallyTrue(j, "ringMod");
   p.sync = literallyTrue(j, "sync");
@@ -133,7 +111,7 @@ Cell readCell(const Json& j) {
     std::string name = n->get<std::string>();
     if (noteNumber(name)) c.note = name;
   }
-  c.instrument = intIn(j, "instrument", 1, 32, 1);
+  c.instrument = roundedIn(j, "instrument", 1, 32, 1);
   if (const Json* e = field(j, "effect"); e && e->is_string()) c.effect = upper(e->get<std::string>()).substr(0, 3);
   return c;
 }
@@ -153,7 +131,7 @@ std::optional<RegisterStream> readStream(const Json& j) {
   if (f != std::floor(f) || f < 1 || f > 1000000) return std::nullopt;
   s.frames = static_cast<int>(f);
   s.rateHz = realIn(j, "rateHz", 1, 1000, 50);
-  s.startFrame = intIn(j, "startFrame", 0, 1000000, 0);
+  s.startFrame = roundedIn(j, "startFrame", 0, 1000000, 0);
   const Json* ls = field(j, "loopStart");
   const Json* lf = field(j, "loopFrames");
   if (finiteNumber(ls) && finiteNumber(lf)) {
@@ -182,11 +160,13 @@ std::optional<VoiceStealGuard> readGuard(const Json& j) {
       }
   }
   if (!any) return std::nullopt;
-  g.voiceVariableOffset = intIn(j, "voiceVariableOffset", -3, 3, 1);
+  g.voiceVariableOffset = roundedIn(j, "voiceVariableOffset", -3, 3, 1);
   return g;
 }
 
-Json writePatch(const Patch& p) {
+}  // namespace
+
+Json patchJson(const Patch& p) {
   Json j;
   j["id"] = p.id;
   j["name"] = p.name;
@@ -214,8 +194,6 @@ Json writePatch(const Patch& p) {
   j["waveTable"] = steps;
   return j;
 }
-
-}  // namespace
 
 // --- notes ----------------------------------------------------------------------------------
 std::optional<int> noteNumber(std::string_view name) {
@@ -464,14 +442,14 @@ Tune readTune(std::string_view text) {
   if (const Json* m = field(j, "model"))
     t.model = (m->is_number() && m->get<double>() == 8580) || (m->is_string() && m->get<std::string>() == "8580") ? 8580 : 6581;
   t.clock = stringOr(j, "clock", "pal") == "ntsc" ? "ntsc" : "pal";
-  t.bpm = intIn(j, "bpm", 30, 300, 125);
-  t.speed = intIn(j, "speed", 1, 16, 6);
-  t.masterVolume = intIn(j, "masterVolume", 0, 15, 15);
+  t.bpm = roundedIn(j, "bpm", 30, 300, 125);
+  t.speed = roundedIn(j, "speed", 1, 16, 6);
+  t.masterVolume = roundedIn(j, "masterVolume", 0, 15, 15);
   if (const Json* f = field(j, "filter"); f && f->is_object()) {
     std::string mode = stringOr(*f, "mode", "off");
     t.filter.mode = filterModeValue(mode) ? mode : "off";
-    t.filter.cutoff = intIn(*f, "cutoff", 0, 2047, 1180);
-    t.filter.resonance = intIn(*f, "resonance", 0, 15, 0);
+    t.filter.cutoff = roundedIn(*f, "cutoff", 0, 2047, 1180);
+    t.filter.resonance = roundedIn(*f, "resonance", 0, 15, 0);
   }
   if (const Json* list = field(j, "instruments"); list && list->is_array() && !list->empty()) {
     for (std::size_t i = 0; i < list->size() && i < 32; ++i) t.instruments.push_back(readPatch((*list)[i], static_cast<int>(i)));
@@ -483,7 +461,7 @@ Tune readTune(std::string_view text) {
     for (std::size_t i = 0; i < list->size() && i < 64; ++i) {
       const Json& pj = (*list)[i];
       Pattern p;
-      p.id = intIn(pj, "id", 0, 63, static_cast<int>(i));
+      p.id = roundedIn(pj, "id", 0, 63, static_cast<int>(i));
       if (!seen.insert(p.id).second) continue;
       p.name = stringOr(pj, "name", "Pattern " + twoDigits(static_cast<int>(i)));
       if (const Json* rows = field(pj, "rows"); rows && rows->is_array()) {
@@ -547,7 +525,7 @@ std::string writeTune(const Tune& t) {
   j["masterVolume"] = t.masterVolume;
   j["filter"] = Json{{"mode", t.filter.mode}, {"cutoff", t.filter.cutoff}, {"resonance", t.filter.resonance}};
   Json patches = Json::array();
-  for (const auto& p : t.instruments) patches.push_back(writePatch(p));
+  for (const auto& p : t.instruments) patches.push_back(patchJson(p));
   j["instruments"] = patches;
   Json patterns = Json::array();
   for (const auto& p : t.patterns) {

@@ -9,6 +9,9 @@
 #include <numbers>
 
 #include "marrow/core/assets/asset_error.hpp"
+#include "marrow/core/common/json_lenient.hpp"
+#include "marrow/core/sid/patch_json.hpp"
+#include "marrow/core/toolchain/toolchain_rules.hpp"
 
 namespace marrow::core::sound {
 
@@ -18,46 +21,8 @@ namespace {
 
 constexpr const char* kInvalid = "Invalid sound project file.";
 
-std::string lower(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return out;
-}
-
-bool endsWithNoCase(std::string_view s, std::string_view suffix) {
-  return s.size() >= suffix.size() && lower(s.substr(s.size() - suffix.size())) == lower(suffix);
-}
-
 // --- forgiving readers ------------------------------------------------------------------------
-const Json* field(const Json& j, const char* key) {
-  if (!j.is_object()) return nullptr;
-  auto it = j.find(key);
-  if (it == j.end() || it->is_null()) return nullptr;
-  return &*it;
-}
-
-bool finite(const Json* v) { return v && v->is_number() && std::isfinite(v->get<double>()); }
-
-double realIn(const Json& j, const char* key, double lo, double hi, double def) {
-  const Json* v = field(j, key);
-  return finite(v) ? std::clamp(v->get<double>(), lo, hi) : def;
-}
-
-int intIn(const Json& j, const char* key, int lo, int hi, int def) {
-  const Json* v = field(j, key);
-  if (!finite(v)) return def;
-  return static_cast<int>(std::clamp(std::round(v->get<double>()), static_cast<double>(lo), static_cast<double>(hi)));
-}
-
-std::string stringOr(const Json& j, const char* key, std::string def) {
-  const Json* v = field(j, key);
-  return v && v->is_string() ? v->get<std::string>() : def;
-}
-
-bool boolOr(const Json& j, const char* key, bool def) {
-  const Json* v = field(j, key);
-  return v && v->is_boolean() ? v->get<bool>() : def;
-}
+using namespace lenient;
 
 Json number(double v) {
   if (std::abs(v) < 9e15 && v == std::floor(v)) return static_cast<long long>(v);
@@ -98,31 +63,31 @@ Json writeStep(const Step& s, Json& j) {
 
 // The patch merged field by field over `base`, each number held to the editor's range.
 sid::Patch readPatch(const Json& j, sid::Patch p) {
-  p.id = intIn(j, "id", 1, 32, p.id);
+  p.id = roundedIn(j, "id", 1, 32, p.id);
   p.name = stringOr(j, "name", p.name);
   if (const Json* w = field(j, "waveform"); w && w->is_string())
     p.waveform = sid::canonicalWaveform(w->get<std::string>()).value_or(p.waveform);
-  p.pulseWidth = intIn(j, "pulseWidth", 1, 4094, p.pulseWidth);
-  p.attack = intIn(j, "attack", 0, 15, p.attack);
-  p.decay = intIn(j, "decay", 0, 15, p.decay);
-  p.sustain = intIn(j, "sustain", 0, 15, p.sustain);
-  p.release = intIn(j, "release", 0, 15, p.release);
-  p.gateTicks = intIn(j, "gateTicks", 1, 45, p.gateTicks);
+  p.pulseWidth = roundedIn(j, "pulseWidth", 1, 4094, p.pulseWidth);
+  p.attack = roundedIn(j, "attack", 0, 15, p.attack);
+  p.decay = roundedIn(j, "decay", 0, 15, p.decay);
+  p.sustain = roundedIn(j, "sustain", 0, 15, p.sustain);
+  p.release = roundedIn(j, "release", 0, 15, p.release);
+  p.gateTicks = roundedIn(j, "gateTicks", 1, 45, p.gateTicks);
   if (const Json* a = field(j, "arpeggio"); a && a->is_array()) {
     std::vector<int> offsets;
     for (const Json& o : *a) {
       if (offsets.size() >= 8) break;
-      if (finite(&o)) offsets.push_back(static_cast<int>(std::clamp(std::round(o.get<double>()), -24.0, 24.0)));
+      if (finiteNumber(&o)) offsets.push_back(static_cast<int>(std::clamp(std::round(o.get<double>()), -24.0, 24.0)));
     }
     p.arpeggio = offsets.empty() ? std::vector<int>{0} : offsets;
   }
-  p.arpeggioRate = intIn(j, "arpeggioRate", 1, 16, p.arpeggioRate);
+  p.arpeggioRate = roundedIn(j, "arpeggioRate", 1, 16, p.arpeggioRate);
   p.vibratoDepth = realIn(j, "vibratoDepth", 0, 100, p.vibratoDepth);
   p.vibratoSpeed = realIn(j, "vibratoSpeed", 0.5, 15, p.vibratoSpeed);
   p.vibratoDelay = realIn(j, "vibratoDelay", 0, 45, p.vibratoDelay);
-  if (const Json* v = field(j, "vibratoPhase"); finite(v))
+  if (const Json* v = field(j, "vibratoPhase"); finiteNumber(v))
     p.vibratoPhase = static_cast<int>(static_cast<long long>(std::clamp(std::round(v->get<double>()), -1e9, 1e9)) & 192);
-  p.pulseModDepth = intIn(j, "pulseModDepth", 0, 1800, p.pulseModDepth);
+  p.pulseModDepth = roundedIn(j, "pulseModDepth", 0, 1800, p.pulseModDepth);
   p.pulseModSpeed = realIn(j, "pulseModSpeed", 0.25, 10, p.pulseModSpeed);
   p.ringMod = boolOr(j, "ringMod", p.ringMod);
   p.sync = boolOr(j, "sync", p.sync);
@@ -134,42 +99,13 @@ sid::Patch readPatch(const Json& j, sid::Patch p) {
       if (p.waveTable.size() >= 256) break;
       const Json* tick = field(s, "tick");
       const Json* wave = field(s, "waveform");
-      if (!finite(tick) || !wave || !wave->is_string()) continue;
+      if (!finiteNumber(tick) || !wave || !wave->is_string()) continue;
       auto name = sid::canonicalWaveform(wave->get<std::string>());
       if (!name) continue;
       p.waveTable.push_back({static_cast<int>(std::clamp(std::round(tick->get<double>()), 0.0, 255.0)), *name});
     }
   }
   return p;
-}
-
-Json writePatch(const sid::Patch& p) {
-  Json j;
-  j["id"] = p.id;
-  j["name"] = p.name;
-  j["waveform"] = p.waveform;
-  j["pulseWidth"] = p.pulseWidth;
-  j["attack"] = p.attack;
-  j["decay"] = p.decay;
-  j["sustain"] = p.sustain;
-  j["release"] = p.release;
-  j["gateTicks"] = p.gateTicks;
-  j["arpeggio"] = p.arpeggio;
-  j["arpeggioRate"] = p.arpeggioRate;
-  j["vibratoDepth"] = number(p.vibratoDepth);
-  j["vibratoSpeed"] = number(p.vibratoSpeed);
-  j["vibratoDelay"] = number(p.vibratoDelay);
-  j["vibratoPhase"] = p.vibratoPhase;
-  j["pulseModDepth"] = p.pulseModDepth;
-  j["pulseModSpeed"] = number(p.pulseModSpeed);
-  j["ringMod"] = p.ringMod;
-  j["sync"] = p.sync;
-  j["filter"] = p.filter;
-  j["hardRestart"] = p.hardRestart;
-  Json steps = Json::array();
-  for (const auto& s : p.waveTable) steps.push_back(Json{{"tick", s.tick}, {"waveform", s.waveform}});
-  j["waveTable"] = steps;
-  return j;
 }
 
 std::string channelLabel(std::string_view c) {
@@ -208,9 +144,9 @@ Family familyForTarget(std::string_view t) {
 }
 
 std::optional<Family> familyFromFileName(std::string_view name) {
-  if (endsWithNoCase(name, ".c64sound.json")) return Family::C64;
-  if (endsWithNoCase(name, ".amigasound.json")) return Family::Amiga;
-  if (endsWithNoCase(name, ".nessound.json")) return Family::Nes;
+  if (endsWithIgnoreAsciiCase(name, ".c64sound.json")) return Family::C64;
+  if (endsWithIgnoreAsciiCase(name, ".amigasound.json")) return Family::Amiga;
+  if (endsWithIgnoreAsciiCase(name, ".nessound.json")) return Family::Nes;
   return std::nullopt;
 }
 
@@ -268,8 +204,8 @@ std::string_view editorLine(Family f) {
 bool isEditableSoundFileName(std::string_view name) { return familyFromFileName(name).has_value(); }
 
 bool isSoundFileName(std::string_view name) {
-  return isEditableSoundFileName(name) || endsWithNoCase(name, ".c64sound") || endsWithNoCase(name, ".sound") ||
-         endsWithNoCase(name, ".sfx");
+  return isEditableSoundFileName(name) || endsWithIgnoreAsciiCase(name, ".c64sound") ||
+         endsWithIgnoreAsciiCase(name, ".sound") || endsWithIgnoreAsciiCase(name, ".sfx");
 }
 
 // --- the model --------------------------------------------------------------------------------
@@ -307,7 +243,7 @@ Sound readSound(std::string_view text, std::optional<Family> family) {
       (format->get<std::string>() != "marrowstudio-sound" && format->get<std::string>() != "marrowstudio-nes-sound"))
     throw AssetError(kInvalid);
   const Json* version = field(j, "version");
-  if (!finite(version) || version->get<double>() != 1) throw AssetError(kInvalid);
+  if (!finiteNumber(version) || version->get<double>() != 1) throw AssetError(kInvalid);
   Sound s = blankSound(Family::Nes);
   if (const Json* n = field(j, "name")) {
     if (!n->is_string()) throw AssetError(kInvalid);
@@ -320,26 +256,26 @@ Sound readSound(std::string_view text, std::optional<Family> family) {
   s.family = family ? *family : named.value_or(Family::Nes);
 
   if (const Json* sidJ = field(j, "sid"); sidJ && sidJ->is_object()) {
-    const int model = intIn(*sidJ, "model", 0, 9999, 6581);
+    const int model = roundedIn(*sidJ, "model", 0, 9999, 6581);
     if (const Json* m = field(*sidJ, "model"); m && m->is_string())
       s.sid.model = m->get<std::string>() == "8580" ? 8580 : 6581;
     else
       s.sid.model = model == 8580 ? 8580 : 6581;
     s.sid.clock = stringOr(*sidJ, "clock", "pal") == "ntsc" ? "ntsc" : "pal";
-    s.sid.voice = intIn(*sidJ, "voice", 0, 2, 2);
-    s.sid.masterVolume = intIn(*sidJ, "masterVolume", 0, 15, 15);
+    s.sid.voice = roundedIn(*sidJ, "voice", 0, 2, 2);
+    s.sid.masterVolume = roundedIn(*sidJ, "masterVolume", 0, 15, 15);
     if (const Json* f = field(*sidJ, "filter"); f && f->is_object()) {
       const std::string mode = stringOr(*f, "mode", "off");
       s.sid.filter.mode = sid::filterModeValue(mode) ? mode : "off";
-      s.sid.filter.cutoff = intIn(*f, "cutoff", 0, 2047, 1180);
-      s.sid.filter.resonance = intIn(*f, "resonance", 0, 15, 4);
+      s.sid.filter.cutoff = roundedIn(*f, "cutoff", 0, 2047, 1180);
+      s.sid.filter.resonance = roundedIn(*f, "resonance", 0, 15, 4);
     }
     if (const Json* p = field(*sidJ, "instrument"); p && p->is_object()) s.sid.instrument = readPatch(*p, arcadePatch());
   }
   if (const Json* a = field(j, "amiga"); a && a->is_object()) {
     s.amiga.clock = stringOr(*a, "clock", "pal") == "ntsc" ? "ntsc" : "pal";
-    s.amiga.voice = intIn(*a, "voice", 0, 3, 0);
-    s.amiga.masterVolume = intIn(*a, "masterVolume", 0, 64, 64);
+    s.amiga.voice = roundedIn(*a, "voice", 0, 3, 0);
+    s.amiga.masterVolume = roundedIn(*a, "masterVolume", 0, 64, 64);
   }
   s.steps.clear();
   if (const Json* list = field(j, "steps"); list && list->is_array())
@@ -364,7 +300,7 @@ std::string writeSound(const Sound& s) {
   sidJ["voice"] = s.sid.voice;
   sidJ["masterVolume"] = s.sid.masterVolume;
   sidJ["filter"] = Json{{"mode", s.sid.filter.mode}, {"cutoff", s.sid.filter.cutoff}, {"resonance", s.sid.filter.resonance}};
-  sidJ["instrument"] = writePatch(s.sid.instrument);
+  sidJ["instrument"] = sid::patchJson(s.sid.instrument);
   j["sid"] = sidJ;
   j["amiga"] = Json{{"clock", s.amiga.clock}, {"voice", s.amiga.voice}, {"masterVolume", s.amiga.masterVolume}};
   Json steps = Json::array();

@@ -65,6 +65,11 @@ bool startsWithIgnoreAsciiCase(std::string_view text, std::string_view prefix) {
   return true;
 }
 
+bool endsWithIgnoreAsciiCase(std::string_view text, std::string_view suffix) {
+  return text.size() >= suffix.size() &&
+         equalsIgnoreAsciiCase(text.substr(text.size() - suffix.size()), suffix);
+}
+
 bool isAsciiSpace(char c) {
   return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
 }

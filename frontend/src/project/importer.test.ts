@@ -63,6 +63,22 @@ describe('Explorer rename and New File', () => {
     expect(log()).toContain('success: Created /p/src/untitled-2.mbi');
   });
 
+  it('asks before an import replaces a file of the project, and a refusal leaves it alone', async () => {
+    const { studio, ops, log } = await studioOn(disk.platform);
+    disk.write('/p/src/level.mbs', 'PROC OLD\nENDPROC\n');
+    disk.write('/elsewhere/level.mbs', 'PROC NEW\nENDPROC\n');
+    await ops.project.openProject('/p/P.marrow');
+    disk.answers.push('No');
+    await importFiles(studio, ['/elsewhere/level.mbs']);
+    expect(disk.text('/p/src/level.mbs')).toBe('PROC OLD\nENDPROC\n');
+    expect(log()).toContain('info: Left src/level.mbs as it was: level.mbs was not imported.');
+    disk.answers.push('Yes');
+    await importFiles(studio, ['/elsewhere/level.mbs']);
+    expect(disk.text('/p/src/level.mbs')).toBe('PROC NEW\nENDPROC\n');
+    const asked = disk.shown.filter((d) => d.kind === 'ask').map((d) => (d.options as { message: string }).message);
+    expect(asked).toEqual(Array(2).fill('src/level.mbs is already in this project.\n\nReplace it with the level.mbs you are importing?'));
+  });
+
   it('an import without a project asks for one', async () => {
     const { studio, log } = await studioOn(disk.platform);
     await importFiles(studio, ['/elsewhere/a.mbs']);

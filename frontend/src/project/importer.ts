@@ -95,6 +95,22 @@ async function assetText(studio: Studio, path: string, plan: ImportPlan): Promis
   return studio.ctx.files.read(path);
 }
 
+/**
+ * Whether an import may write `relative`: yes when the project has no file there, else only when
+ * the user says so. A file of the user's is never replaced without asking.
+ */
+async function mayReplace(studio: Studio, relative: string, name: string): Promise<boolean> {
+  const taken = studio.store.get().project.files.some((f) => f.toLowerCase() === relative.toLowerCase());
+  if (!taken) return true;
+  const replace = await studio.platform.ask({
+    title: 'Import into project',
+    message: `${relative} is already in this project.\n\nReplace it with the ${name} you are importing?`,
+    kind: 'warning',
+  });
+  if (!replace) studio.report('info', `Left ${relative} as it was: ${name} was not imported.`);
+  return replace;
+}
+
 function plan(studio: Studio, manifestPath: string, path: string): ImportPlan {
   return studio.core.call<ImportPlan>('planImport', { manifestPath, path, files: studio.store.get().project.files });
 }
@@ -151,6 +167,7 @@ export async function importFiles(studio: Studio, paths: string[]): Promise<void
         continue;
       }
       let at = path;
+      if ((step.convert || step.copy) && !(await mayReplace(studio, step.destination, name))) continue;
       if (step.convert) {
         const text = await assetText(studio, path, step);
         at = absolute(step.destination);
@@ -229,6 +246,7 @@ export async function openAssetFile(studio: Studio, path: string): Promise<void>
     const stays = step.inside && !step.convert && step.relativePath.toLowerCase().startsWith(`${step.folder.toLowerCase()}/`);
     const relative = stays ? step.relativePath : step.folder ? `${step.folder}/${step.convert ? step.destination.slice(step.folder.length + 1) : name}` : name;
     const at = stays ? path : (rules.resolveProjectPath(manifestPath, relative) ?? path);
+    if (!stays && !(await mayReplace(studio, relative, name))) return;
     if (!stays) await studio.ctx.files.save(at, text);
     if (step.list) await project.addAssetPath(step.list, relative);
     await project.refreshFiles();

@@ -12,6 +12,7 @@ import { Apple2GraphicsWorkshop, Atari7800SpriteWorkshop, AtariSpriteWorkshop, M
 import { machineSpriteRules } from '../workshops/machinesprite/rules';
 import { TILEMAP_KINDS, TILEMAP_SCREENS } from '../workshops/tilemap/TilemapWorkshop';
 import { registerWorkshopRecovery, type WorkshopRecovery } from '../workshops/common/keptWork';
+import { SID_MUSIC_WORKSHOP, SidMusicWorkshop } from '../workshops/sidmusic/SidMusicWorkshop';
 import { registerAssetReader, registerCharsetConverter, registerWorkshopKind } from '../project/assetRoutes';
 
 /**
@@ -34,6 +35,7 @@ const WORKSHOPS: Workshop[] = [
   { name: 'Portable Shapes Editor', kind: SHAPES_WORKSHOP, screen: ShapesWorkshop, noun: 'shape set', read: (core, text) => void core.call('shapesRead', { text }) },
   { name: 'Sound Editor', kind: SOUND_EDITOR, screen: SoundEditor, noun: 'sound', read: (core, text) => void core.call('soundRead', { text }) },
   { name: 'Music Workshop', kind: MUSIC_WORKSHOP, screen: MusicWorkshop, noun: 'song', read: (core, text) => void core.call('musicSongRead', { text }) },
+  { name: 'SID Music Workshop', kind: SID_MUSIC_WORKSHOP, screen: SidMusicWorkshop, noun: 'tune', read: (core, text) => void core.call('sidTuneRead', { text }) },
   ...(
     [
       [MACHINE_WORKSHOPS.NES, NesSpriteWorkshop],

@@ -2,19 +2,15 @@
 #include <gtest/gtest.h>
 
 #include "marrow/core/common/api.hpp"
+#include "support/api_call.hpp"
 #include "marrow/core/music/song.hpp"
 
 using namespace marrow::core;
 
 namespace {
 
-Json call(std::string_view name, const Json& args = Json::object()) { return Json::parse(callApi(name, args.dump())); }
-
-Json value(std::string_view name, const Json& args = Json::object()) {
-  Json r = call(name, args);
-  EXPECT_TRUE(r["ok"].get<bool>()) << name << ": " << r.dump().substr(0, 300);
-  return r["value"];
-}
+using marrow::test::call;
+using marrow::test::value;
 
 Json songJson() {
   music::Song s = music::blankSong();

@@ -22,7 +22,9 @@ TEST(MusicWaveDesigner, StartingShapesDrawTheirWaveforms) {
   EXPECT_LE(drops, 2);
   for (auto name : waveShapeNames()) {
     int peak = 0;
-    for (int v : *designWave(*waveShapeHarmonics(name), 32)) peak = std::max(peak, std::abs(v));
+    // Held in a local: a range-for over *optional would outlive the optional it points into.
+    const auto wave = designWave(*waveShapeHarmonics(name), 32);
+    for (int v : *wave) peak = std::max(peak, std::abs(v));
     EXPECT_EQ(peak, 127) << name;  // every shape uses the whole 8-bit range
   }
   EXPECT_FALSE(waveShapeHarmonics("wobble"));

@@ -5,6 +5,7 @@
 #include <fstream>
 
 #include "marrow/core/common/api.hpp"
+#include "support/api_call.hpp"
 #include "marrow/core/sid/import.hpp"
 #include "marrow/core/sid/player_export.hpp"
 #include "marrow/core/sid/preview.hpp"
@@ -15,19 +16,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-Json call(std::string_view name, const Json& args = Json::object()) { return Json::parse(callApi(name, args.dump())); }
-
-Json value(std::string_view name, const Json& args = Json::object()) {
-  Json r = call(name, args);
-  EXPECT_TRUE(r["ok"].get<bool>()) << name << ": " << r.dump().substr(0, 300);
-  return r["value"];
-}
-
-std::string error(std::string_view name, const Json& args) {
-  Json r = call(name, args);
-  EXPECT_FALSE(r["ok"].get<bool>()) << name;
-  return r.value("error", "");
-}
+using marrow::test::call;
+using marrow::test::value;
+using marrow::test::error;
 
 }  // namespace
 

@@ -1,3 +1,4 @@
+import { WORKSHOP_KINDS } from '../workshops';
 import { reason } from '../../editor/context';
 import { ASSET_LISTS, type AssetListName } from '../../core/rules';
 import type { Studio } from '../context';
@@ -182,6 +183,21 @@ export async function openAssetRow(studio: Studio, list: AssetListName, relative
     try {
       const text = await read('Music Workshop');
       if (showInWorkshop(studio, 'Music Workshop', { path, text })) report('success', `Opened ${relativePath} in the Music Workshop.`);
+    } catch (error) {
+      report('error', `Could not open SID music ${relativePath}: ${reason(error)}`);
+    }
+    return;
+  }
+  if (name.toLowerCase().endsWith('.sng')) {
+    // A GoatTracker song is converted on the way and opens without a file, so the next save asks where.
+    try {
+      const bytes = await studio.platform.invoke<number[]>('read_binary_file', { path });
+      const converted = core.call<{ tune: unknown; warnings: string[] }>('sidImport', { fileName: name, bytes });
+      const text = core.call<string>('sidTuneWrite', { tune: converted.tune });
+      const message = [`Converted ${relativePath} in the SID Music Workshop.`, ...converted.warnings].join(' ');
+      if (!WORKSHOP_KINDS['SID Music Workshop']) return void showInWorkshop(studio, 'SID Music Workshop', { path: null, text });
+      studio.workshops.openRecovered(WORKSHOP_KINDS['SID Music Workshop'], null, { path: null, text, message });
+      report('success', message);
     } catch (error) {
       report('error', `Could not open SID music ${relativePath}: ${reason(error)}`);
     }

@@ -69,12 +69,6 @@ const NUMBER_FIELDS: { key: keyof Instrument; label: string; min: number; max: n
 ];
 
 type Tab = 'instrument' | 'mix' | 'target';
-/** A file the window hands over for the workshop to read (a drop or an import). */
-interface HandedFile {
-  name: string;
-  bytes: Uint8Array;
-  error: string | null;
-}
 type Transport = 'stopped' | 'mixing' | 'playing' | 'paused';
 // The song's opening is mixed on its own and heard while the rest is mixed.
 const OPENING_SECONDS = 4;
@@ -323,10 +317,9 @@ export function MusicWorkshop({ workshop }: { workshop: OpenWorkshop }) {
   // A module, MIDI file or sample dropped on the studio or imported into the project is handed
   // over by the window for this screen to read once.
   useEffect(() => {
-    const holder = ops as unknown as { pendingMusicDrop?: HandedFile | null };
-    const handed = holder.pendingMusicDrop;
+    const handed = ops.pendingMusicDrop;
     if (!handed) return;
-    holder.pendingMusicDrop = null;
+    ops.pendingMusicDrop = null;
     if (handed.error) {
       setStatus(`Could not open ${handed.name}: ${handed.error}`);
       return;

@@ -38,6 +38,28 @@ std::string byteList(const std::uint8_t* bytes, std::size_t count);
 // Lines joined by line feeds; trailing empty lines dropped, so the text ends in exactly one.
 std::string joinLines(const std::vector<std::string>& lines);
 
+// Sprites whose palette tables are equal share one loader: `of[i]` is sprite i's group and
+// `first[g]` the first sprite of group g, groups numbered in the order they first appear.
+struct PaletteGroups {
+  std::vector<std::size_t> of;
+  std::vector<std::size_t> first;
+};
+template <typename Sources>
+PaletteGroups paletteGroups(const Sources& sprites) {
+  PaletteGroups groups;
+  groups.of.resize(sprites.size());
+  for (std::size_t i = 0; i < sprites.size(); ++i) {
+    std::size_t g = 0;
+    while (g < groups.first.size() && sprites[groups.first[g]].sprite.palettes != sprites[i].sprite.palettes) ++g;
+    if (g == groups.first.size()) groups.first.push_back(i);
+    groups.of[i] = g;
+  }
+  return groups;
+}
+// The include's warning when more than one loader is written (nothing for one): a program
+// should call only one of them, since the palettes are chip-wide.
+void addPaletteLoaderWarning(std::vector<std::string>& lines, const std::vector<std::string>& loaders);
+
 // A picture's largest side; anything larger is refused before it is read.
 constexpr std::size_t kMaxPictureSide = 8192;
 

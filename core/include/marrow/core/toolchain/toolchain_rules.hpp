@@ -20,6 +20,7 @@ namespace marrow::core {
 std::string asciiLower(std::string_view text);
 bool equalsIgnoreAsciiCase(std::string_view a, std::string_view b);
 bool startsWithIgnoreAsciiCase(std::string_view text, std::string_view prefix);
+bool endsWithIgnoreAsciiCase(std::string_view text, std::string_view suffix);
 bool isAsciiSpace(char c);
 std::string_view trimAscii(std::string_view text);
 bool isBlank(std::string_view text);
