@@ -43,5 +43,8 @@ export default defineConfig({
     environment: 'jsdom',
     include: ['src/**/*.test.ts', 'src/**/*.test.tsx'],
     setupFiles: ['src/testing/coreWasm.ts'],
+    // The screen tests drive real core.wasm renders and conversions; on a two-core machine that
+    // is also building, a few take longer than vitest's 5 s default without anything being wrong.
+    testTimeout: 20000,
   },
 });
