@@ -3,12 +3,11 @@ import { reason } from '../../editor/context';
 import { Modal } from '../../shell/Modal';
 import { useStudio } from '../../shell/context';
 import { readKey, writeKey } from '../../shell/storage';
-import { useAutoSave } from '../common/autoSave';
 import { GridCanvas } from '../common/GridCanvas';
 import { isImagePath } from '../../shell/drops';
 import { useHeldAsset } from '../common/heldAsset';
 import { imageToSpriteFrame } from '../common/images';
-import { useKeptWork } from '../common/keptWork';
+import { useKeptAutoSave } from '../common/keptSave';
 import { NewAssetDialog } from '../common/NewAssetDialog';
 import { useUndoKeys } from '../common/undo';
 import { WorkshopFrame, type WorkshopAction } from '../common/WorkshopFrame';
@@ -35,6 +34,7 @@ import {
 } from './editor';
 import { SpriteExportDialog } from './ExportDialog';
 import { C64_PALETTE, SPRITE_SUFFIXES, spriteRules, type Frame, type SpriteMode, type SpriteProject } from './rules';
+import { FramesSection } from '../common/FramesSection';
 
 export const C64_SPRITE_WORKSHOP = 'c64Sprite';
 const NOTICE_KEY = 'marrowstudio.spriteSharedColourNoticeSeen';
@@ -100,26 +100,20 @@ export function C64SpriteWorkshop() {
   const status = (text: string) => setEditor((e) => ({ ...e, status: text }));
 
   // Unsaved edits are kept as they are made, so a studio that is killed can offer them back.
-  const keeper = useKeptWork(C64_SPRITE_WORKSHOP, 'c64', p, rules.write, ops.keeping);
   // A sprite opened from a file saves itself 350 ms after the last change.
-  const saver = useAutoSave(p, rules.write, {
+  const { keeper, saver } = useKeptAutoSave({
+    kind: C64_SPRITE_WORKSHOP,
+    machine: 'c64',
+    value: p,
+    serialise: rules.write,
+    keep: ops.keeping,
+    ops,
     write: (path, text) =>
       ops.saveAsset({ currentPath: path, defaultRelative: '', dialogKey: 'saveSprite', extensions: [], list: 'sprites', label: 'sprite asset', text, silent: true }),
-    onAutoSaved: (path, text) => {
-      keeper.saved(path, text);
-      if (mounted.current) status(`Auto-saved ${ops.fileName(path)}`);
-    },
-    onError: (error) => mounted.current && status(`Could not save sprite asset: ${reason(error)}`),
-    enabled: () => !!ops.manifestPath,
+    status,
+    failure: 'Could not save sprite asset',
+    mounted,
   });
-  useEffect(() => {
-    mounted.current = true;
-    return () => {
-      mounted.current = false;
-      // Leaving writes what waits for its delay; then nothing of this sprite is unsaved.
-      void keeper.leave(saver.flush());
-    };
-  }, [keeper, saver]);
   useUndoKeys({ undo: () => set(undo), redo: () => set(redo) });
 
   const load = useCallback(
@@ -350,57 +344,20 @@ export function C64SpriteWorkshop() {
         </div>
       </section>
 
-      <section className="workshop-section" aria-labelledby="sprite-frames-h">
-        <h2 id="sprite-frames-h">Frames</h2>
-        <ul className="sprite-frames" aria-labelledby="sprite-frames-h">
-          {p.frames.map((f, i) => (
-            <li key={i} className="sprite-frame-row">
-              <button type="button" aria-pressed={i === editor.selected} className="sprite-frame" onClick={() => set((s) => ({ ...s, selected: i }))}>
-                <FramePreview project={p} frame={f} scale={2} />
-                <span>Frame {i + 1}</span>
-              </button>
-              <button
-                type="button"
-                className="sprite-frame-delete"
-                aria-label={`Delete frame ${i + 1}`}
-                title={p.frames.length <= 1 ? 'A sprite must have at least one frame' : `Delete frame ${i + 1}`}
-                disabled={p.frames.length <= 1}
-                onClick={() => set((s) => deleteFrame(s, i))}
-              >
-                ×
-              </button>
-            </li>
-          ))}
-        </ul>
-        <button
-          type="button"
-          disabled={p.frames.length >= maxFrames}
-          title={p.frames.length >= maxFrames ? frameLimitTitle(maxFrames) : undefined}
-          onClick={() => set((s) => addFrame(s, maxFrames))}
-        >
-          Add frame
-        </button>
-        <div className="sprite-copy">
-          <label htmlFor="sprite-copy-target">Copy frame {editor.selected + 1} to</label>
-          <select
-            id="sprite-copy-target"
-            value={Math.min(editor.copyTarget, p.frames.length - 1)}
-            onChange={(e) => {
-              const copyTarget = Number(e.target.value);
-              set((s) => ({ ...s, copyTarget }));
-            }}
-          >
-            {p.frames.map((_, i) => (
-              <option key={i} value={i}>
-                Frame {i + 1}
-              </option>
-            ))}
-          </select>
-          <button type="button" disabled={editor.copyTarget === editor.selected} onClick={() => set(copyFrame)}>
-            Copy frame
-          </button>
-        </div>
-      </section>
+      <FramesSection
+        id="sprite"
+        frames={p.frames}
+        selected={editor.selected}
+        copyTarget={editor.copyTarget}
+        full={p.frames.length >= maxFrames}
+        fullTitle={frameLimitTitle(maxFrames)}
+        picture={(f) => <FramePreview project={p} frame={f} scale={2} />}
+        onSelect={(i) => set((s) => ({ ...s, selected: i }))}
+        onDelete={(i) => set((s) => deleteFrame(s, i))}
+        onAdd={() => set((s) => addFrame(s, maxFrames))}
+        onCopyTarget={(copyTarget) => set((s) => ({ ...s, copyTarget }))}
+        onCopy={() => set(copyFrame)}
+      />
 
       <section className="workshop-section" aria-labelledby="sprite-tools-h">
         <h2 id="sprite-tools-h">Tools</h2>

@@ -3,13 +3,10 @@ import { ExportDialogFrame, type ExportWording } from '../common/ExportDialogFra
 import type { IncludeExport, WorkshopOperations } from '../common/operations';
 import { offThread } from '../common/worker';
 import { SPRITE_SUFFIXES, type SpriteProject, type SpriteRules } from './rules';
+import { TickList } from '../common/TickList';
+import { assetChoices, type AssetChoice } from '../common/choices';
 
-interface Choice {
-  key: string;
-  fileName: string;
-  project: SpriteProject;
-  ticked: boolean;
-}
+type Choice = AssetChoice<'project', SpriteProject>;
 
 /** How a C64 sprite include is written through the common include writer. */
 export function spriteIncludeExport(rules: SpriteRules): IncludeExport {
@@ -32,23 +29,7 @@ export function exportChoices(
   assets: { path: string; fileName: string; text: string }[],
   current: { path: string | null; project: SpriteProject },
 ): Choice[] {
-  const choices: Choice[] = [];
-  for (const a of assets) {
-    if (a.path === current.path) {
-      choices.push({ key: a.path, fileName: a.fileName, project: current.project, ticked: true });
-      continue;
-    }
-    try {
-      choices.push({ key: a.path, fileName: a.fileName, project: rules.read(a.text), ticked: true });
-    } catch {
-      // An asset that cannot be read is left out of the list.
-    }
-  }
-  if (!current.path || !assets.some((a) => a.path === current.path)) {
-    const fileName = current.path ? current.path.split(/[\\/]/).pop() ?? 'sprite' : 'sprite';
-    choices.unshift({ key: current.path ?? '(current)', fileName, project: current.project, ticked: true });
-  }
-  return choices;
+  return assetChoices('project', (text) => rules.read(text), assets, { path: current.path, asset: current.project });
 }
 
 const SPRITE_EXPORT_WORDING: ExportWording = {
@@ -104,31 +85,23 @@ export function SpriteExportDialog({
       onExported={onExported}
       className="sprite-export"
     >
-      <fieldset className="sprite-export-list">
-        <legend>C64 sprites to include</legend>
-        {choices === null ? (
-          <p className="workshop-note">Loading project sprites…</p>
-        ) : choices.length === 0 ? (
-          <p className="workshop-note">No C64 sprite projects are available.</p>
-        ) : (
-          choices.map((c, i) => (
-            <label key={c.key} className="sprite-check">
-              <input
-                type="checkbox"
-                checked={c.ticked}
-                onChange={(e) => {
-                  const ticked = e.target.checked;
-                  setChoices((list) => list && list.map((x, j) => (j === i ? { ...x, ticked } : x)));
-                }}
-              />
-              {c.fileName}
-              <span className="workshop-note-inline">
-                {c.project.frames.length} {c.project.frames.length === 1 ? 'frame' : 'frames'} · {c.project.mode}
-              </span>
-            </label>
-          ))
+      <TickList
+        className="sprite-export-list"
+        legend="C64 sprites to include"
+        loading="Loading project sprites…"
+        none="No C64 sprite projects are available."
+        choices={choices}
+        setChoices={setChoices}
+        row={(c, box) => (
+          <label key={c.key} className="sprite-check">
+            {box}
+            {c.fileName}
+            <span className="workshop-note-inline">
+              {c.project.frames.length} {c.project.frames.length === 1 ? 'frame' : 'frames'} · {c.project.mode}
+            </span>
+          </label>
         )}
-      </fieldset>
+      />
     </ExportDialogFrame>
   );
 }

@@ -1,15 +1,13 @@
 import { act } from 'react';
-import { createRoot, type Root } from 'react-dom/client';
+import type { Root } from 'react-dom/client';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { loadCore, type Core } from '../../core';
 import type { Platform } from '../../platform';
-import { StudioContext, type Studio } from '../../shell/context';
-import { useStore } from '../../shell/store';
 import { createOperations } from '../../shell/studio';
-import { WorkshopHost } from '../../shell/workshops';
 import { FakeDesktop } from '../../testing/fakeDesktop';
 import { C64_SPRITE_WORKSHOP } from './C64SpriteWorkshop';
 import { spriteRules } from './rules';
+import { outputLog, showWorkshops } from '../../testing/workshopHost';
 
 (globalThis as { IS_REACT_ACT_ENVIRONMENT?: boolean }).IS_REACT_ACT_ENVIRONMENT = true;
 
@@ -45,24 +43,10 @@ afterEach(() => {
 /** The workshop on screen as the main window shows it: following the store's `workshop`. */
 async function mount(platform: Platform, manifest: string | null) {
   const ops = createOperations(platform, core, 'dark');
-  const studio = ops as unknown as Studio;
   if (manifest) expect(await ops.project.openProject(manifest)).toBe(true);
   ops.store.set({ output: [] });
-  function Window() {
-    const workshop = useStore(ops.store, (s) => s.workshop);
-    return workshop ? <WorkshopHost workshop={workshop} /> : null;
-  }
-  host = document.createElement('div');
-  document.body.append(host);
-  root = createRoot(host);
-  act(() =>
-    root.render(
-      <StudioContext.Provider value={studio}>
-        <Window />
-      </StudioContext.Provider>,
-    ),
-  );
-  const log = () => ops.store.get().output.map((e) => `${e.kind}: ${e.text}`);
+  ({ host, root } = showWorkshops(ops));
+  const log = outputLog(ops);
   return { ops, log, rules: spriteRules(core) };
 }
 

@@ -1,12 +1,9 @@
 import { act } from 'react';
-import { createRoot, type Root } from 'react-dom/client';
+import type { Root } from 'react-dom/client';
 import { afterEach, beforeEach, describe, expect, it } from 'vitest';
 import { loadCore, type Core } from '../../core';
 import type { Platform } from '../../platform';
-import { StudioContext, type Studio } from '../../shell/context';
-import { useStore } from '../../shell/store';
 import { createOperations } from '../../shell/studio';
-import { WorkshopHost } from '../../shell/workshops';
 import { FakeDesktop } from '../../testing/fakeDesktop';
 import { keptStoreFor } from '../../platform';
 import { createKeeping, offerKept } from '../../shell/keeping';
@@ -15,6 +12,7 @@ import { SHAPES_WORKSHOP } from '../shapes/ShapesWorkshop';
 import { shapeRules } from '../shapes/rules';
 import { CHARSET_WORKSHOP } from './CharsetWorkshop';
 import { charsetRules } from './rules';
+import { outputLog, showWorkshops } from '../../testing/workshopHost';
 
 (globalThis as { IS_REACT_ACT_ENVIRONMENT?: boolean }).IS_REACT_ACT_ENVIRONMENT = true;
 
@@ -38,24 +36,10 @@ afterEach(() => {
 
 async function mount(platform: Platform) {
   const ops = createOperations(platform, core, 'dark');
-  const studio = ops as unknown as Studio;
   expect(await ops.project.openProject('/p/Game.marrow')).toBe(true);
   ops.store.set({ output: [] });
-  function Window() {
-    const workshop = useStore(ops.store, (s) => s.workshop);
-    return workshop ? <WorkshopHost workshop={workshop} /> : null;
-  }
-  host = document.createElement('div');
-  document.body.append(host);
-  root = createRoot(host);
-  act(() =>
-    root.render(
-      <StudioContext.Provider value={studio}>
-        <Window />
-      </StudioContext.Provider>,
-    ),
-  );
-  const log = () => ops.store.get().output.map((e) => `${e.kind}: ${e.text}`);
+  ({ host, root } = showWorkshops(ops));
+  const log = outputLog(ops);
   return { ops, log };
 }
 

@@ -3,6 +3,7 @@ import { reason } from '../../editor/context';
 import { Modal } from '../../shell/Modal';
 import type { AssetKind, AssetRules } from './assets';
 import type { IncludeExport, WorkshopOperations } from './operations';
+import { FormEnd } from './FormEnd';
 
 /** The sentences of one workshop's export dialog; what they say is the workshop's. */
 export interface ExportWording {
@@ -183,19 +184,7 @@ export function ExportDialogFrame({
           <strong>Safe export targets</strong> · {safeLine}
         </p>
         {children}
-        {error && (
-          <p className="workshop-alert" role="alert">
-            {error}
-          </p>
-        )}
-        <div className="modal-buttons">
-          <button type="button" onClick={onClose}>
-            Cancel
-          </button>
-          <button type="submit" className="primary" disabled={busy}>
-            {wording.submit}
-          </button>
-        </div>
+        <FormEnd error={error} onClose={onClose} submit={wording.submit} busy={busy} />
       </form>
     </Modal>
   );

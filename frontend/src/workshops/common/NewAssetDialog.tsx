@@ -1,6 +1,7 @@
 import { useState, type ReactNode } from 'react';
 import { Modal } from '../../shell/Modal';
 import type { AssetCreate, AssetToOpen, WorkshopOperations } from './operations';
+import { FormEnd } from './FormEnd';
 
 export interface NewAssetWording {
   /** The workshop's name above the title. */
@@ -68,19 +69,7 @@ export function NewAssetDialog({
           <input type="text" value={name} onChange={(e) => setName(e.target.value)} data-autofocus />
         </label>
         {children}
-        {error && (
-          <p className="workshop-alert" role="alert">
-            {error}
-          </p>
-        )}
-        <div className="modal-buttons">
-          <button type="button" onClick={onClose}>
-            Cancel
-          </button>
-          <button type="submit" className="primary" disabled={busy}>
-            Create
-          </button>
-        </div>
+        <FormEnd error={error} onClose={onClose} submit="Create" busy={busy} />
       </form>
     </Modal>
   );

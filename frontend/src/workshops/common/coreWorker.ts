@@ -51,7 +51,8 @@ function call(m: CoreModule, name: string, args: unknown): unknown {
   }
 }
 
-async function image(m: CoreModule, blob: Blob, multicolor: boolean): Promise<number[][]> {
+/** The image file's pixels as RGBA bytes, decoded in the worker. */
+async function pixelsOf(blob: Blob): Promise<{ rgba: Uint8ClampedArray; width: number; height: number }> {
   const bitmap = await createImageBitmap(blob);
   const { width, height } = bitmap;
   const canvas = new OffscreenCanvas(width, height);
@@ -59,7 +60,11 @@ async function image(m: CoreModule, blob: Blob, multicolor: boolean): Promise<nu
   if (!g) throw new Error('no 2d context');
   g.drawImage(bitmap, 0, 0);
   bitmap.close();
-  const rgba = g.getImageData(0, 0, width, height).data;
+  return { rgba: g.getImageData(0, 0, width, height).data, width, height };
+}
+
+async function image(m: CoreModule, blob: Blob, multicolor: boolean): Promise<number[][]> {
+  const { rgba, width, height } = await pixelsOf(blob);
   const input = m._malloc(rgba.length);
   const out = m._malloc(21 * 24);
   try {
@@ -76,14 +81,8 @@ async function image(m: CoreModule, blob: Blob, multicolor: boolean): Promise<nu
 }
 
 async function picture(m: CoreModule, blob: Blob, machine: string, sprite: unknown): Promise<number[][]> {
-  const bitmap = await createImageBitmap(blob);
-  const { width, height } = bitmap;
-  const canvas = new OffscreenCanvas(width, height);
-  const g = canvas.getContext('2d');
-  if (!g) throw new Error('no 2d context');
-  g.drawImage(bitmap, 0, 0);
-  bitmap.close();
-  const frame = pictureFrameIn(m, machine, sprite, g.getImageData(0, 0, width, height).data, width, height);
+  const { rgba, width, height } = await pixelsOf(blob);
+  const frame = pictureFrameIn(m, machine, sprite, rgba, width, height);
   if (!frame) throw new Error('unusable image');
   return frame;
 }

@@ -1,3 +1,4 @@
+import type { WorkerJob } from './coreWorker';
 import { offThread } from './worker';
 
 /** Pixels decoded in the web view, for workshops that import pictures. */
@@ -57,18 +58,7 @@ export async function imageToSpriteFrame(
   multicolor: boolean,
   here: (image: DecodedImage) => number[][] | null,
 ): Promise<number[][]> {
-  const blob = data instanceof Blob ? data : new Blob([data as BlobPart]);
-  const url = URL.createObjectURL(blob);
-  try {
-    await loadImage(url);
-  } finally {
-    URL.revokeObjectURL(url);
-  }
-  return offThread({ kind: 'image', blob, multicolor }, async () => {
-    const frame = here(await decodeImage(blob));
-    if (!frame) throw new Error('unusable image');
-    return frame;
-  });
+  return frameOffThread(data, (blob) => ({ kind: 'image', blob, multicolor }), here);
 }
 
 /**
@@ -81,6 +71,11 @@ export async function imageToMachineFrame(
   sprite: unknown,
   here: (image: DecodedImage) => number[][] | null,
 ): Promise<number[][]> {
+  return frameOffThread(data, (blob) => ({ kind: 'picture', blob, machine, sprite }), here);
+}
+
+/** The size check from the header here, then `job` in the worker (or `here` on the decoded image). */
+async function frameOffThread(data: Uint8Array | Blob, job: (blob: Blob) => WorkerJob, here: (image: DecodedImage) => number[][] | null): Promise<number[][]> {
   const blob = data instanceof Blob ? data : new Blob([data as BlobPart]);
   const url = URL.createObjectURL(blob);
   try {
@@ -88,7 +83,7 @@ export async function imageToMachineFrame(
   } finally {
     URL.revokeObjectURL(url);
   }
-  return offThread({ kind: 'picture', blob, machine, sprite }, async () => {
+  return offThread(job(blob), async () => {
     const frame = here(await decodeImage(blob));
     if (!frame) throw new Error('unusable image');
     return frame;

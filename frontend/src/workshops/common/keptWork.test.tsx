@@ -1,17 +1,15 @@
 import { act } from 'react';
-import { createRoot, type Root } from 'react-dom/client';
+import type { Root } from 'react-dom/client';
 import { afterEach, beforeEach, describe, expect, it } from 'vitest';
 import { loadCore, type Core } from '../../core';
 import { keptStoreFor } from '../../platform';
-import { StudioContext, type Studio } from '../../shell/context';
 import { clearKeptKinds, createKeeping, offerKept, type Keeping } from '../../shell/keeping';
-import { useStore } from '../../shell/store';
 import { createOperations } from '../../shell/studio';
-import { WorkshopHost } from '../../shell/workshops';
 import { FakeDesktop } from '../../testing/fakeDesktop';
 import { C64_SPRITE_WORKSHOP } from '../c64sprite/C64SpriteWorkshop';
 import { spriteRules } from '../c64sprite/rules';
 import { registerWorkshopRecovery, WorkKeeper, workshopKey } from './keptWork';
+import { showWorkshops } from '../../testing/workshopHost';
 
 (globalThis as { IS_REACT_ACT_ENVIRONMENT?: boolean }).IS_REACT_ACT_ENVIRONMENT = true;
 
@@ -111,20 +109,7 @@ describe('recovering a workshop after a crash', () => {
     const keep: Keeping = createKeeping(keptStoreFor(disk.platform));
     ops.workshops.keeping = keep;
     registerWorkshopRecovery(ops.workshops, disk.platform, [{ kind: C64_SPRITE_WORKSHOP, noun: 'sprite', readable: (t) => (rules.read(t), true) }]);
-    function Window() {
-      const workshop = useStore(ops.store, (s) => s.workshop);
-      return workshop ? <WorkshopHost workshop={workshop} /> : null;
-    }
-    host = document.createElement('div');
-    document.body.append(host);
-    root = createRoot(host);
-    act(() =>
-      root!.render(
-        <StudioContext.Provider value={ops as unknown as Studio}>
-          <Window />
-        </StudioContext.Provider>,
-      ),
-    );
+    ({ host, root } = showWorkshops(ops));
     prepare(disk);
     await act(() => offerKept(keep));
     const status = () => host!.querySelector('[role="status"]')?.textContent ?? null;

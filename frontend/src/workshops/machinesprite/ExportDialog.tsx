@@ -4,13 +4,10 @@ import type { IncludeExport, WorkshopOperations } from '../common/operations';
 import { offThread } from '../common/worker';
 import type { Machine } from './machines';
 import type { Frame, MachineSpriteRules } from './rules';
+import { TickList } from '../common/TickList';
+import { assetChoices, type AssetChoice } from '../common/choices';
 
-interface Choice<A> {
-  key: string;
-  fileName: string;
-  sprite: A;
-  ticked: boolean;
-}
+type Choice<A> = AssetChoice<'sprite', A>;
 
 export function machineIncludeExport<A extends { frames: Frame[] }>(machine: Machine<A>, rules: MachineSpriteRules): IncludeExport {
   const spec = machine.exporter!;
@@ -27,23 +24,7 @@ export function exportChoices<A extends { frames: Frame[] }>(
   assets: { path: string; fileName: string; text: string }[],
   current: { path: string | null; sprite: A },
 ): Choice<A>[] {
-  const choices: Choice<A>[] = [];
-  for (const a of assets) {
-    if (a.path === current.path) {
-      choices.push({ key: a.path, fileName: a.fileName, sprite: current.sprite, ticked: true });
-      continue;
-    }
-    try {
-      choices.push({ key: a.path, fileName: a.fileName, sprite: machine.read(rules, a.text), ticked: true });
-    } catch {
-      // An asset that cannot be read is left out of the list.
-    }
-  }
-  if (!current.path || !assets.some((a) => a.path === current.path)) {
-    const fileName = current.path ? (current.path.split(/[\\/]/).pop() ?? 'sprite') : 'sprite';
-    choices.unshift({ key: current.path ?? '(current)', fileName, sprite: current.sprite, ticked: true });
-  }
-  return choices;
+  return assetChoices('sprite', (text) => machine.read(rules, text), assets, { path: current.path, asset: current.sprite });
 }
 
 function wording(machine: Machine<{ frames: Frame[] }>): ExportWording {
@@ -112,29 +93,21 @@ export function MachineExportDialog<A extends { frames: Frame[] }>({
       onExported={onExported}
       className="sprite-export"
     >
-      <fieldset className="sprite-export-list">
-        <legend>{spec.machineName} sprites to include</legend>
-        {choices === null ? (
-          <p className="workshop-note">Loading project sprites…</p>
-        ) : choices.length === 0 ? (
-          <p className="workshop-note">No {spec.machineName} sprite projects are available.</p>
-        ) : (
-          choices.map((c, i) => (
-            <label key={c.key} className="sprite-check">
-              <input
-                type="checkbox"
-                checked={c.ticked}
-                onChange={(e) => {
-                  const ticked = e.target.checked;
-                  setChoices((list) => list && list.map((x, j) => (j === i ? { ...x, ticked } : x)));
-                }}
-              />
-              {c.fileName}
-              <span className="workshop-note-inline">{spec.detail(c.sprite)}</span>
-            </label>
-          ))
+      <TickList
+        className="sprite-export-list"
+        legend={<>{spec.machineName} sprites to include</>}
+        loading="Loading project sprites…"
+        none={<>No {spec.machineName} sprite projects are available.</>}
+        choices={choices}
+        setChoices={setChoices}
+        row={(c, box) => (
+          <label key={c.key} className="sprite-check">
+            {box}
+            {c.fileName}
+            <span className="workshop-note-inline">{spec.detail(c.sprite)}</span>
+          </label>
         )}
-      </fieldset>
+      />
     </ExportDialogFrame>
   );
 }

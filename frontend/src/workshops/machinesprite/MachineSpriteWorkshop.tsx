@@ -2,11 +2,10 @@ import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
 import { reason } from '../../editor/context';
 import { useStudio } from '../../shell/context';
 import type { OpenWorkshop } from '../../shell/state';
-import { useAutoSave } from '../common/autoSave';
 import { GridCanvas } from '../common/GridCanvas';
 import { gridRules } from '../common/grid';
 import { imageToMachineFrame } from '../common/images';
-import { useKeptWork } from '../common/keptWork';
+import { useKeptAutoSave } from '../common/keptSave';
 import { NewAssetDialog } from '../common/NewAssetDialog';
 import { useUndoKeys } from '../common/undo';
 import { WorkshopFrame, type WorkshopAction } from '../common/WorkshopFrame';
@@ -33,6 +32,7 @@ import {
 import { MachineExportDialog } from './ExportDialog';
 import { APPLE2, ATARI7800, ATARI8, NES, hgrColour, type Machine, type Tables } from './machines';
 import { machineSpriteRules, type Frame } from './rules';
+import { FramesSection } from '../common/FramesSection';
 
 type Asset = { frames: Frame[] };
 
@@ -103,23 +103,18 @@ export function MachineSpriteWorkshop<A extends Asset>({ machine }: { machine: M
   const status = (text: string) => setEditor((e) => ({ ...e, status: text }));
   const failure = `Could not save ${machine.saveLabel}`;
 
-  const keeper = useKeptWork(machine.kind, machine.coreMachine, a, write, ops.keeping);
-  const saver = useAutoSave(a, write, {
+  const { keeper, saver } = useKeptAutoSave({
+    kind: machine.kind,
+    machine: machine.coreMachine,
+    value: a,
+    serialise: write,
+    keep: ops.keeping,
+    ops,
     write: (path, text) => ops.saveAsset({ currentPath: path, defaultRelative: '', dialogKey: '', extensions: [], list: 'sprites', label: machine.saveLabel, text, silent: true }),
-    onAutoSaved: (path, text) => {
-      keeper.saved(path, text);
-      if (mounted.current) status(`Auto-saved ${ops.fileName(path)}`);
-    },
-    onError: (error) => mounted.current && status(`${failure}: ${reason(error)}`),
-    enabled: () => !!ops.manifestPath,
+    status,
+    failure,
+    mounted,
   });
-  useEffect(() => {
-    mounted.current = true;
-    return () => {
-      mounted.current = false;
-      void keeper.leave(saver.flush());
-    };
-  }, [keeper, saver]);
   useUndoKeys({ undo: () => set(undo), redo: () => set(redo) });
 
   const load = useCallback(
@@ -317,45 +312,20 @@ export function MachineSpriteWorkshop<A extends Asset>({ machine }: { machine: M
   const left = (
     <>
       {machine.panel(tables, rules, a, change, { project: !!table, setPaletteColour: pickColour })}
-      <section className="workshop-section" aria-labelledby="msprite-frames-h">
-        <h2 id="msprite-frames-h">Frames</h2>
-        <ul className="sprite-frames" aria-labelledby="msprite-frames-h">
-          {a.frames.map((f, i) => (
-            <li key={i} className="sprite-frame-row">
-              <button type="button" aria-pressed={i === editor.selected} className="sprite-frame" onClick={() => set((s) => ({ ...s, selected: i }))}>
-                <FrameCanvas frame={f} colour={previewColour} w={Math.max(1, Math.round(48 / (f[0]?.length ?? 8)))} h={Math.max(1, Math.round(48 / (f[0]?.length ?? 8)))} className="sprite-mini" />
-                <span>Frame {i + 1}</span>
-              </button>
-              <button
-                type="button"
-                className="sprite-frame-delete"
-                aria-label={`Delete frame ${i + 1}`}
-                title={a.frames.length <= 1 ? 'A sprite must have at least one frame' : `Delete frame ${i + 1}`}
-                disabled={a.frames.length <= 1}
-                onClick={() => set((s) => deleteFrame(s, i))}
-              >
-                ×
-              </button>
-            </li>
-          ))}
-        </ul>
-        <button type="button" disabled={a.frames.length >= machine.maxFrames} title={a.frames.length >= machine.maxFrames ? frameLimitTitle(machine.maxFrames) : undefined} onClick={() => set((s) => addFrame(s, machine.maxFrames))}>
-          Add frame
-        </button>
-        <div className="sprite-copy">
-          <label htmlFor="msprite-copy-target">Copy frame {editor.selected + 1} to</label>
-          <select id="msprite-copy-target" value={Math.min(editor.copyTarget, a.frames.length - 1)} onChange={(e) => { const copyTarget = Number(e.target.value); set((s) => ({ ...s, copyTarget })); }}>
-            {a.frames.map((_, i) => (
-              <option key={i} value={i}>
-                Frame {i + 1}
-              </option>
-            ))}
-          </select>
-          <button type="button" disabled={editor.copyTarget === editor.selected} onClick={() => set((s) => copyFrame(s, `Copied frame ${s.selected + 1} to frame ${s.copyTarget + 1}`))}>
-            Copy frame
-          </button>
-        </div>
-      </section>
+      <FramesSection
+        id="msprite"
+        frames={a.frames}
+        selected={editor.selected}
+        copyTarget={editor.copyTarget}
+        full={a.frames.length >= machine.maxFrames}
+        fullTitle={frameLimitTitle(machine.maxFrames)}
+        picture={(f) => <FrameCanvas frame={f} colour={previewColour} w={Math.max(1, Math.round(48 / (f[0]?.length ?? 8)))} h={Math.max(1, Math.round(48 / (f[0]?.length ?? 8)))} className="sprite-mini" />}
+        onSelect={(i) => set((s) => ({ ...s, selected: i }))}
+        onDelete={(i) => set((s) => deleteFrame(s, i))}
+        onAdd={() => set((s) => addFrame(s, machine.maxFrames))}
+        onCopyTarget={(copyTarget) => set((s) => ({ ...s, copyTarget }))}
+        onCopy={() => set((s) => copyFrame(s, `Copied frame ${s.selected + 1} to frame ${s.copyTarget + 1}`))}
+      />
       <section className="workshop-section" aria-labelledby="msprite-tools-h">
         <h2 id="msprite-tools-h">Tools</h2>
         <div className="sprite-tools" role="group" aria-labelledby="msprite-tools-h">

@@ -117,22 +117,41 @@ function NumberField({ label, value, min, max, onChange }: { label: string; valu
   );
 }
 
+/** The names and messages of the `name` ("NES") Sprite Workshop; New makes a blank `blank` ("MARIA sprite"). */
+function spriteTexts(name: string, blank: string) {
+  return {
+    title: `${name} Sprite Workshop`,
+    noun: `${name} sprite`,
+    saveLabel: `${name} sprite asset`,
+    downloaded: `${name} sprite project downloaded`,
+    newWording: {
+      eyebrow: `${name} Sprite Workshop`,
+      title: 'New Sprite',
+      intro: `Create and save a blank ${blank} in the current project.`,
+      field: 'Sprite name',
+      empty: 'Enter a sprite name.',
+      separator: 'Sprite name cannot contain folder separators.',
+    },
+    createWording: {
+      noProject: 'Create or open a project before creating a sprite.',
+      separator: 'Sprite names cannot contain folder separators.',
+      success: `Created new ${name} sprite`,
+      failure: `Could not create ${name} sprite`,
+    },
+  };
+}
+
 // --- NES -------------------------------------------------------------------------------------
 
 export const NES: Machine<NesSprite> = {
   kind: 'nesSprite',
   coreMachine: 'nes',
-  title: 'NES Sprite Workshop',
+  ...spriteTexts('NES', 'NES sprite'),
   machineLine: 'Asset editor · NES',
-  noun: 'NES sprite',
   suffixes: ['.nessprite.json', '.nessprite'],
   createSuffix: () => '.nessprite.json',
-  saveLabel: 'NES sprite asset',
   downloadName: 'sprite.nessprite.json',
-  downloaded: 'NES sprite project downloaded',
-  newWording: { eyebrow: 'NES Sprite Workshop', title: 'New Sprite', intro: 'Create and save a blank NES sprite in the current project.', field: 'Sprite name', empty: 'Enter a sprite name.', separator: 'Sprite name cannot contain folder separators.' },
   newDefault: 'sprite.nessprite.json',
-  createWording: { noProject: 'Create or open a project before creating a sprite.', separator: 'Sprite names cannot contain folder separators.', success: 'Created new NES sprite', failure: 'Could not create NES sprite' },
   maxFrames: 256,
   blank: (r) => r.nes.blank(),
   read: (r, text) => r.nes.read(text),
@@ -206,17 +225,12 @@ const objectLabel = (id: number) => (id >= 4 ? `Missile ${id - 4}` : `Player ${i
 export const ATARI8: Machine<AtariSprite> = {
   kind: 'atariSprite',
   coreMachine: 'atari8',
-  title: 'Atari Sprite Workshop',
+  ...spriteTexts('Atari', 'Player/Missile sprite'),
   machineLine: 'Asset editor · Atari 8-bit and 5200',
-  noun: 'Atari sprite',
   suffixes: ['.atari8sprite.json', '.atari8sprite'],
   createSuffix: () => '.atari8sprite.json',
-  saveLabel: 'Atari sprite asset',
   downloadName: 'sprite.atari8sprite.json',
-  downloaded: 'Atari sprite project downloaded',
-  newWording: { eyebrow: 'Atari Sprite Workshop', title: 'New Sprite', intro: 'Create and save a blank Player/Missile sprite in the current project.', field: 'Sprite name', empty: 'Enter a sprite name.', separator: 'Sprite name cannot contain folder separators.' },
   newDefault: 'sprite.atari8sprite.json',
-  createWording: { noProject: 'Create or open a project before creating a sprite.', separator: 'Sprite names cannot contain folder separators.', success: 'Created new Atari sprite', failure: 'Could not create Atari sprite' },
   maxFrames: 256,
   blank: (r) => r.atari8.blank(),
   read: (r, text) => r.atari8.read(text),
@@ -343,17 +357,12 @@ const mariaColour = (t: Tables, a: Atari7800Sprite, entry: number) => t.atari[a.
 export const ATARI7800: Machine<Atari7800Sprite> = {
   kind: 'atari7800Sprite',
   coreMachine: 'atari7800',
-  title: 'Atari 7800 Sprite Workshop',
+  ...spriteTexts('Atari 7800', 'MARIA sprite'),
   machineLine: 'Asset editor · Atari 7800',
-  noun: 'Atari 7800 sprite',
   suffixes: ['.atari7800sprite.json', '.atari7800sprite'],
   createSuffix: () => '.atari7800sprite.json',
-  saveLabel: 'Atari 7800 sprite asset',
   downloadName: 'sprite.atari7800sprite.json',
-  downloaded: 'Atari 7800 sprite project downloaded',
-  newWording: { eyebrow: 'Atari 7800 Sprite Workshop', title: 'New Sprite', intro: 'Create and save a blank MARIA sprite in the current project.', field: 'Sprite name', empty: 'Enter a sprite name.', separator: 'Sprite name cannot contain folder separators.' },
   newDefault: 'sprite.atari7800sprite.json',
-  createWording: { noProject: 'Create or open a project before creating a sprite.', separator: 'Sprite names cannot contain folder separators.', success: 'Created new Atari 7800 sprite', failure: 'Could not create Atari 7800 sprite' },
   maxFrames: 256,
   blank: (r) => r.atari7800.blank(),
   read: (r, text) => r.atari7800.read(text),

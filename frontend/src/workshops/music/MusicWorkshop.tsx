@@ -3,8 +3,7 @@ import { reason } from '../../editor/context';
 import { useStudio } from '../../shell/context';
 import { useStore } from '../../shell/store';
 import type { OpenWorkshop } from '../../shell/state';
-import { useAutoSave } from '../common/autoSave';
-import { useKeptWork } from '../common/keptWork';
+import { useKeptAutoSave } from '../common/keptSave';
 import { NewAssetDialog } from '../common/NewAssetDialog';
 import { offThread } from '../common/worker';
 import { useUndo } from '../common/undo';
@@ -141,16 +140,17 @@ export function MusicWorkshop({ workshop }: { workshop: OpenWorkshop }) {
     setSong(next);
   };
 
-  const keeper = useKeptWork(MUSIC_WORKSHOP, workshop.machine, song, rules.write);
-  const saver = useAutoSave(song, rules.write, {
+  const { keeper, saver } = useKeptAutoSave({
+    kind: MUSIC_WORKSHOP,
+    machine: workshop.machine,
+    value: song,
+    serialise: rules.write,
+    ops,
     write: (path, text) =>
       ops.saveAsset({ currentPath: path, defaultRelative: '', dialogKey: 'saveMusic', extensions: [], list: 'music', label: 'Music Workshop asset', failureLabel: 'music asset', text, silent: true }),
-    onAutoSaved: (path, text) => {
-      keeper.saved(path, text);
-      if (mounted.current) setStatus(`Auto-saved ${ops.fileName(path)}`);
-    },
-    onError: (error) => mounted.current && setStatus(`Could not save music asset: ${reason(error)}`),
-    enabled: () => !!ops.manifestPath,
+    status: setStatus,
+    failure: 'Could not save music asset',
+    mounted,
   });
 
   const stopAudio = useCallback(() => {
@@ -160,7 +160,6 @@ export function MusicWorkshop({ workshop }: { workshop: OpenWorkshop }) {
   }, []);
 
   useEffect(() => {
-    mounted.current = true;
     // The worker's core and the page's audio output are made ready now, so the first Play
     // waits for neither: the output starts on a moment of silence, muted.
     void offThread({ kind: 'call', name: 'musicMixCancel', args: { id: 0 } }, () => null).catch(() => {});
@@ -181,12 +180,10 @@ export function MusicWorkshop({ workshop }: { workshop: OpenWorkshop }) {
         });
     }
     return () => {
-      mounted.current = false;
       stopAudio();
       if (lastMix.current) URL.revokeObjectURL(lastMix.current.url);
-      void keeper.leave(saver.flush());
     };
-  }, [keeper, saver, stopAudio]);
+  }, [stopAudio]);
 
   const load = useCallback(
     (next: Song, path: string | null, message: string) => {

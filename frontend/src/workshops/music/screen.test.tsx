@@ -1,15 +1,15 @@
 import { act } from 'react';
-import { createRoot, type Root } from 'react-dom/client';
+import type { Root } from 'react-dom/client';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { loadCore, type Core } from '../../core';
 import type { Platform } from '../../platform';
-import { StudioContext, type Studio } from '../../shell/context';
-import { useStore } from '../../shell/store';
+import type { Studio } from '../../shell/context';
 import { createOperations } from '../../shell/studio';
-import { openWorkshop, WorkshopHost } from '../../shell/workshops';
+import { openWorkshop } from '../../shell/workshops';
 import { FakeDesktop } from '../../testing/fakeDesktop';
 import { MUSIC_WORKSHOP } from './MusicWorkshop';
 import { musicRules, type Song } from './rules';
+import { outputLog, showWorkshops } from '../../testing/workshopHost';
 
 (globalThis as { IS_REACT_ACT_ENVIRONMENT?: boolean }).IS_REACT_ACT_ENVIRONMENT = true;
 
@@ -50,21 +50,8 @@ async function mount(platform: Platform, manifestPath: string | null) {
   const studio = ops as unknown as Studio;
   if (manifestPath) expect(await ops.project.openProject(manifestPath)).toBe(true);
   ops.store.set({ output: [] });
-  function Window() {
-    const workshop = useStore(ops.store, (s) => s.workshop);
-    return workshop ? <WorkshopHost workshop={workshop} /> : null;
-  }
-  host = document.createElement('div');
-  document.body.append(host);
-  root = createRoot(host);
-  act(() =>
-    root.render(
-      <StudioContext.Provider value={studio}>
-        <Window />
-      </StudioContext.Provider>,
-    ),
-  );
-  const log = () => ops.store.get().output.map((e) => `${e.kind}: ${e.text}`);
+  ({ host, root } = showWorkshops(ops));
+  const log = outputLog(ops);
   return { ops, studio, log, rules: musicRules(core) };
 }
 

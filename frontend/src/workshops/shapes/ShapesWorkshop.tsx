@@ -2,10 +2,9 @@ import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
 import { reason } from '../../editor/context';
 import { useStudio } from '../../shell/context';
 import { Modal } from '../../shell/Modal';
-import { useAutoSave } from '../common/autoSave';
 import { ExportDialogFrame, type ExportWording } from '../common/ExportDialogFrame';
 import { GridCanvas } from '../common/GridCanvas';
-import { useKeptWork } from '../common/keptWork';
+import { useKeptAutoSave } from '../common/keptSave';
 import type { IncludeExport, WorkshopOperations } from '../common/operations';
 import { useUndoKeys } from '../common/undo';
 import { WorkshopFrame, type WorkshopAction } from '../common/WorkshopFrame';
@@ -26,6 +25,7 @@ import {
 } from './editor';
 import { shapeRules, type ShapeGlyph, type ShapeRole, type ShapeRules, type ShapeSet } from './rules';
 import { useHeldAsset } from '../common/heldAsset';
+import { FormEnd } from '../common/FormEnd';
 
 export const SHAPES_WORKSHOP = 'shapes';
 const LIT = '#E8E8E8';
@@ -120,19 +120,7 @@ function NewShapeSetDialog({ ops, rules, onClose, onCreated }: { ops: WorkshopOp
           </select>
         </label>
         <p className="workshop-note">Only decides the folder the file is saved in and how the editor words itself; the bytes are the same either way.</p>
-        {error && (
-          <p className="workshop-alert" role="alert">
-            {error}
-          </p>
-        )}
-        <div className="modal-buttons">
-          <button type="button" onClick={onClose}>
-            Cancel
-          </button>
-          <button type="submit" className="primary">
-            Create
-          </button>
-        </div>
+        <FormEnd error={error} onClose={onClose} submit="Create" />
       </form>
     </Modal>
   );
@@ -160,23 +148,18 @@ export function ShapesWorkshop() {
   useUndoKeys({ undo: () => set(undoShapes), redo: () => set(redoShapes) });
 
   // Unsaved edits are kept as they are made, so a studio that is killed can offer them back.
-  const keeper = useKeptWork(SHAPES_WORKSHOP, null, s, rules.write, ops.keeping);
-  const saver = useAutoSave(s, rules.write, {
+  const { keeper, saver } = useKeptAutoSave({
+    kind: SHAPES_WORKSHOP,
+    machine: null,
+    value: s,
+    serialise: rules.write,
+    keep: ops.keeping,
+    ops,
     write: (path, text) => ops.saveAsset({ currentPath: path, defaultRelative: '', dialogKey: 'saveShapes', extensions: [], list: 'shapes', label: 'shape set', text, silent: true }),
-    onAutoSaved: (path, text) => {
-      keeper.saved(path, text);
-      if (mounted.current) status(`Auto-saved ${ops.fileName(path)}`);
-    },
-    onError: (error) => mounted.current && status(`Could not save shape set: ${reason(error)}`),
-    enabled: () => !!ops.manifestPath,
+    status,
+    failure: 'Could not save shape set',
+    mounted,
   });
-  useEffect(() => {
-    mounted.current = true;
-    return () => {
-      mounted.current = false;
-      void keeper.leave(saver.flush());
-    };
-  }, [keeper, saver]);
 
   const load = useCallback(
     (loaded: ShapeSet, path: string | null, message: string) => {

@@ -3,9 +3,8 @@ import { reason } from '../../editor/context';
 import { Modal } from '../../shell/Modal';
 import { useStudio } from '../../shell/context';
 import { registerTuneDrop } from '../../shell/drops';
-import { useAutoSave } from '../common/autoSave';
 import { useHeldAsset } from '../common/heldAsset';
-import { useKeptWork } from '../common/keptWork';
+import { useKeptAutoSave } from '../common/keptSave';
 import { NewAssetDialog } from '../common/NewAssetDialog';
 import { recordStep, useUndoKeys } from '../common/undo';
 import { WorkshopFrame, type WorkshopAction } from '../common/WorkshopFrame';
@@ -107,15 +106,17 @@ export function SidMusicWorkshop() {
   const set = (f: (e: SidEditor) => SidEditor) => setEditor((e) => f(e));
   const status = (text: string) => setEditor((e) => ({ ...e, status: text }));
 
-  const keeper = useKeptWork(SID_MUSIC_WORKSHOP, 'c64', t, rules.write, ops.keeping);
-  const saver = useAutoSave(t, rules.write, {
+  const { keeper, saver } = useKeptAutoSave({
+    kind: SID_MUSIC_WORKSHOP,
+    machine: 'c64',
+    value: t,
+    serialise: rules.write,
+    keep: ops.keeping,
+    ops,
     write: (path, text) => ops.saveAsset({ currentPath: path, defaultRelative: '', dialogKey: 'saveSidMusic', extensions: [], list: 'music', label: 'SID music project', text, silent: true }),
-    onAutoSaved: (path, text) => {
-      keeper.saved(path, text);
-      if (mounted.current) status(`Auto-saved ${ops.fileName(path)}`);
-    },
-    onError: (error) => mounted.current && status(`Could not save SID music project: ${reason(error)}`),
-    enabled: () => !!ops.manifestPath,
+    status,
+    failure: 'Could not save SID music project',
+    mounted,
   });
 
   // --- preview audio ----------------------------------------------------------------------
@@ -132,14 +133,11 @@ export function SidMusicWorkshop() {
     playing.current = null;
   }, []);
   useEffect(() => {
-    mounted.current = true;
     return () => {
-      mounted.current = false;
       stopAudio();
       for (const u of urls.current) URL.revokeObjectURL(u);
-      void keeper.leave(saver.flush());
     };
-  }, [keeper, saver, stopAudio]);
+  }, [stopAudio]);
   useUndoKeys({ undo: () => set(undo), redo: () => set(redo) });
   useEffect(() => {
     if (audio.current) audio.current.volume = volume;

@@ -3,6 +3,7 @@ import { ExportDialogFrame, type ExportWording } from '../common/ExportDialogFra
 import type { IncludeExport, ProjectAsset, WorkshopOperations } from '../common/operations';
 import { offThread } from '../common/worker';
 import { SOUND_SUFFIXES, familyOfFile, type SoundFamily, type SoundFile, type SoundRules } from './rules';
+import { TickList } from '../common/TickList';
 
 export interface SoundChoice {
   key: string;
@@ -116,36 +117,28 @@ export function SoundExportDialog({
       onExported={onExported}
       className="sound-export"
     >
-      <fieldset className="sound-export-list">
-        <legend>Sounds to include</legend>
-        {choices === null ? (
-          <p className="workshop-note">Loading Sound Editor projects…</p>
-        ) : choices.length === 0 ? (
-          <p className="workshop-note">No matching Sound Editor projects are available.</p>
-        ) : (
-          choices.map((c, i) => (
-            <div key={c.key} className="sound-row">
-              <label className="sound-check">
-                <input
-                  type="checkbox"
-                  checked={c.ticked}
-                  onChange={(e) => {
-                    const ticked = e.target.checked;
-                    setChoices((list) => list && list.map((x, j) => (j === i ? { ...x, ticked } : x)));
-                  }}
-                />
-                {c.sound.name}
-                <span className="workshop-note-inline">
-                  {FAMILY_LABELS[c.family]} · {c.sound.steps.length} {c.sound.steps.length === 1 ? 'step' : 'steps'}
-                </span>
-              </label>
-              <button type="button" aria-label={`Play ${c.sound.name}`} title={`Play ${c.sound.name}`} onClick={() => onPlay(c.sound)}>
-                ▶
-              </button>
-            </div>
-          ))
+      <TickList
+        className="sound-export-list"
+        legend="Sounds to include"
+        loading="Loading Sound Editor projects…"
+        none="No matching Sound Editor projects are available."
+        choices={choices}
+        setChoices={setChoices}
+        row={(c, box) => (
+          <div key={c.key} className="sound-row">
+            <label className="sound-check">
+              {box}
+              {c.sound.name}
+              <span className="workshop-note-inline">
+                {FAMILY_LABELS[c.family]} · {c.sound.steps.length} {c.sound.steps.length === 1 ? 'step' : 'steps'}
+              </span>
+            </label>
+            <button type="button" aria-label={`Play ${c.sound.name}`} title={`Play ${c.sound.name}`} onClick={() => onPlay(c.sound)}>
+              ▶
+            </button>
+          </div>
         )}
-      </fieldset>
+      />
     </ExportDialogFrame>
   );
 }

@@ -2,8 +2,7 @@ import { useCallback, useEffect, useMemo, useRef, useState, type ReactNode } fro
 import { reason } from '../../editor/context';
 import { useStudio } from '../../shell/context';
 import type { OpenWorkshop } from '../../shell/state';
-import { useAutoSave } from '../common/autoSave';
-import { useKeptWork } from '../common/keptWork';
+import { useKeptAutoSave } from '../common/keptSave';
 import { offThread } from '../common/worker';
 import { NewAssetDialog } from '../common/NewAssetDialog';
 import { useUndo } from '../common/undo';
@@ -191,29 +190,26 @@ export function SoundEditor({ workshop }: { workshop: OpenWorkshop }) {
   };
 
   // Unsaved edits are kept as they are made, so a studio that is killed can offer them back.
-  const keeper = useKeptWork(SOUND_EDITOR, family, sound, rules.write, ops.keeping);
-  const saver = useAutoSave(sound, rules.write, {
+  // Leaving writes what waits for its delay; then nothing of this sound is unsaved.
+  const { keeper, saver } = useKeptAutoSave({
+    kind: SOUND_EDITOR,
+    machine: family,
+    value: sound,
+    serialise: rules.write,
+    keep: ops.keeping,
+    ops,
     write: (p, text) =>
       ops.saveAsset({ currentPath: p, defaultRelative: '', dialogKey: 'saveSound', extensions: [], list: 'sounds', label: `${info.hardware} sound asset`, failureLabel: 'sound asset', text, silent: true }),
-    onAutoSaved: (p, text) => {
-      keeper.saved(p, text);
-      if (mounted.current) setStatus(`Auto-saved ${ops.fileName(p)}`);
-    },
-    onError: (error) => mounted.current && setStatus(`Could not save sound asset: ${reason(error)}`),
-    enabled: () => !!ops.manifestPath,
+    status: setStatus,
+    failure: 'Could not save sound asset',
+    mounted,
   });
 
   useEffect(() => {
-    mounted.current = true;
     // The worker starts its own core on its first job: started now, the first Play does not wait for it.
     void offThread({ kind: 'call', name: 'soundPresets', args: {} }, () => null).catch(() => {});
-    return () => {
-      mounted.current = false;
-      preview.close();
-      // Leaving writes what waits for its delay; then nothing of this sound is unsaved.
-      void keeper.leave(saver.flush());
-    };
-  }, [preview, keeper, saver]);
+    return () => preview.close();
+  }, [preview]);
 
   const load = useCallback(
     (loaded: SoundFile, at: string | null, message: string) => {

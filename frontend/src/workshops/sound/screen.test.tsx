@@ -1,15 +1,13 @@
 import { act } from 'react';
-import { createRoot, type Root } from 'react-dom/client';
+import type { Root } from 'react-dom/client';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { loadCore, type Core } from '../../core';
 import type { Platform } from '../../platform';
-import { StudioContext, type Studio } from '../../shell/context';
-import { useStore } from '../../shell/store';
 import { createOperations } from '../../shell/studio';
-import { WorkshopHost } from '../../shell/workshops';
 import { FakeDesktop } from '../../testing/fakeDesktop';
 import { parseArpeggio, soundRules, type SoundFamily } from './rules';
 import { SOUND_EDITOR } from './SoundEditor';
+import { outputLog, showWorkshops } from '../../testing/workshopHost';
 
 (globalThis as { IS_REACT_ACT_ENVIRONMENT?: boolean }).IS_REACT_ACT_ENVIRONMENT = true;
 
@@ -50,21 +48,8 @@ async function mount(platform: Platform, manifestPath: string | null) {
   const ops = createOperations(platform, core, 'dark');
   if (manifestPath) expect(await ops.project.openProject(manifestPath)).toBe(true);
   ops.store.set({ output: [] });
-  function Window() {
-    const workshop = useStore(ops.store, (s) => s.workshop);
-    return workshop ? <WorkshopHost workshop={workshop} /> : null;
-  }
-  host = document.createElement('div');
-  document.body.append(host);
-  root = createRoot(host);
-  act(() =>
-    root.render(
-      <StudioContext.Provider value={ops as unknown as Studio}>
-        <Window />
-      </StudioContext.Provider>,
-    ),
-  );
-  const log = () => ops.store.get().output.map((e) => `${e.kind}: ${e.text}`);
+  ({ host, root } = showWorkshops(ops));
+  const log = outputLog(ops);
   return { ops, log, rules: soundRules(core) };
 }
 

@@ -1,15 +1,12 @@
 import { useEffect, useMemo, useRef, useState } from 'react';
 import { reason } from '../../editor/context';
 import { useStudio } from '../../shell/context';
-import { ExportDialogFrame } from '../common/ExportDialogFrame';
 import { GridCanvas } from '../common/GridCanvas';
 import { gridRules } from '../common/grid';
-import type { IncludeExport } from '../common/operations';
-import { WorkshopFrame, type WorkshopAction } from '../common/WorkshopFrame';
-import { SizeFields, Thumb, useTileMapRules } from './C64TilemapEditor';
-import { MapCanvas, picture } from './MapCanvas';
+import { picture } from './MapCanvas';
 import { hex, type A78TileMapDoc } from './rules';
-import { fitTo, NewTileMapDialog, RowImportDialog, Tabs, useTileMapAsset, ViewControls, type TileMapSpec } from './shell';
+import { coreEditor, SizeFields, Thumb, useTileMapRules, PIXEL_TOOLS, TileMapExportDialog, TileMapFrame, tileMapActions, tileMapInclude, ToolButtons } from './parts';
+import { NewTileMapDialog, RowImportDialog, useTileMapAsset, type TileMapSpec } from './shell';
 import './tilemap.css';
 
 export const ATARI7800_TILEMAP_WORKSHOP = 'atari7800TileMap';
@@ -56,15 +53,10 @@ export function Atari7800TilemapEditor() {
   const [tool, setTool] = useState<'paint' | 'erase' | 'marker'>('paint');
   const [markerKind, setMarkerKind] = useState('spawn');
   const [pixelTool, setPixelTool] = useState<'draw' | 'erase' | 'fill'>('draw');
-  const [zoom, setZoom] = useState(2);
-  const [showGrid, setShowGrid] = useState(true);
   const [armed, setArmed] = useState<string | null>(null);
   const [dialog, setDialog] = useState<'new' | 'export' | 'import' | null>(null);
-  const centre = useRef<HTMLDivElement>(null);
   const si = Math.min(screenIndex, doc.screens.length - 1);
   const screen = doc.screens[si];
-  // A map that is opened, or resized, is shown whole.
-  useEffect(() => setZoom(fitTo(centre.current, screen.width, screen.height, CELL, 0.5, 3)), [a.path, screen.width, screen.height]);
   const cells = useMemo(() => screen.cells.map((c) => (c === null ? -1 : c)), [screen.cells]);
   const budget = useMemo(() => rules.a78.budget(doc, si), [rules, doc, si]);
   const backgroundByte = table?.[0]?.[0] ?? 0;
@@ -79,16 +71,7 @@ export function Atari7800TilemapEditor() {
 
   const setScreen = (change: Partial<A78TileMapDoc['screens'][number]>, message?: string) =>
     edit((d) => ({ ...d, screens: d.screens.map((s, i) => (i === si ? { ...s, ...change } : s)) }), message);
-  const coreEdit = (name: string, args: object = {}) => {
-    try {
-      const r = rules.a78.edit(doc, name, { screen: si, ...args });
-      edit(r.map, r.status);
-      return r;
-    } catch (error) {
-      a.setStatus(reason(error));
-      return null;
-    }
-  };
+  const coreEdit = coreEditor((name, args) => rules.a78.edit(doc, name, { screen: si, ...args }), edit, a.setStatus);
   const onPress = (x: number, y: number, secondary: boolean) => {
     setArmed(null);
     if (secondary || tool === 'erase') return { stroke: -1 };
@@ -165,22 +148,9 @@ export function Atari7800TilemapEditor() {
       g.fillText(letter, m.x * px + px / 2, m.y * px + px / 2 + 1);
     }
   };
-  const include: IncludeExport = {
-    kind: 'tilemap',
-    target: 'atari7800',
-    normalise: (name) => ops.rules.includeName(name, 'separator'),
-    refusal: 'Atari 7800 tile map include names cannot contain folder separators.',
-    what: 'Atari 7800 tile map include',
-    failureWhat: 'Atari 7800 tile map include',
-  };
+  const include = tileMapInclude(ops, 'Atari 7800 tile map include', 'atari7800');
   const exportName = useRef('level-map.mbi');
-  const actions: WorkshopAction[] = [
-    ...(ops.desktop ? [{ label: 'New Tile Map', onClick: () => setDialog('new'), disabled: !ops.manifestPath }] : []),
-    { label: 'Open tile map', onClick: () => void a.open(), disabled: !ops.desktop },
-    { label: 'Save tile map', onClick: () => void a.save(), shortcut: { key: 's', mod: true } },
-    { label: 'Export include', onClick: () => setDialog('export') },
-    { label: 'Import rows from text', onClick: () => setDialog('import') },
-  ];
+  const actions = tileMapActions(ops, a, setDialog, [{ label: 'Import rows from text', onClick: () => setDialog('import') }]);
   const colourSelect = (value: number, onChange: (v: number) => void, label: string) => (
     <select aria-label={label} value={value} onChange={(e) => onChange(Number(e.target.value))}>
       {colours.map((c, i) => (
@@ -229,11 +199,7 @@ export function Atari7800TilemapEditor() {
       <section className="workshop-section" aria-labelledby="a78-tools-h">
         <h2 id="a78-tools-h">Tools</h2>
         <div className="tilemap-row" role="group" aria-labelledby="a78-tools-h">
-          {(['paint', 'erase', 'marker'] as const).map((t) => (
-            <button key={t} type="button" aria-pressed={tool === t} onClick={() => setTool(t)}>
-              {t === 'paint' ? 'Paint' : t === 'erase' ? 'Erase' : 'Marker'}
-            </button>
-          ))}
+          <ToolButtons tools={[['paint', 'Paint'], ['erase', 'Erase'], ['marker', 'Marker']]} value={tool} onChange={setTool} />
         </div>
         {tool === 'marker' && (
           <label className="tilemap-field">
@@ -376,11 +342,7 @@ export function Atari7800TilemapEditor() {
             </label>
           </div>
           <div className="tilemap-row" role="group" aria-label="Pixel tools">
-            {(['draw', 'erase', 'fill'] as const).map((t) => (
-              <button key={t} type="button" aria-pressed={pixelTool === t} onClick={() => setPixelTool(t)}>
-                {t === 'draw' ? 'Draw' : t === 'erase' ? 'Erase' : 'Fill'}
-              </button>
-            ))}
+            <ToolButtons tools={PIXEL_TOOLS} value={pixelTool} onChange={setPixelTool} />
           </div>
           <GridCanvas
             cells={selectedTile.pixels}
@@ -468,79 +430,35 @@ export function Atari7800TilemapEditor() {
   );
 
   return (
-    <WorkshopFrame
+    <TileMapFrame
       title="Atari 7800 Tilemap Editor"
-      className="tilemap-workshop"
       fileLabel={a.path ? ops.fileName(a.path) : 'Unsaved Atari 7800 tile map'}
-      machineLine={a.strip}
+      a={a}
+      ops={ops}
       actions={actions}
-      undo={a.history}
-      onBack={() => ops.closeWorkshop()}
-      status={{ text: a.status, label: 'Tile map status' }}
       left={left}
-      leftWidth={{ min: 220, max: 420, initial: 290, label: 'Resize the tile map panel' }}
+      leftWidth={{ min: 220, max: 420, initial: 290 }}
       right={right}
-      centre={
-        <div className="tilemap-centre">
-          <div className="tilemap-bar">
-            <Tabs label="Atari 7800 tile map views" tabs={[['map', 'Map canvas'], ['tiles', 'Tile bank'], ['stamps', 'Stamps'], ['markers', 'Markers']]} value={tab} onChange={(k) => setTab(k as typeof tab)} />
-            {tab === 'map' && <ViewControls zoom={zoom} setZoom={setZoom} grid={showGrid} setGrid={setShowGrid} min={0.5} max={3} fit={() => setZoom(fitTo(centre.current, screen.width, screen.height, CELL, 0.5, 3))} />}
-          </div>
-          <div className="tilemap-scroll" ref={centre}>
-            {tab === 'map' ? (
-              <MapCanvas
-                width={screen.width}
-                height={screen.height}
-                cells={cells}
-                cellPx={CELL * zoom}
-                images={images}
-                background={background}
-                grid={showGrid}
-                overlay={overlay}
-                overlayKey={budget}
-                onPress={onPress}
-                onStroke={(next) => setScreen({ cells: next.map((c) => (c < 0 ? null : c)) })}
-                label={`Screen ${screen.name}`}
-              />
-            ) : tab === 'tiles' ? (
-              tileBank
-            ) : tab === 'stamps' ? (
-              stamps
-            ) : (
-              markers
-            )}
-          </div>
-        </div>
+      tabs={{ label: 'Atari 7800 tile map views', tabs: [['map', 'Map canvas'], ['tiles', 'Tile bank'], ['stamps', 'Stamps'], ['markers', 'Markers']], value: tab, onChange: (k) => setTab(k as typeof tab) }}
+      map={
+        tab === 'map'
+          ? { cells, images, background, overlay, overlayKey: budget, onPress, onStroke: (next) => setScreen({ cells: next.map((c) => (c < 0 ? null : c)) }), label: `Screen ${screen.name}` }
+          : null
       }
+      mapSize={screen}
+      cell={CELL}
+      zoomRange={{ initial: 2, min: 0.5, max: 3 }}
+      view={tab === 'tiles' ? tileBank : tab === 'stamps' ? stamps : markers}
     >
       {dialog === 'new' && <NewTileMapDialog ops={ops} spec={spec} onClose={() => setDialog(null)} onCreated={(d, p) => a.load(d, p, '', spec.loadedStrip)} />}
       {dialog === 'export' && (
-        <ExportDialogFrame
+        <TileMapExportDialog
           ops={ops}
-          kind="tilemap"
           include={include}
+          eyebrow="Atari 7800 Tilemap Editor"
           defaultName="level-map.mbi"
-          wording={{
-            eyebrow: 'Atari 7800 Tilemap Editor',
-            title: 'Export background include',
-            intro: 'Type a new .mbi name, or choose an existing project include to replace.',
-            nameNote: 'The .mbi extension is added automatically.',
-            existingLabel: 'Choose existing tile map include',
-            existingLoading: 'Loading existing includes…',
-            existingNone: 'No existing tile map includes',
-            existingChoose: 'Select an existing tile map include…',
-            safeLoading: 'Loading existing tile map includes…',
-            safeSome: (n) => `${n} existing tile map include(s) available.`,
-            safeNone: 'No existing tile map includes found in src/.',
-            loadFailure: (e) => `Could not load existing Atari 7800 includes: ${e}`,
-            submit: 'Export .mbi',
-          }}
-          checkName={(name) => {
-            const n = ops.rules.includeName(name, 'traversal');
-            if (!n) throw new Error('Enter a valid include name without folder traversal.');
-            exportName.current = n.split('/').pop() ?? n;
-            return n;
-          }}
+          loadFailure={(e) => `Could not load existing Atari 7800 includes: ${e}`}
+          onName={(n) => (exportName.current = n.split('/').pop() ?? n)}
           build={async () => rules.a78.include(doc, exportName.current)}
           onClose={() => setDialog(null)}
           onExported={(file) => a.setStatus(`Exported ${file}`)}
@@ -564,7 +482,7 @@ export function Atari7800TilemapEditor() {
           onClose={() => setDialog(null)}
         />
       )}
-    </WorkshopFrame>
+    </TileMapFrame>
   );
 }
 

@@ -1,12 +1,8 @@
-import { useEffect, useMemo, useRef, useState } from 'react';
-import { reason } from '../../editor/context';
-import { useStudio } from '../../shell/context';
-import { ExportDialogFrame } from '../common/ExportDialogFrame';
-import type { IncludeExport } from '../common/operations';
-import { WorkshopFrame, type WorkshopAction } from '../common/WorkshopFrame';
-import { MapCanvas, picture } from './MapCanvas';
-import { C64_COLOURS, idCells, indexCells, tilemapRules, type C64TileMapDoc } from './rules';
-import { fitTo, NewTileMapDialog, RowImportDialog, Tabs, useTileMapAsset, ViewControls, type TileMapSpec } from './shell';
+import { useEffect, useMemo, useState } from 'react';
+import { picture } from './MapCanvas';
+import { coreEditor, SizeFields, Thumb, useTileMapRules, MetatileList, MetatileSizeSelect, TileMapExportDialog, TileMapFrame, tileMapActions, tileMapInclude, ToolButtons } from './parts';
+import { C64_COLOURS, idCells, indexCells, type C64TileMapDoc } from './rules';
+import { NewTileMapDialog, RowImportDialog, useTileMapAsset, type TileMapSpec } from './shell';
 import './tilemap.css';
 
 export const C64_TILEMAP_WORKSHOP = 'c64TileMap';
@@ -73,18 +69,13 @@ export function C64TilemapEditor() {
   const [selected, setSelected] = useState(1);
   const [glyph, setGlyph] = useState(0);
   const [tool, setTool] = useState<'paint' | 'erase' | 'fill'>('paint');
-  const [zoom, setZoom] = useState(1);
-  const [grid, setGrid] = useState(true);
   const [charsets, setCharsets] = useState<{ relativePath: string; text: string; path: string }[]>([]);
   const [charset, setCharset] = useState<Charset | null>(null);
   const [clearArmed, setClearArmed] = useState(false);
   const [dialog, setDialog] = useState<'new' | 'export' | 'import' | null>(null);
   const [importFill, setImportFill] = useState(1);
-  const centre = useRef<HTMLDivElement>(null);
   const layer = doc.layers[0];
   const ids = useMemo(() => doc.metatiles.map((m) => m.id), [doc.metatiles]);
-  // A map that is opened, or resized, is shown whole.
-  useEffect(() => setZoom(fitTo(centre.current, layer.width, layer.height, CELL, 0.25, 2)), [a.path, layer.width, layer.height]);
   const cells = useMemo(() => indexCells(layer.cells, ids), [layer.cells, ids]);
   const sel = Math.min(selected, doc.metatiles.length - 1);
   const metatile = doc.metatiles[sel];
@@ -133,16 +124,7 @@ export function C64TilemapEditor() {
   const background = C64_COLOURS[charset?.palette.background ?? 6];
 
   const setCells = (next: number[]) => edit((d) => ({ ...d, layers: [{ ...d.layers[0], cells: idCells(next, d.metatiles.map((m) => m.id)) }, ...d.layers.slice(1)] }));
-  const coreEdit = (name: string, args: object = {}) => {
-    try {
-      const r = rules.c64.edit(doc, name, args);
-      edit(r.map, r.status);
-      return r;
-    } catch (error) {
-      a.setStatus(reason(error));
-      return null;
-    }
-  };
+  const coreEdit = coreEditor((name, args) => rules.c64.edit(doc, name, args), edit, a.setStatus);
   const onPress = (x: number, y: number, secondary: boolean) => {
     setClearArmed(false);
     if (secondary || tool === 'erase') return { stroke: -1 };
@@ -164,22 +146,8 @@ export function C64TilemapEditor() {
     return { stroke: sel };
   };
 
-  const include: IncludeExport = {
-    kind: 'tilemap',
-    target: null,
-    normalise: (name) => ops.rules.includeName(name, 'separator'),
-    refusal: 'Tile map include names cannot contain folder separators.',
-    what: 'tile map include',
-    failureWhat: 'tile map include',
-  };
-  const actions: WorkshopAction[] = [
-    ...(ops.desktop ? [{ label: 'New Tile Map', onClick: () => setDialog('new'), disabled: !ops.manifestPath }] : []),
-    { label: 'Open tile map', onClick: () => void a.open(), disabled: !ops.desktop },
-    { label: 'Save tile map', onClick: () => void a.save(), shortcut: { key: 's', mod: true } },
-    { label: 'Export include', onClick: () => setDialog('export') },
-    { label: 'Import rows from text', onClick: () => setDialog('import') },
-  ];
-  const fit = () => setZoom(fitTo(centre.current, layer.width, layer.height, CELL, 0.25, 2));
+  const include = tileMapInclude(ops, 'tile map include');
+  const actions = tileMapActions(ops, a, setDialog, [{ label: 'Import rows from text', onClick: () => setDialog('import') }]);
 
   const left = (
     <>
@@ -200,36 +168,22 @@ export function C64TilemapEditor() {
       </section>
       <section className="workshop-section" aria-labelledby="c64tm-metatiles-h">
         <h2 id="c64tm-metatiles-h">Metatiles</h2>
-        <ul className="tilemap-list" aria-labelledby="c64tm-metatiles-h">
-          {doc.metatiles.map((m, i) => (
-            <li key={m.id}>
-              <button type="button" aria-pressed={i === sel} aria-label={m.name} onClick={() => setSelected(i)} className="tilemap-item">
-                <Thumb image={images[i]} background={background} />
-                <span>{m.name}</span>
-                <span className="workshop-note-inline">
-                  {m.width}×{m.height} · {m.role}
-                </span>
-              </button>
-            </li>
-          ))}
-        </ul>
-        <div className="tilemap-row">
-          <button type="button" onClick={() => coreEdit('addMetatile') && setSelected(doc.metatiles.length)}>
-            + New metatile
-          </button>
-          <button type="button" disabled={doc.metatiles.length <= 1} onClick={() => coreEdit('deleteMetatile', { index: sel })}>
-            Delete
-          </button>
-        </div>
+        <MetatileList
+          labelledBy="c64tm-metatiles-h"
+          metatiles={doc.metatiles}
+          selected={sel}
+          onSelect={setSelected}
+          images={images}
+          background={background}
+          note={(m) => `${m.width}×${m.height} · ${m.role}`}
+          onAdd={() => coreEdit('addMetatile') && setSelected(doc.metatiles.length)}
+          onDelete={() => coreEdit('deleteMetatile', { index: sel })}
+        />
       </section>
       <section className="workshop-section" aria-labelledby="c64tm-tools-h">
         <h2 id="c64tm-tools-h">Tools</h2>
         <div className="tilemap-row" role="group" aria-labelledby="c64tm-tools-h">
-          {(['paint', 'erase', 'fill'] as const).map((t) => (
-            <button key={t} type="button" aria-pressed={tool === t} onClick={() => setTool(t)}>
-              {t === 'paint' ? 'Paint' : t === 'erase' ? 'Erase' : 'Fill'}
-            </button>
-          ))}
+          <ToolButtons tools={[['paint', 'Paint'], ['erase', 'Erase'], ['fill', 'Fill']]} value={tool} onChange={setTool} />
           <button
             type="button"
             onClick={() => {
@@ -261,27 +215,7 @@ export function C64TilemapEditor() {
           Name
           <input type="text" value={metatile.name} onChange={(e) => editMetatile({ name: e.target.value || metatile.name })} />
         </label>
-        <label>
-          Size
-          <select
-            value={`${metatile.width}x${metatile.height}`}
-            onChange={(e) => {
-              const [w, h] = e.target.value.split('x').map(Number);
-              coreEdit('resizeMetatile', { index: sel, width: w, height: h });
-            }}
-          >
-            {kinds.metatileSizes.map(([w, h]) => (
-              <option key={`${w}x${h}`} value={`${w}x${h}`}>
-                {w}×{h}
-              </option>
-            ))}
-            {!kinds.metatileSizes.some(([w, h]) => w === metatile.width && h === metatile.height) && (
-              <option value={`${metatile.width}x${metatile.height}`}>
-                {metatile.width}×{metatile.height}
-              </option>
-            )}
-          </select>
-        </label>
+        <MetatileSizeSelect width={metatile.width} height={metatile.height} sizes={kinds.metatileSizes} onResize={(w, h) => coreEdit('resizeMetatile', { index: sel, width: w, height: h })} />
         <label>
           Collision
           <select value={metatile.collision} onChange={(e) => editMetatile({ collision: e.target.value })}>
@@ -335,71 +269,29 @@ export function C64TilemapEditor() {
   }
 
   return (
-    <WorkshopFrame
+    <TileMapFrame
       title="C64 Tilemap Editor"
-      className="tilemap-workshop"
       fileLabel={a.path ? ops.fileName(a.path) : 'Unsaved tile map'}
-      machineLine={a.strip}
+      a={a}
+      ops={ops}
       actions={actions}
-      undo={a.history}
-      onBack={() => ops.closeWorkshop()}
-      status={{ text: a.status, label: 'Tile map status' }}
       left={left}
-      leftWidth={{ min: 200, max: 380, initial: 250, label: 'Resize the tile map panel' }}
-      centre={
-        <div className="tilemap-centre">
-          <div className="tilemap-bar">
-            <Tabs label="C64 tile map views" tabs={[['map', 'Map canvas'], ['metatile', 'Metatile editor']]} value={tab} onChange={(k) => setTab(k as typeof tab)} />
-            {tab === 'map' && <ViewControls zoom={zoom} setZoom={setZoom} grid={grid} setGrid={setGrid} min={0.25} max={2} fit={fit} />}
-          </div>
-          <div className="tilemap-scroll" ref={centre}>
-            {tab === 'map' ? (
-              <MapCanvas
-                width={layer.width}
-                height={layer.height}
-                cells={cells}
-                cellPx={CELL * zoom}
-                images={images}
-                background={background}
-                grid={grid}
-                onPress={onPress}
-                onStroke={setCells}
-                label={`Map ${layer.name}`}
-              />
-            ) : (
-              metatileEditor
-            )}
-          </div>
-        </div>
-      }
+      leftWidth={{ min: 200, max: 380, initial: 250 }}
+      tabs={{ label: 'C64 tile map views', tabs: [['map', 'Map canvas'], ['metatile', 'Metatile editor']], value: tab, onChange: (k) => setTab(k as typeof tab) }}
+      map={tab === 'map' ? { cells, images, background, onPress, onStroke: setCells, label: `Map ${layer.name}` } : null}
+      mapSize={layer}
+      cell={CELL}
+      zoomRange={{ initial: 1, min: 0.25, max: 2 }}
+      view={metatileEditor}
     >
       {dialog === 'new' && <NewTileMapDialog ops={ops} spec={spec} onClose={() => setDialog(null)} onCreated={(d, p) => a.load(d, p, '', spec.loadedStrip)} />}
       {dialog === 'export' && (
-        <ExportDialogFrame
+        <TileMapExportDialog
           ops={ops}
-          kind="tilemap"
           include={include}
+          eyebrow="C64 Tilemap Editor"
           defaultName="platform-map.mbi"
-          wording={{
-            eyebrow: 'C64 Tilemap Editor',
-            title: 'Export background include',
-            intro: 'Type a new .mbi name, or choose an existing project include to replace.',
-            nameNote: 'The .mbi extension is added automatically.',
-            existingLabel: 'Choose existing tile map include',
-            existingLoading: 'Loading existing includes…',
-            existingNone: 'No existing tile map includes',
-            existingChoose: 'Select an existing tile map include…',
-            safeLoading: 'Loading existing tile map includes…',
-            safeSome: (n) => `${n} existing tile map include(s) available.`,
-            safeNone: 'No existing tile map includes found in src/.',
-            loadFailure: (e) => `Could not load existing C64 background includes: ${e}`,
-            submit: 'Export .mbi',
-          }}
-          checkName={(name) => {
-            const n = ops.rules.includeName(name, 'traversal');
-            if (!n) throw new Error('Enter a valid include name without folder traversal.');
-            return n;
-          }}
+          loadFailure={(e) => `Could not load existing C64 background includes: ${e}`}
           build={async () => rules.c64.include(doc)}
           onClose={() => setDialog(null)}
           onExported={(file) => a.setStatus(`Exported ${file}`)}
@@ -438,57 +330,6 @@ export function C64TilemapEditor() {
           onClose={() => setDialog(null)}
         />
       )}
-    </WorkshopFrame>
-  );
-}
-
-export function useTileMapRules() {
-  const studio = useStudio();
-  return useMemo(() => tilemapRules(studio.core), [studio.core]);
-}
-
-/** A small picture of a cell, tile or glyph. */
-export function Thumb({ image, background, size = 24 }: { image: HTMLCanvasElement | null | undefined; background: string; size?: number }) {
-  const ref = useRef<HTMLCanvasElement>(null);
-  useEffect(() => {
-    const g = ref.current?.getContext('2d');
-    if (!g) return;
-    g.imageSmoothingEnabled = false;
-    g.fillStyle = background;
-    g.fillRect(0, 0, size, size);
-    if (image) g.drawImage(image, 0, 0, size, size);
-  }, [image, background, size]);
-  return <canvas ref={ref} width={size} height={size} className="tilemap-thumb" aria-hidden="true" />;
-}
-
-/** Width and height fields applied together; typed values are clamped by core. */
-export function SizeFields({ width, height, maxW, maxH, onResize }: { width: number; height: number; maxW: number; maxH: number; onResize(w: number, h: number): void }) {
-  const [w, setW] = useState(String(width));
-  const [h, setH] = useState(String(height));
-  useEffect(() => {
-    setW(String(width));
-    setH(String(height));
-  }, [width, height]);
-  return (
-    <form
-      className="tilemap-fields"
-      onSubmit={(e) => {
-        e.preventDefault();
-        onResize(Number(w) || 1, Number(h) || 1);
-      }}
-    >
-      <label>
-        Width
-        <input type="number" value={w} onChange={(e) => setW(e.target.value)} />
-      </label>
-      <label>
-        Height
-        <input type="number" value={h} onChange={(e) => setH(e.target.value)} />
-      </label>
-      <button type="submit">Resize</button>
-      <span className="workshop-note-inline">
-        up to {maxW} × {maxH}
-      </span>
-    </form>
+    </TileMapFrame>
   );
 }

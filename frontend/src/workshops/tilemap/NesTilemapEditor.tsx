@@ -1,16 +1,13 @@
 import { useEffect, useMemo, useRef, useState } from 'react';
 import { reason } from '../../editor/context';
 import { useStudio } from '../../shell/context';
-import { ExportDialogFrame } from '../common/ExportDialogFrame';
 import { GridCanvas } from '../common/GridCanvas';
 import { gridRules } from '../common/grid';
 import { offThread } from '../common/worker';
-import type { IncludeExport } from '../common/operations';
-import { WorkshopFrame, type WorkshopAction } from '../common/WorkshopFrame';
-import { SizeFields, Thumb, useTileMapRules } from './C64TilemapEditor';
-import { MapCanvas, picture } from './MapCanvas';
+import { picture } from './MapCanvas';
 import { hex, idCells, indexCells, type NesTileMapDoc } from './rules';
-import { fitTo, NewTileMapDialog, Tabs, useTileMapAsset, ViewControls, type TileMapSpec } from './shell';
+import { coreEditor, SizeFields, Thumb, useTileMapRules, MetatileList, MetatileSizeSelect, PIXEL_TOOLS, TileMapExportDialog, TileMapFrame, tileMapActions, tileMapInclude, ToolButtons } from './parts';
+import { NewTileMapDialog, useTileMapAsset, type TileMapSpec } from './shell';
 import './tilemap.css';
 
 export const NES_TILEMAP_WORKSHOP = 'nesTileMap';
@@ -49,14 +46,9 @@ export function NesTilemapEditor() {
   const [pixel, setPixel] = useState(1);
   const [pixelTool, setPixelTool] = useState<'draw' | 'erase' | 'fill'>('draw');
   const [tool, setTool] = useState<'paint' | 'erase'>('paint');
-  const [zoom, setZoom] = useState(1);
-  const [showGrid, setShowGrid] = useState(true);
   const [dialog, setDialog] = useState<'new' | 'export' | null>(null);
-  const centre = useRef<HTMLDivElement>(null);
   const layer = doc.layers[0];
   const ids = useMemo(() => doc.metatiles.map((m) => m.id), [doc.metatiles]);
-  // A map that is opened, or resized, is shown whole.
-  useEffect(() => setZoom(fitTo(centre.current, layer.width, layer.height, CELL, 0.25, 2)), [a.path, layer.width, layer.height]);
   const cells = useMemo(() => indexCells(layer.cells, ids), [layer.cells, ids]);
   const sel = Math.min(selected, doc.metatiles.length - 1);
   const metatile = doc.metatiles[sel];
@@ -91,16 +83,7 @@ export function NesTilemapEditor() {
   const background = rgb(0, 0);
 
   const setCells = (next: number[]) => edit((d) => ({ ...d, layers: [{ ...d.layers[0], cells: idCells(next, d.metatiles.map((m) => m.id)) }, ...d.layers.slice(1)] }));
-  const coreEdit = (name: string, args: object = {}) => {
-    try {
-      const r = rules.nes.edit(doc, name, args);
-      edit(r.map, r.status);
-      return r;
-    } catch (error) {
-      a.setStatus(reason(error));
-      return null;
-    }
-  };
+  const coreEdit = coreEditor((name, args) => rules.nes.edit(doc, name, args), edit, a.setStatus);
   const repair = () => {
     try {
       const r = rules.nes.repair(doc);
@@ -136,21 +119,9 @@ export function NesTilemapEditor() {
       }
   };
 
-  const include: IncludeExport = {
-    kind: 'tilemap',
-    target: null,
-    normalise: (name) => ops.rules.includeName(name, 'separator'),
-    refusal: 'NES tile map include names cannot contain folder separators.',
-    what: 'NES tile map include',
-    failureWhat: 'NES tile map include',
-  };
+  const include = tileMapInclude(ops, 'NES tile map include');
   const exported = useRef(0);
-  const actions: WorkshopAction[] = [
-    ...(ops.desktop ? [{ label: 'New Tile Map', onClick: () => setDialog('new'), disabled: !ops.manifestPath }] : []),
-    { label: 'Open tile map', onClick: () => void a.open(), disabled: !ops.desktop },
-    { label: 'Save tile map', onClick: () => void a.save(), shortcut: { key: 's', mod: true } },
-    { label: 'Export include', onClick: () => setDialog('export') },
-  ];
+  const actions = tileMapActions(ops, a, setDialog);
   const colourSelect = (value: number, onChange: (v: number) => void, label: string) => (
     <select aria-label={label} value={value} onChange={(e) => onChange(Number(e.target.value))}>
       {colours.map((c, i) => (
@@ -200,32 +171,19 @@ export function NesTilemapEditor() {
       </section>
       <section className="workshop-section" aria-labelledby="nestm-meta-h">
         <h2 id="nestm-meta-h">Metatiles</h2>
-        <ul className="tilemap-list" aria-labelledby="nestm-meta-h">
-          {doc.metatiles.map((m, i) => (
-            <li key={m.id}>
-              <button type="button" aria-pressed={i === sel} aria-label={m.name} onClick={() => setSelected(i)} className="tilemap-item">
-                <Thumb image={images[i]} background={background} />
-                <span>{m.name}</span>
-                <span className="workshop-note-inline">palette {m.palette}</span>
-              </button>
-            </li>
-          ))}
-        </ul>
-        <div className="tilemap-row">
-          <button type="button" onClick={() => coreEdit('addMetatile') && setSelected(doc.metatiles.length)}>
-            + New metatile
-          </button>
-          <button type="button" disabled={doc.metatiles.length <= 1} onClick={() => coreEdit('deleteMetatile', { index: sel })}>
-            Delete
-          </button>
-        </div>
+        <MetatileList
+          labelledBy="nestm-meta-h"
+          metatiles={doc.metatiles}
+          selected={sel}
+          onSelect={setSelected}
+          images={images}
+          background={background}
+          note={(m) => `palette ${m.palette}`}
+          onAdd={() => coreEdit('addMetatile') && setSelected(doc.metatiles.length)}
+          onDelete={() => coreEdit('deleteMetatile', { index: sel })}
+        />
         <div className="tilemap-row" role="group" aria-label="Map tools">
-          <button type="button" aria-pressed={tool === 'paint'} onClick={() => setTool('paint')}>
-            Paint
-          </button>
-          <button type="button" aria-pressed={tool === 'erase'} onClick={() => setTool('erase')}>
-            Erase
-          </button>
+          <ToolButtons tools={[['paint', 'Paint'], ['erase', 'Erase']]} value={tool} onChange={setTool} />
         </div>
       </section>
       <section className="workshop-section" aria-labelledby="nestm-size-h">
@@ -243,29 +201,13 @@ export function NesTilemapEditor() {
           Name
           <input type="text" value={metatile.name} onChange={(e) => editMetatile({ name: e.target.value })} />
         </label>
-        <label>
-          Size
-          <select
-            value={`${metatile.width}x${metatile.height}`}
-            onChange={(e) => {
-              const [w, h] = e.target.value.split('x').map(Number);
-              coreEdit('resizeMetatile', { index: sel, width: w, height: h });
-            }}
-          >
-            {kinds.metatileSizes
-              .filter(([w, h]) => w <= 4 && h <= 4)
-              .map(([w, h]) => (
-                <option key={`${w}x${h}`} value={`${w}x${h}`}>
-                  {w}×{h}
-                </option>
-              ))}
-            {!kinds.metatileSizes.some(([w, h]) => w === metatile.width && h === metatile.height) && (
-              <option value={`${metatile.width}x${metatile.height}`}>
-                {metatile.width}×{metatile.height}
-              </option>
-            )}
-          </select>
-        </label>
+        <MetatileSizeSelect
+          width={metatile.width}
+          height={metatile.height}
+          sizes={kinds.metatileSizes}
+          fits={(w, h) => w <= 4 && h <= 4}
+          onResize={(w, h) => coreEdit('resizeMetatile', { index: sel, width: w, height: h })}
+        />
         <label>
           Palette
           <select value={metatile.palette} onChange={(e) => editMetatile({ palette: Number(e.target.value) })}>
@@ -307,11 +249,7 @@ export function NesTilemapEditor() {
             <span className="tilemap-swatch" style={{ background: rgb(metatile.palette, v) }} /> {v}
           </button>
         ))}
-        {(['draw', 'erase', 'fill'] as const).map((t) => (
-          <button key={t} type="button" aria-pressed={pixelTool === t} onClick={() => setPixelTool(t)}>
-            {t === 'draw' ? 'Draw' : t === 'erase' ? 'Erase' : 'Fill'}
-          </button>
-        ))}
+        <ToolButtons tools={PIXEL_TOOLS} value={pixelTool} onChange={setPixelTool} />
       </div>
       <GridCanvas
         cells={doc.tiles[chrTile]}
@@ -329,75 +267,42 @@ export function NesTilemapEditor() {
   );
 
   return (
-    <WorkshopFrame
+    <TileMapFrame
       title="NES Tilemap Editor"
-      className="tilemap-workshop"
       fileLabel={a.path ? ops.fileName(a.path) : 'Unsaved NES tile map'}
-      machineLine={a.strip}
+      a={a}
+      ops={ops}
       actions={actions}
-      undo={a.history}
-      onBack={() => ops.closeWorkshop()}
-      status={{ text: a.status, label: 'Tile map status' }}
       left={left}
-      leftWidth={{ min: 220, max: 420, initial: 290, label: 'Resize the tile map panel' }}
-      centre={
-        <div className="tilemap-centre">
-          <div className="tilemap-bar">
-            <Tabs label="NES tile map views" tabs={[['map', 'Map canvas'], ['metatile', 'Metatile editor'], ['chr', 'CHR tile editor']]} value={tab} onChange={(k) => setTab(k as typeof tab)} />
-            {tab === 'map' && <ViewControls zoom={zoom} setZoom={setZoom} grid={showGrid} setGrid={setShowGrid} min={0.25} max={2} fit={() => setZoom(fitTo(centre.current, layer.width, layer.height, CELL, 0.25, 2))} />}
-          </div>
-          <div className="tilemap-scroll" ref={centre}>
-            {tab === 'map' ? (
-              <MapCanvas
-                width={layer.width}
-                height={layer.height}
-                cells={cells}
-                cellPx={CELL * zoom}
-                images={images}
-                background={background}
-                grid={showGrid}
-                overlay={overlay}
-                onPress={(_x, _y, secondary) => ({ stroke: secondary || tool === 'erase' ? -1 : sel })}
-                onStroke={setCells}
-                label={`Map ${layer.name}`}
-              />
-            ) : tab === 'metatile' ? (
-              metatileEditor
-            ) : (
-              chrEditor
-            )}
-          </div>
-        </div>
+      leftWidth={{ min: 220, max: 420, initial: 290 }}
+      tabs={{ label: 'NES tile map views', tabs: [['map', 'Map canvas'], ['metatile', 'Metatile editor'], ['chr', 'CHR tile editor']], value: tab, onChange: (k) => setTab(k as typeof tab) }}
+      map={
+        tab === 'map'
+          ? { cells, images, background, overlay, onPress: (_x, _y, secondary) => ({ stroke: secondary || tool === 'erase' ? -1 : sel }), onStroke: setCells, label: `Map ${layer.name}` }
+          : null
       }
+      mapSize={layer}
+      cell={CELL}
+      zoomRange={{ initial: 1, min: 0.25, max: 2 }}
+      view={tab === 'metatile' ? metatileEditor : chrEditor}
     >
       {dialog === 'new' && <NewTileMapDialog ops={ops} spec={spec} onClose={() => setDialog(null)} onCreated={(d, p) => a.load(d, p, '', spec.loadedStrip)} />}
       {dialog === 'export' && (
-        <ExportDialogFrame
+        <TileMapExportDialog
           ops={ops}
-          kind="tilemap"
           include={include}
+          eyebrow="NES Tilemap Editor"
           defaultName="scrolling-background.mbi"
           listExisting={() => ops.listAllIncludes()}
-          wording={{
-            eyebrow: 'NES Tilemap Editor',
-            title: 'Export background include',
-            intro: 'Type a new .mbi name, or choose an existing project include to replace.',
-            nameNote: 'The .mbi extension is added automatically.',
+          existing={{
             existingLabel: 'Choose existing include',
-            existingLoading: 'Loading existing includes…',
             existingNone: 'No includes in src/',
             existingChoose: 'Select an existing .mbi file…',
             safeLoading: 'Loading existing includes…',
             safeSome: (n) => `${n} include(s) in src/ can be chosen; only a NES tile map include is replaced.`,
             safeNone: 'No .mbi files found in src/.',
-            loadFailure: (e) => `Could not load existing NES background includes: ${e}`,
-            submit: 'Export .mbi',
           }}
-          checkName={(name) => {
-            const n = ops.rules.includeName(name, 'traversal');
-            if (!n) throw new Error('Enter a valid include name without folder traversal.');
-            return n;
-          }}
+          loadFailure={(e) => `Could not load existing NES background includes: ${e}`}
           build={async () => {
             try {
               const r = rules.nes.exportInclude(doc);
@@ -413,7 +318,7 @@ export function NesTilemapEditor() {
           }
         />
       )}
-    </WorkshopFrame>
+    </TileMapFrame>
   );
 }
 

@@ -2,13 +2,13 @@ import { useCallback, useEffect, useRef, useState, type ReactNode } from 'react'
 import { reason } from '../../editor/context';
 import { Modal } from '../../shell/Modal';
 import { useStudio } from '../../shell/context';
-import { useAutoSave } from '../common/autoSave';
-import { useKeptWork } from '../common/keptWork';
+import { useKeptAutoSave } from '../common/keptSave';
 import { offThread } from '../common/worker';
 import { NewAssetDialog } from '../common/NewAssetDialog';
 import { useUndo } from '../common/undo';
 import type { WorkshopOperations } from '../common/operations';
 import { fitZoom, SUFFIXES, type Machine, type RowImportPlan, type TilemapRules } from './rules';
+import { FormEnd } from '../common/FormEnd';
 
 /** What one tile-map editor says and how it reads and writes its file. */
 export interface TileMapSpec<T> {
@@ -57,10 +57,15 @@ export function useTileMapAsset<T>(spec: TileMapSpec<T>) {
   const history = useUndo<T>(doc, (state) => setDocState(state), `${path ?? ''}#${session}`);
   // Unsaved edits are kept against a crash. The kept text is the map's JSON as the screen holds
   // it (core reads it back), not the writer's: a full NES map is too big to write every look.
-  const keeper = useKeptWork(spec.workshop, spec.machine, doc, keptText, ops.keeping);
   // Auto-save compares the screen's own JSON of the map; the file's text is written in the
   // workshops' worker, so a large map's save does not stall the window.
-  const saver = useAutoSave(doc, keptText, {
+  const { keeper, saver } = useKeptAutoSave({
+    kind: spec.workshop,
+    machine: spec.machine,
+    value: doc,
+    serialise: keptText,
+    keep: ops.keeping,
+    ops,
     write: async (p, text) => {
       let fileText: string;
       try {
@@ -71,21 +76,11 @@ export function useTileMapAsset<T>(spec: TileMapSpec<T>) {
       }
       return ops.saveAsset({ currentPath: p, defaultRelative: '', dialogKey: '', extensions: [], list: 'tilemaps', label: spec.label, text: fileText, silent: true });
     },
-    onAutoSaved: (p) => {
-      keeper.saved(p, keptText(docRef.current));
-      if (mounted.current) setStatus(`Auto-saved ${ops.fileName(p)}`);
-    },
-    onError: (error) => mounted.current && setStatus(`Could not save ${spec.label}: ${reason(error)}`),
-    enabled: () => !!ops.manifestPath,
+    keptAfterSave: () => keptText(docRef.current),
+    status: setStatus,
+    failure: `Could not save ${spec.label}`,
+    mounted,
   });
-  useEffect(() => {
-    mounted.current = true;
-    return () => {
-      mounted.current = false;
-      // Leaving writes what waits for its delay; then nothing of this map is unsaved.
-      void keeper.leave(saver.flush());
-    };
-  }, [keeper, saver]);
 
   /** An edit: one undo step, remembered from the map as it was. */
   const edit = useCallback(
@@ -341,14 +336,7 @@ export function RowImportDialog({
               {p}
             </p>
           ))}
-        <div className="modal-buttons">
-          <button type="button" onClick={onClose}>
-            Cancel
-          </button>
-          <button type="submit" className="primary">
-            Import rows
-          </button>
-        </div>
+        <FormEnd onClose={onClose} submit="Import rows" />
       </form>
     </Modal>
   );
