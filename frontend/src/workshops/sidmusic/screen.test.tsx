@@ -158,11 +158,12 @@ describe('the SID Music Workshop screen', () => {
     expect(host.querySelector('[aria-label="Transport status"]')!.textContent).toBe('Paused · Pattern 00 · row 00');
     click('▶ Play');
     await until(() => statusLine() === 'Song preview resumed', 'the resume');
+    // The tune is 3.84 s: two slices of two seconds make the whole render, one audio URL each.
+    await until(() => (URL.createObjectURL as ReturnType<typeof vi.fn>).mock.calls.length >= 2, 'the render to finish');
     click('■ Stop');
     expect(host.querySelector('[aria-label="Transport status"]')!.textContent).toBe('Stopped');
     // Unchanged data replays what was rendered.
     const before = (URL.createObjectURL as ReturnType<typeof vi.fn>).mock.calls.length;
-    await until(() => (URL.createObjectURL as ReturnType<typeof vi.fn>).mock.calls.length >= 1, 'the render to finish');
     click('▶ Play');
     await until(() => playing.length >= 3, 'the replay');
     expect((URL.createObjectURL as ReturnType<typeof vi.fn>).mock.calls.length).toBe(before);
