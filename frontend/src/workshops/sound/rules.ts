@@ -15,30 +15,9 @@ export interface SoundStep {
   noiseMode: 'white' | 'periodic';
 }
 
-export interface SidPatch {
-  id: number;
-  name: string;
-  waveform: string;
-  pulseWidth: number;
-  attack: number;
-  decay: number;
-  sustain: number;
-  release: number;
-  gateTicks: number;
-  arpeggio: number[];
-  arpeggioRate: number;
-  vibratoDepth: number;
-  vibratoSpeed: number;
-  vibratoDelay: number;
-  vibratoPhase: number;
-  pulseModDepth: number;
-  pulseModSpeed: number;
-  ringMod: boolean;
-  sync: boolean;
-  filter: boolean;
-  hardRestart: boolean;
-  waveTable: { tick: number; waveform: string }[];
-}
+/** The SID instrument is the one the SID Music Workshop edits: core writes both the same way. */
+import type { Patch as SidPatch } from '../sidmusic/rules';
+export type { SidPatch };
 
 /** The sound project file as it is saved: the selected step's fields are copied to the top. */
 export interface SoundFile extends SoundStep {
