@@ -149,6 +149,8 @@ describe('the SID Music Workshop screen', () => {
   it('plays the song through an audio element as WAV, pauses, resumes and stops', async () => {
     await openFromFile();
     press('z');
+    // The edit's auto-save says so in the status line; let it land before the transport speaks.
+    await until(() => statusLine().startsWith('Auto-saved'), 'the auto-save');
     click('▶ Play');
     await until(() => playing.length > 0, 'the audio to start');
     expect(playing[0]).toMatch(/^blob:wav-/);
