@@ -263,3 +263,33 @@ test('a tune dragged over the SID Music Workshop shows its overlay and is import
   await waitFor(() => /Airwolf/.test(document.querySelector('[data-drop-target="sid-music"]')?.textContent ?? ''), undefined);
   await page.evaluate(() => window.studio.workshops.closeWorkshop());
 });
+
+test('a tile map, a shape set, a sound and a file of no class are each imported into their place', async () => {
+  // Files the workshops themselves would write, made by core in the page and written outside.
+  const texts = await page.evaluate(() => {
+    const core = window.studio.core;
+    return {
+      map: core.call('tilemapNesWrite', { map: core.call('tilemapNesNew', { name: 'level' }) }),
+      shapes: core.call('shapesWrite', { set: core.call('shapesNew', { role: 'sprites' }) }),
+      sound: core.call('soundWrite', { sound: core.call('soundBlank', { family: 'nes', name: 'zap' }) }),
+    };
+  });
+  const cases = [
+    ['level.nestilemap.json', texts.map, 'tiles', 'tilemaps', 'nesTileMap'],
+    ['ships.shapes.json', texts.shapes, 'shapes', 'shapes', 'shapes'],
+    ['zap.nessound.json', texts.sound, 'sound', 'sounds', null],
+    ['notes.txt', 'plain notes\n', '', null, null],
+  ];
+  for (const [name, text, folder, list, workshop] of cases) {
+    writeFileSync(join(outside, name), text);
+    await page.evaluate(() => window.studio.workshops.closeWorkshop());
+    await mark();
+    drop([join(outside, name)]);
+    await waitForOutput('success: Imported 1 project file.');
+    const relative = folder ? `${folder}/${name}` : name;
+    assert.equal(readFileSync(join(work, 'Comet', relative), 'utf8'), text, name);
+    if (list) assert.ok(manifestOf(join(work, 'Comet/Comet.marrow')).assets[list].includes(relative), `${name} is listed in ${list}`);
+    if (workshop) await waitFor((kind) => window.studio.store.get().workshop?.kind === kind, workshop);
+  }
+  await page.evaluate(() => window.studio.workshops.closeWorkshop());
+});
