@@ -10,8 +10,8 @@ import { assetChoices, type AssetChoice } from '../common/choices';
 type Choice<A> = AssetChoice<'sprite', A>;
 
 export function machineIncludeExport<A extends { frames: Frame[] }>(machine: Machine<A>, rules: MachineSpriteRules): IncludeExport {
-  const spec = machine.exporter!;
-  return { kind: 'sprites', target: spec.target, normalise: (name) => rules.includeName(name), refusal: spec.refusal, what: spec.what, failureWhat: spec.what };
+  const setup = machine.exporter!;
+  return { kind: 'sprites', target: setup.target, normalise: (name) => rules.includeName(name), refusal: setup.refusal, what: setup.what, failureWhat: setup.what };
 }
 
 /**
@@ -64,14 +64,14 @@ export function MachineExportDialog<A extends { frames: Frame[] }>({
   const [choices, setChoices] = useState<Choice<A>[] | null>(null);
   // The checked name, read by build right after the check: the loaders are named after it.
   const name = useRef(machine.exporter!.defaultName);
-  const spec = machine.exporter!;
+  const setup = machine.exporter!;
 
   const build = async () => {
     const selected = (choices ?? []).filter((c) => c.ticked);
-    if (selected.length === 0) throw new Error(`Select at least one ${spec.machineName} sprite to export.`);
+    if (selected.length === 0) throw new Error(`Select at least one ${setup.machineName} sprite to export.`);
     const sprites = selected.map((c) => ({ fileName: c.fileName, sprite: c.sprite }));
-    const job = spec.job(sprites, name.current);
-    return offThread({ kind: 'call', name: job.name, args: job.args }, () => spec.include(rules, sprites, name.current));
+    const job = setup.job(sprites, name.current);
+    return offThread({ kind: 'call', name: job.name, args: job.args }, () => setup.include(rules, sprites, name.current));
   };
 
   return (
@@ -80,7 +80,7 @@ export function MachineExportDialog<A extends { frames: Frame[] }>({
       wording={wording(machine as unknown as Machine<{ frames: Frame[] }>)}
       kind="sprites"
       include={machineIncludeExport(machine, rules)}
-      defaultName={spec.defaultName}
+      defaultName={setup.defaultName}
       loadSources={async () => setChoices(exportChoices(machine, rules, await ops.listAssets('sprites', machine.suffixes), current))}
       onLoadFailed={() => setChoices(exportChoices(machine, rules, [], current))}
       checkName={(typed) => {
@@ -95,16 +95,16 @@ export function MachineExportDialog<A extends { frames: Frame[] }>({
     >
       <TickList
         className="sprite-export-list"
-        legend={<>{spec.machineName} sprites to include</>}
+        legend={<>{setup.machineName} sprites to include</>}
         loading="Loading project sprites…"
-        none={<>No {spec.machineName} sprite projects are available.</>}
+        none={<>No {setup.machineName} sprite projects are available.</>}
         choices={choices}
         setChoices={setChoices}
         row={(c, box) => (
           <label key={c.key} className="sprite-check">
             {box}
             {c.fileName}
-            <span className="workshop-note-inline">{spec.detail(c.sprite)}</span>
+            <span className="workshop-note-inline">{setup.detail(c.sprite)}</span>
           </label>
         )}
       />

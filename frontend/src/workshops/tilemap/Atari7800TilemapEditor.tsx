@@ -21,7 +21,7 @@ export function Atari7800TilemapEditor() {
   const ops = studio.workshops;
   // With an open project the palettes are the project's colour RAM, shared with the sprite workshop.
   const [table, setTable] = useState<number[][] | null>(() => ops.atari7800Table());
-  const spec = useMemo<TileMapSpec<A78TileMapDoc>>(
+  const setup = useMemo<TileMapSpec<A78TileMapDoc>>(
     () => ({
       machine: 'atari7800',
       workshop: 'atari7800TileMap',
@@ -43,7 +43,7 @@ export function Atari7800TilemapEditor() {
     }),
     [rules, ops],
   );
-  const a = useTileMapAsset(spec);
+  const a = useTileMapAsset(setup);
   const { doc, edit } = a;
   const kinds = useMemo(() => rules.kinds(), [rules]);
   const [tab, setTab] = useState<'map' | 'tiles' | 'stamps' | 'markers'>('map');
@@ -450,7 +450,7 @@ export function Atari7800TilemapEditor() {
       zoomRange={{ initial: 2, min: 0.5, max: 3 }}
       view={tab === 'tiles' ? tileBank : tab === 'stamps' ? stamps : markers}
     >
-      {dialog === 'new' && <NewTileMapDialog ops={ops} spec={spec} onClose={() => setDialog(null)} onCreated={(d, p) => a.load(d, p, '', spec.loadedStrip)} />}
+      {dialog === 'new' && <NewTileMapDialog ops={ops} setup={setup} onClose={() => setDialog(null)} onCreated={(d, p) => a.load(d, p, '', setup.loadedStrip)} />}
       {dialog === 'export' && (
         <TileMapExportDialog
           ops={ops}

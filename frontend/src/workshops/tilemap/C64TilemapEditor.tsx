@@ -43,7 +43,7 @@ function metatilePicture(cs: Charset | null, m: C64TileMapDoc['metatiles'][numbe
 /** The C64 tile-map editor: metatiles of a charset's glyphs painted on a map of up to 160 × 100. */
 export function C64TilemapEditor() {
   const rulesBase = useTileMapRules();
-  const spec = useMemo<TileMapSpec<C64TileMapDoc>>(
+  const setup = useMemo<TileMapSpec<C64TileMapDoc>>(
     () => ({
       machine: 'c64',
       workshop: 'c64TileMap',
@@ -61,7 +61,7 @@ export function C64TilemapEditor() {
     }),
     [rulesBase],
   );
-  const a = useTileMapAsset(spec);
+  const a = useTileMapAsset(setup);
   const { ops, doc, edit } = a;
   const rules = rulesBase;
   const kinds = useMemo(() => rules.kinds(), [rules]);
@@ -284,7 +284,7 @@ export function C64TilemapEditor() {
       zoomRange={{ initial: 1, min: 0.25, max: 2 }}
       view={metatileEditor}
     >
-      {dialog === 'new' && <NewTileMapDialog ops={ops} spec={spec} onClose={() => setDialog(null)} onCreated={(d, p) => a.load(d, p, '', spec.loadedStrip)} />}
+      {dialog === 'new' && <NewTileMapDialog ops={ops} setup={setup} onClose={() => setDialog(null)} onCreated={(d, p) => a.load(d, p, '', setup.loadedStrip)} />}
       {dialog === 'export' && (
         <TileMapExportDialog
           ops={ops}

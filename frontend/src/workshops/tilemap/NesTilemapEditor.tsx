@@ -19,7 +19,7 @@ export function NesTilemapEditor() {
   const rules = useTileMapRules();
   const grid = useMemo(() => gridRules(studio.core), [studio.core]);
   const colours = useMemo(() => rules.nes.colours(), [rules]);
-  const spec = useMemo<TileMapSpec<NesTileMapDoc>>(
+  const setup = useMemo<TileMapSpec<NesTileMapDoc>>(
     () => ({
       machine: 'nes',
       workshop: 'nesTileMap',
@@ -37,7 +37,7 @@ export function NesTilemapEditor() {
     }),
     [rules],
   );
-  const a = useTileMapAsset(spec);
+  const a = useTileMapAsset(setup);
   const { ops, doc, edit } = a;
   const kinds = useMemo(() => rules.kinds(), [rules]);
   const [tab, setTab] = useState<'map' | 'metatile' | 'chr'>('map');
@@ -286,7 +286,7 @@ export function NesTilemapEditor() {
       zoomRange={{ initial: 1, min: 0.25, max: 2 }}
       view={tab === 'metatile' ? metatileEditor : chrEditor}
     >
-      {dialog === 'new' && <NewTileMapDialog ops={ops} spec={spec} onClose={() => setDialog(null)} onCreated={(d, p) => a.load(d, p, '', spec.loadedStrip)} />}
+      {dialog === 'new' && <NewTileMapDialog ops={ops} setup={setup} onClose={() => setDialog(null)} onCreated={(d, p) => a.load(d, p, '', setup.loadedStrip)} />}
       {dialog === 'export' && (
         <TileMapExportDialog
           ops={ops}

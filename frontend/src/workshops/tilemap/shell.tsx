@@ -43,13 +43,13 @@ export function stemOf(fileName: string, machine: Machine): string {
  * The asset side every tile-map editor shares: the map being edited with its undo history,
  * the file it came from, opening, saving, auto-saving and the New dialog.
  */
-export function useTileMapAsset<T>(spec: TileMapSpec<T>) {
+export function useTileMapAsset<T>(setup: TileMapSpec<T>) {
   const studio = useStudio();
   const ops = studio.workshops;
-  const [doc, setDocState] = useState<T>(() => spec.blank());
+  const [doc, setDocState] = useState<T>(() => setup.blank());
   const [path, setPath] = useState<string | null>(null);
   const [status, setStatus] = useState('');
-  const [strip, setStrip] = useState(spec.blankStrip);
+  const [strip, setStrip] = useState(setup.blankStrip);
   const [session, setSession] = useState(0);
   const mounted = useRef(true);
   const docRef = useRef(doc);
@@ -60,8 +60,8 @@ export function useTileMapAsset<T>(spec: TileMapSpec<T>) {
   // Auto-save compares the screen's own JSON of the map; the file's text is written in the
   // workshops' worker, so a large map's save does not stall the window.
   const { keeper, saver } = useKeptAutoSave({
-    kind: spec.workshop,
-    machine: spec.machine,
+    kind: setup.workshop,
+    machine: setup.machine,
     value: doc,
     serialise: keptText,
     keep: ops.keeping,
@@ -69,16 +69,16 @@ export function useTileMapAsset<T>(spec: TileMapSpec<T>) {
     write: async (p, text) => {
       let fileText: string;
       try {
-        fileText = await offThread({ kind: 'call', name: spec.writeCall, args: { map: JSON.parse(text) } }, () => spec.write(JSON.parse(text) as T));
+        fileText = await offThread({ kind: 'call', name: setup.writeCall, args: { map: JSON.parse(text) } }, () => setup.write(JSON.parse(text) as T));
       } catch (error) {
-        if (mounted.current) setStatus(`Could not save ${spec.label}: ${reason(error)}`);
+        if (mounted.current) setStatus(`Could not save ${setup.label}: ${reason(error)}`);
         return null;
       }
-      return ops.saveAsset({ currentPath: p, defaultRelative: '', dialogKey: '', extensions: [], list: 'tilemaps', label: spec.label, text: fileText, silent: true });
+      return ops.saveAsset({ currentPath: p, defaultRelative: '', dialogKey: '', extensions: [], list: 'tilemaps', label: setup.label, text: fileText, silent: true });
     },
     keptAfterSave: () => keptText(docRef.current),
     status: setStatus,
-    failure: `Could not save ${spec.label}`,
+    failure: `Could not save ${setup.label}`,
     mounted,
   });
 
@@ -108,7 +108,7 @@ export function useTileMapAsset<T>(spec: TileMapSpec<T>) {
       saver.opened(file, file ? keptText(next) : null);
       keeper.opened(file, keptText(next));
     },
-    [saver, keeper, spec],
+    [saver, keeper, setup],
   );
 
   // Opening: work recovered after a crash, an asset handed over by openWorkshop, else a blank map.
@@ -119,7 +119,7 @@ export function useTileMapAsset<T>(spec: TileMapSpec<T>) {
       // Recovered work is unsaved: no auto-save writes it before the user saves.
       let next = docRef.current;
       try {
-        if (back.text !== null) next = spec.read(back.text);
+        if (back.text !== null) next = setup.read(back.text);
       } catch {
         // The recovery has checked that it reads; a blank map is the safe fallback all the same.
       }
@@ -139,9 +139,9 @@ export function useTileMapAsset<T>(spec: TileMapSpec<T>) {
       return;
     }
     try {
-      load(spec.read(asset.text), asset.path, 'Loaded from project', spec.loadedStrip);
+      load(setup.read(asset.text), asset.path, 'Loaded from project', setup.loadedStrip);
     } catch (error) {
-      setStatus(`${spec.loadFailure}: ${reason(error)}`);
+      setStatus(`${setup.loadFailure}: ${reason(error)}`);
     }
     // Once, when the screen opens.
     // eslint-disable-next-line react-hooks/exhaustive-deps
@@ -150,32 +150,32 @@ export function useTileMapAsset<T>(spec: TileMapSpec<T>) {
   const open = async () => {
     const paths = await studio.dialogs.openFile('openTileMap', ops.projectFolder, {
       title: 'Open tile map',
-      filters: [{ name: 'Tile map', extensions: ['json', SUFFIXES[spec.machine][0].slice(1)] }],
+      filters: [{ name: 'Tile map', extensions: ['json', SUFFIXES[setup.machine][0].slice(1)] }],
     });
     const file = paths?.[0];
     if (!file) return;
     try {
       const text = await ops.readText(file);
-      load(spec.read(text), file, `Loaded ${ops.fileName(file)}`, spec.loadedStrip);
+      load(setup.read(text), file, `Loaded ${ops.fileName(file)}`, setup.loadedStrip);
     } catch (error) {
-      setStatus(`${spec.loadFailure}: ${reason(error)}`);
+      setStatus(`${setup.loadFailure}: ${reason(error)}`);
     }
   };
 
   const save = async () => {
     let text: string;
     try {
-      text = spec.write(docRef.current);
+      text = setup.write(docRef.current);
     } catch (error) {
-      ops.report('error', `Could not save ${spec.label}: ${reason(error)}`);
+      ops.report('error', `Could not save ${setup.label}: ${reason(error)}`);
       return;
     }
     if (!ops.desktop) {
-      ops.download(spec.downloadName, text);
+      ops.download(setup.downloadName, text);
       setStatus('Tile map project downloaded');
       return;
     }
-    const first = ops.rules.firstSave(spec.workshop);
+    const first = ops.rules.firstSave(setup.workshop);
     const written = await saver.save(keptText(docRef.current), () =>
       ops.saveAsset({
         currentPath: path,
@@ -183,7 +183,7 @@ export function useTileMapAsset<T>(spec: TileMapSpec<T>) {
         dialogKey: first.dialogKey,
         extensions: ['c64sprite.json', 'json', 'bin'],
         list: 'tilemaps',
-        label: spec.label,
+        label: setup.label,
         text,
       }),
     );
@@ -196,29 +196,29 @@ export function useTileMapAsset<T>(spec: TileMapSpec<T>) {
   return { studio, ops, doc, edit, replace: setDocState, path, status, setStatus, strip, load, open, save, history };
 }
 
-export function NewTileMapDialog<T>({ ops, spec, onClose, onCreated }: { ops: WorkshopOperations; spec: TileMapSpec<T>; onClose(): void; onCreated(doc: T, path: string): void }) {
+export function NewTileMapDialog<T>({ ops, setup, onClose, onCreated }: { ops: WorkshopOperations; setup: TileMapSpec<T>; onClose(): void; onCreated(doc: T, path: string): void }) {
   return (
     <NewAssetDialog
       ops={ops}
       wording={{
-        eyebrow: spec.label === 'tile map asset' ? 'C64 Tilemap Editor' : spec.label === 'NES tile map asset' ? 'NES Tilemap Editor' : 'Atari 7800 Tilemap Editor',
+        eyebrow: setup.label === 'tile map asset' ? 'C64 Tilemap Editor' : setup.label === 'NES tile map asset' ? 'NES Tilemap Editor' : 'Atari 7800 Tilemap Editor',
         title: 'New Tile Map',
         intro: 'The map is saved in tiles/ and listed in the project.',
         field: 'Tile map name',
         empty: 'Enter a tile map name.',
         separator: 'Enter a tile map name without folder separators.',
       }}
-      defaultName={spec.newDefault}
+      defaultName={setup.newDefault}
       blank={() => ({
         folder: 'tiles',
-        suffix: SUFFIXES[spec.machine][0],
+        suffix: SUFFIXES[setup.machine][0],
         list: 'tilemaps',
-        text: spec.write(spec.blank()),
-        textFor: (fileName: string) => spec.write(spec.blank(stemOf(fileName, spec.machine))),
-        wording: { ...spec.createWording, separator: 'Tile map names cannot contain folder separators.' },
+        text: setup.write(setup.blank()),
+        textFor: (fileName: string) => setup.write(setup.blank(stemOf(fileName, setup.machine))),
+        wording: { ...setup.createWording, separator: 'Tile map names cannot contain folder separators.' },
       })}
       onClose={onClose}
-      onCreated={(created) => onCreated(spec.read(created.text), created.path)}
+      onCreated={(created) => onCreated(setup.read(created.text), created.path)}
     />
   );
 }
