@@ -37,8 +37,11 @@ for target in ${FUZZ_TARGETS:-$(cd "$build" && ls -1 fuzz_* 2>/dev/null | sed 's
   (cd "$logs" && "$build/fuzz_$target" -max_total_time="$seconds" -timeout=20 -rss_limit_mb=2048 -print_final_stats=1 \
     "${parallel[@]}" -artifact_prefix="$build/findings/$target/" "$build/corpus/$target" $seeds >"$log" 2>&1)
   rc=$?
-  # One process writes its report to the main log; side-by-side jobs each write fuzz-<n>.log.
-  execs=$(cat "$log" "$logs"/fuzz-*.log 2>/dev/null | grep -o 'stat::number_of_executed_units: *[0-9]*' | awk '{n += $NF} END {print n + 0}')
+  # One process writes its report to the main log; side-by-side jobs each write fuzz-<n>.log,
+  # which the main log repeats as each job ends, so only the job logs are counted then.
+  reports=("$log")
+  [ "$jobs" -gt 1 ] && reports=("$logs"/fuzz-*.log)
+  execs=$(cat "${reports[@]}" 2>/dev/null | grep -o 'stat::number_of_executed_units: *[0-9]*' | awk '{n += $NF} END {print n + 0}')
   found=$(ls "$build/findings/$target" | wc -l)
   echo "$target: ${execs:-0} executions, $found findings (exit $rc)"
   [ "$rc" -eq 0 ] && [ "$found" -eq 0 ] || status=1

@@ -36,8 +36,8 @@ bool blank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c
 
 // Views into the line: a text export is mostly rows, and copying every token costs more than
 // reading it.
-std::vector<std::string_view> words(std::string_view s) {
-  std::vector<std::string_view> out;
+void splitWords(std::string_view s, std::vector<std::string_view>& out) {
+  out.clear();
   std::size_t i = 0;
   while (i < s.size()) {
     while (i < s.size() && blank(s[i])) ++i;
@@ -45,6 +45,11 @@ std::vector<std::string_view> words(std::string_view s) {
     while (i < s.size() && !blank(s[i])) ++i;
     if (i > start) out.push_back(s.substr(start, i - start));
   }
+}
+
+std::vector<std::string_view> words(std::string_view s) {
+  std::vector<std::string_view> out;
+  splitWords(s, out);
   return out;
 }
 
@@ -99,6 +104,8 @@ ImportResult importFamiTrackerText(std::string_view text, std::string_view stem)
   famitracker::Track* track = nullptr;
   int pattern = -1;
   bool anyRows = false;
+  // One word list for every line: a text export is tens of thousands of rows.
+  std::vector<std::string_view> w;
   std::size_t at = 0;
   while (at < text.size()) {
     std::size_t end = text.find('\n', at);
@@ -108,7 +115,7 @@ ImportResult importFamiTrackerText(std::string_view text, std::string_view stem)
     if (line.empty() || line[0] == '#') continue;
     // Sample data is most of a file with DPCM samples, and nothing here uses it.
     if (line.substr(0, 6) == "DPCM :") continue;
-    const std::vector<std::string_view> w = words(line);
+    splitWords(line, w);
     const std::string_view key = w[0];
     int a = 0, b = 0, c = 0;
     if (key == "TITLE") {

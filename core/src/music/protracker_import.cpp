@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <map>
 #include <set>
+#include <utility>
 
 #include "marrow/core/music/import.hpp"
 
@@ -184,10 +185,11 @@ ImportResult importProTracker(const std::vector<std::uint8_t>& f, std::string_vi
               (static_cast<std::size_t>(row) * static_cast<std::size_t>(layout.channels) + static_cast<std::size_t>(channel)) * 4];
   };
   // A pattern ends at its first break or jump: the song moves on to the next order there.
-  std::map<int, int> patternRows;
-  std::map<int, bool> hasBreak;
+  // Pattern numbers are bytes, so flat tables keep this cheap on large modules.
+  std::array<int, 256> patternRows{};
+  std::array<bool, 256> hasBreak{};
   for (int p : order) {
-    if (patternRows.count(p)) continue;
+    if (patternRows[static_cast<std::size_t>(p)]) continue;
     int rows = 64;
     bool broke = false;
     for (int r = 0; r < 64 && rows == 64; ++r)
@@ -198,8 +200,8 @@ ImportResult importProTracker(const std::vector<std::uint8_t>& f, std::string_vi
           broke = broke || effect == 0xD;
         }
       }
-    patternRows[p] = rows;
-    hasBreak[p] = broke;
+    patternRows[static_cast<std::size_t>(p)] = rows;
+    hasBreak[static_cast<std::size_t>(p)] = broke;
   }
 
   // Timing: the module's speed and tempo through the song as played, so the song's single
@@ -208,11 +210,11 @@ ImportResult importProTracker(const std::vector<std::uint8_t>& f, std::string_vi
   bool sawTiming = false;
   double seconds = 0;
   long totalRows = 0;
-  std::map<int, double> rowsAtSpeed;
+  std::array<double, 32> rowsAtSpeed{};
   int breaks = 0;
   for (int p : order) {
-    if (hasBreak[p]) ++breaks;
-    for (int r = 0; r < patternRows[p]; ++r) {
+    if (hasBreak[static_cast<std::size_t>(p)]) ++breaks;
+    for (int r = 0; r < patternRows[static_cast<std::size_t>(p)]; ++r) {
       const int oldTempo = tempo;
       int delay = 0;
       for (int c = 0; c < layout.channels; ++c) {
@@ -228,7 +230,7 @@ ImportResult importProTracker(const std::vector<std::uint8_t>& f, std::string_vi
       // A tempo change takes effect after the row's first tick.
       const double row = 2.5 / oldTempo + (speed - 1) * 2.5 / tempo;
       seconds += row * (1 + delay);
-      rowsAtSpeed[speed] += 1 + delay;
+      rowsAtSpeed[static_cast<std::size_t>(speed)] += 1 + delay;
       ++totalRows;
     }
   }
@@ -236,13 +238,13 @@ ImportResult importProTracker(const std::vector<std::uint8_t>& f, std::string_vi
   // The samples the song plays, renumbered from 1 in module order.
   std::set<int> used;
   for (int p : order)
-    for (int r = 0; r < patternRows[p]; ++r)
+    for (int r = 0; r < patternRows[static_cast<std::size_t>(p)]; ++r)
       for (int c = 0; c < std::min(4, layout.channels); ++c) {
         const std::uint8_t* cell = cellAt(p, r, c);
         const int s = (cell[0] & 0xF0) | (cell[2] >> 4);
         if (s >= 1 && s <= layout.samples && samples[static_cast<std::size_t>(s - 1)].lengthBytes > 0) used.insert(s);
       }
-  std::map<int, int> instrumentOf;
+  std::array<int, 32> instrumentOf{};
   Song& song = out.song;
   song.name = cleanText(&f[0], 20);
   if (song.name.empty()) song.name = stem.empty() ? "ProTracker module" : std::string(stem);
@@ -253,8 +255,8 @@ ImportResult importProTracker(const std::vector<std::uint8_t>& f, std::string_vi
     std::size_t sampleBytesTotal = 0;
     for (int s : used) {
       const ModSample& m = samples[static_cast<std::size_t>(s - 1)];
-      const int id = static_cast<int>(instrumentOf.size()) + 1;
-      instrumentOf[s] = id;
+      const int id = static_cast<int>(song.amigaSamples.size()) + 1;
+      instrumentOf[static_cast<std::size_t>(s)] = id;
       std::vector<std::int8_t> bytes(f.begin() + static_cast<long>(m.dataAt), f.begin() + static_cast<long>(m.dataAt) + m.lengthBytes);
       AmigaSample a = makeSample(id, m.name.empty() ? "Sample " + std::to_string(s) : m.name, bytes);
       a.volume = m.volume;
@@ -293,14 +295,14 @@ ImportResult importProTracker(const std::vector<std::uint8_t>& f, std::string_vi
   bool anyNote = false, offTable = false;
   std::array<int, 4> channelSample{0, 0, 0, 0};
   std::array<int, 4> channelVolume{64, 64, 64, 64};
-  std::set<int> converted;
+  std::array<bool, 256> converted{};
   for (int p : order) {
-    if (!converted.insert(p).second) continue;
+    if (std::exchange(converted[static_cast<std::size_t>(p)], true)) continue;
     Pattern pattern;
     pattern.id = p;
     pattern.name = defaultPatternName(p);
-    pattern.rows.resize(static_cast<std::size_t>(patternRows[p]));
-    for (int r = 0; r < patternRows[p]; ++r) {
+    pattern.rows.resize(static_cast<std::size_t>(patternRows[static_cast<std::size_t>(p)]));
+    for (int r = 0; r < patternRows[static_cast<std::size_t>(p)]; ++r) {
       for (int c = 0; c < layout.channels; ++c) {
         const std::uint8_t* raw = cellAt(p, r, c);
         const int sample = (raw[0] & 0xF0) | (raw[2] >> 4);
@@ -313,7 +315,8 @@ ImportResult importProTracker(const std::vector<std::uint8_t>& f, std::string_vi
           channelVolume[c] = samples[static_cast<std::size_t>(sample - 1)].volume;
         }
         if (effect == 0xC) channelVolume[c] = std::min(param, 64);
-        cell.instrument = instrumentOf.count(channelSample[c]) ? instrumentOf[channelSample[c]] : 1;
+        const int instrument = instrumentOf[static_cast<std::size_t>(channelSample[c])];
+        cell.instrument = instrument ? instrument : 1;
         if (period > 0) {
           anyNote = true;
           cell.note = noteName(std::clamp(noteOfPeriod(period), 12, 119));
@@ -358,8 +361,8 @@ ImportResult importProTracker(const std::vector<std::uint8_t>& f, std::string_vi
   // makes the song as long as the module.
   int bestSpeed = 6;
   double most = -1;
-  for (auto& [s, n] : rowsAtSpeed)
-    if (n > most) most = n, bestSpeed = s;
+  for (int s = 1; s < 32; ++s)
+    if (const double n = rowsAtSpeed[static_cast<std::size_t>(s)]; n > 0 && n > most) most = n, bestSpeed = s;
   auto bpmFor = [&](int s) { return totalRows > 0 && seconds > 0 ? 2.5 * s * static_cast<double>(totalRows) / seconds : 125.0; };
   int chosen = std::clamp(bestSpeed, 1, 16);
   if (bpmFor(chosen) < 30 || bpmFor(chosen) > 300) {

@@ -249,14 +249,22 @@ std::vector<Instrument> defaultInstruments() {
 
 // --- samples --------------------------------------------------------------------------------
 std::string encodeBase64(const std::uint8_t* d, std::size_t n) {
-  std::string out;
-  out.reserve((n + 2) / 3 * 4);
-  for (std::size_t i = 0; i < n; i += 3) {
-    const std::uint32_t v = static_cast<std::uint32_t>(d[i]) << 16 | (i + 1 < n ? d[i + 1] << 8 : 0) | (i + 2 < n ? d[i + 2] : 0);
-    out += kB64[v >> 18 & 63];
-    out += kB64[v >> 12 & 63];
-    out += i + 1 < n ? kB64[v >> 6 & 63] : '=';
-    out += i + 2 < n ? kB64[v & 63] : '=';
+  // Sample banks run to hundreds of kilobytes: write into a sized string, whole triples first.
+  std::string out((n + 2) / 3 * 4, '=');
+  char* o = out.data();
+  std::size_t i = 0;
+  for (; i + 3 <= n; i += 3, o += 4) {
+    const std::uint32_t v = static_cast<std::uint32_t>(d[i]) << 16 | static_cast<std::uint32_t>(d[i + 1]) << 8 | d[i + 2];
+    o[0] = kB64[v >> 18 & 63];
+    o[1] = kB64[v >> 12 & 63];
+    o[2] = kB64[v >> 6 & 63];
+    o[3] = kB64[v & 63];
+  }
+  if (i < n) {
+    const std::uint32_t v = static_cast<std::uint32_t>(d[i]) << 16 | (i + 1 < n ? static_cast<std::uint32_t>(d[i + 1]) << 8 : 0);
+    o[0] = kB64[v >> 18 & 63];
+    o[1] = kB64[v >> 12 & 63];
+    if (i + 1 < n) o[2] = kB64[v >> 6 & 63];
   }
   return out;
 }

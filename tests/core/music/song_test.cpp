@@ -372,5 +372,8 @@ TEST(MusicSong, Base64RoundTripsAnyBytes) {
     EXPECT_EQ(decodeBase64(encodeBase64(bytes.data(), bytes.size())), bytes) << n;
   }
   EXPECT_EQ(encodeBase64(reinterpret_cast<const std::uint8_t*>("Man"), 3), "TWFu");
+  EXPECT_EQ(encodeBase64(reinterpret_cast<const std::uint8_t*>("Ma"), 2), "TWE=");
+  EXPECT_EQ(encodeBase64(reinterpret_cast<const std::uint8_t*>("M"), 1), "TQ==");
+  EXPECT_EQ(encodeBase64(reinterpret_cast<const std::uint8_t*>("\xff\xfe\xfd"), 3), "//79");
   EXPECT_EQ(decodeBase64("TW\nE="), (std::vector<std::uint8_t>{'M', 'a'}));
 }
