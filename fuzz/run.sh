@@ -2,7 +2,8 @@
 # Runs every fuzz target for FUZZ_SECONDS (default 60) each, seeded from the real test files,
 # and prints each target's executions and findings (FUZZ_TARGETS picks some of them). FUZZ_JOBS (default 1) runs that many
 # processes of each target side by side on one shared corpus; the executions are their sum.
-# FUZZ_TARGETS (default: all) names the targets to run, separated by spaces.
+# FUZZ_TARGETS (default: all) names the targets to run, separated by spaces. FUZZ_RUNS, when set,
+# ends each process after that many executions instead (FUZZ_SECONDS still bounds it).
 set -u
 build=$(cd "$1" && pwd)
 seconds=${FUZZ_SECONDS:-60}
@@ -34,6 +35,7 @@ for target in ${FUZZ_TARGETS:-$(cd "$build" && ls -1 fuzz_* 2>/dev/null | sed 's
   rm -rf "$logs" && mkdir -p "$logs"
   parallel=()
   [ "$jobs" -gt 1 ] && parallel=(-jobs="$jobs" -workers="$jobs")
+  [ -n "${FUZZ_RUNS:-}" ] && parallel+=(-runs="$FUZZ_RUNS")
   (cd "$logs" && "$build/fuzz_$target" -max_total_time="$seconds" -timeout=20 -rss_limit_mb=2048 -print_final_stats=1 \
     "${parallel[@]}" -artifact_prefix="$build/findings/$target/" "$build/corpus/$target" $seeds >"$log" 2>&1)
   rc=$?
