@@ -128,6 +128,16 @@ try {
     const line = "    total = total + 1 ' a line of a long generated source\n";
     writeFileSync(big, line.repeat(Math.ceil((5 * 1024 * 1024) / line.length)));
     report('beside the 2,000-file project', await bigSource(studio.page, big));
+    // The rounds above closed the project's documents behind the studio's back; open it again as a
+    // user has it, every source a tab, and let it settle.
+    await studio.page.evaluate(async (path) => {
+      const { project, store } = window.studio;
+      await project.openProject(path, false);
+      const frame = () => new Promise((r) => requestAnimationFrame(r));
+      const sources = () => store.get().project.files.filter((f) => /\.(mbs|mbi|bas)$/.test(f)).length;
+      while (store.get().documents.length < sources()) await frame();
+      for (let i = 0; i < 30; i++) await frame();
+    }, join(folder, 'Big.marrow'));
     // Five files appear one after the other, each measured from before it is written until ten
     // frames after the watcher (every 1.5 seconds) has taken it in.
     const appearances = [];

@@ -1,5 +1,6 @@
 // core.wasm calls of the document area: tab and file-name rules, the wordings of the switch
-// guard and watchers, code size, the tab scrollbar and the Edit toolbar's line actions.
+// guard and watchers, code size, the tab scrollbar and window and the Edit toolbar's line actions.
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <limits>
@@ -18,6 +19,19 @@ double numberArg(const Args& args, std::string_view key) {
   if (!v) args.fail(key, "missing field");
   if (!v->is_number()) args.fail(key, "expected a number for");
   return v->get<double>();
+}
+
+std::vector<double> numbersArg(const Args& args, std::string_view key) {
+  const Json* v = args.find(key);
+  if (!v) args.fail(key, "missing field");
+  if (!v->is_array()) args.fail(key, "expected a list of numbers for");
+  std::vector<double> out;
+  out.reserve(v->size());
+  for (const Json& n : *v) {
+    if (!n.is_number()) args.fail(key, "expected a list of numbers for");
+    out.push_back(std::max(0.0, n.get<double>()));
+  }
+  return out;
 }
 
 std::size_t countArg(const Args& args, std::string_view key) {
@@ -116,6 +130,22 @@ constexpr std::array kCalls{
               out["thumb"] = bar.thumb;
               out["offset"] = bar.offset;
               return out;
+            }},
+    ApiCall{"tabWindow",
+            [](const Args& a) {
+              const auto w = tabWindow(numbersArg(a, "widths"), numberArg(a, "scroll"), numberArg(a, "visible"),
+                                       numberArg(a, "overscan"));
+              Json out = Json::object();
+              out["first"] = w.first;
+              out["end"] = w.end;
+              out["before"] = w.before;
+              out["after"] = w.after;
+              return out;
+            }},
+    ApiCall{"tabScrollTo",
+            [](const Args& a) {
+              return Json(tabScrollTo(numbersArg(a, "widths"), countArg(a, "index"), numberArg(a, "scroll"),
+                                      numberArg(a, "visible")));
             }},
     ApiCall{"toolbarEdit",
             [](const Args& a) {

@@ -174,4 +174,28 @@ TabScrollbar tabScrollbar(double track, double visible, double content, double s
   return out;
 }
 
+TabWindow tabWindow(const std::vector<double>& widths, double scroll, double visible, double overscan) {
+  TabWindow out;
+  const double from = scroll - overscan, to = scroll + visible + overscan;
+  double at = 0;
+  std::size_t i = 0;
+  for (; i < widths.size() && at + widths[i] <= from; ++i) at += widths[i];
+  out.first = i;
+  out.before = at;
+  for (; i < widths.size() && at < to; ++i) at += widths[i];
+  out.end = i;
+  for (; i < widths.size(); ++i) out.after += widths[i];
+  return out;
+}
+
+double tabScrollTo(const std::vector<double>& widths, std::size_t index, double scroll, double visible) {
+  if (index >= widths.size()) return scroll;
+  double start = 0;
+  for (std::size_t i = 0; i < index; ++i) start += widths[i];
+  const double end = start + widths[index];
+  if (start < scroll || end - start > visible) return start;
+  if (end > scroll + visible) return end - visible;
+  return scroll;
+}
+
 }  // namespace marrow::core::document

@@ -143,6 +143,10 @@ export function rules(core: Core) {
     codeLineHeight: (size: number) => call<number>('codeLineHeight', { size }),
     tabScrollbar: (track: number, visible: number, content: number, scroll: number) =>
       call<{ overflow: boolean; thumb: number; offset: number }>('tabScrollbar', { track, visible, content, scroll }),
+    tabWindow: (widths: number[], scroll: number, visible: number, overscan: number) =>
+      call<{ first: number; end: number; before: number; after: number }>('tabWindow', { widths, scroll, visible, overscan }),
+    tabScrollTo: (widths: number[], index: number, scroll: number, visible: number) =>
+      call<number>('tabScrollTo', { widths, index, scroll, visible }),
     toolbarEdit: (
       action: ToolbarAction,
       asm: boolean,

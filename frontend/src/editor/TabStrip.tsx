@@ -1,8 +1,40 @@
-import { useCallback, useEffect, useRef, useState, type KeyboardEvent } from 'react';
+import { useCallback, useEffect, useMemo, useRef, useState, type KeyboardEvent } from 'react';
 import { useStudio } from '../shell/context';
 import { HelpTab } from '../help/HelpTab';
 import { useStore, useStoreEqual } from '../shell/store';
 import { documentHeads, sameHeads } from './document';
+
+/**
+ * Above this many tabs only those near the view are drawn, with the room of the others kept:
+ * a project opens every source it has, and hundreds of tabs in the strip made every tab that
+ * came or went a long layout of the whole strip.
+ */
+const DRAW_ALL_UP_TO = 40;
+/** How far beyond the view tabs are drawn, so a scroll shows drawn tabs before the next frame. */
+const OVERSCAN = 800;
+/** A tab's room besides its name (padding, icon, close button), until a drawn tab tells. */
+const TAB_CHROME = 96;
+const TAB_MAX = 240;
+
+/** The width of a name in the tabs' font, for the tabs not drawn yet. */
+function nameWidth(name: string, font: string): number {
+  const canvas = (nameWidth as { canvas?: OffscreenCanvasRenderingContext2D | null }).canvas;
+  const context = canvas === undefined ? createContext() : canvas;
+  if (!context) return name.length * 7;
+  context.font = font;
+  return context.measureText(name).width;
+}
+
+function createContext(): OffscreenCanvasRenderingContext2D | null {
+  let context: OffscreenCanvasRenderingContext2D | null = null;
+  try {
+    context = typeof OffscreenCanvas === 'undefined' ? null : new OffscreenCanvas(1, 1).getContext('2d');
+  } catch {
+    context = null;
+  }
+  (nameWidth as { canvas?: OffscreenCanvasRenderingContext2D | null }).canvas = context;
+  return context;
+}
 
 /** The open documents, one tab each, with a menu of tab actions and a thin sideways scrollbar. */
 export function TabStrip() {
@@ -12,20 +44,111 @@ export function TabStrip() {
   const helpShown = useStore(store, (s) => s.helpShown);
   const stripRef = useRef<HTMLDivElement>(null);
   const tabRefs = useRef(new Map<string, HTMLButtonElement>());
+  const boxRefs = useRef(new Map<string, HTMLDivElement>());
+  const pendingFocus = useRef<string | null>(null);
+  // Widths of tabs that have been drawn, and what a tab costs besides its name.
+  const measured = useRef(new Map<string, number>());
+  const chrome = useRef(TAB_CHROME);
+  const font = useRef<string | null>(null);
+  const [measures, setMeasures] = useState(0);
+  const [view, setView] = useState({ scroll: 0, width: 0 });
+  const many = docs.length > DRAW_ALL_UP_TO;
+
+  const widths = useMemo(
+    () => (many ? docs.map((d) => measured.current.get(d.id) ?? Math.min(TAB_MAX, chrome.current + nameWidth(d.name, font.current ?? '13px sans-serif'))) : []),
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+    [many, docs, measures],
+  );
+  const drawn = many ? rules.tabWindow(widths, view.scroll, view.width || OVERSCAN, OVERSCAN) : { first: 0, end: docs.length, before: 0, after: 0 };
+
+  // A long strip follows its scrolling and its size, to draw the tabs that come into view.
+  useEffect(() => {
+    const el = stripRef.current;
+    if (!el || !many) return;
+    let frame = 0;
+    const update = () => {
+      frame = 0;
+      setView((v) => (v.scroll === el.scrollLeft && v.width === el.clientWidth ? v : { scroll: el.scrollLeft, width: el.clientWidth }));
+    };
+    const later = () => {
+      frame ||= requestAnimationFrame(update);
+    };
+    update();
+    const observer = new ResizeObserver(later);
+    observer.observe(el);
+    el.addEventListener('scroll', later);
+    return () => {
+      observer.disconnect();
+      el.removeEventListener('scroll', later);
+      if (frame) cancelAnimationFrame(frame);
+    };
+  }, [many]);
+
+  // The drawn tabs' true widths replace the estimates, read with the next frame's layout.
+  useEffect(() => {
+    if (!many) return;
+    const id = requestAnimationFrame(() => {
+      let changed = false;
+      for (const doc of docs.slice(drawn.first, drawn.end)) {
+        const box = boxRefs.current.get(doc.id);
+        if (!box) continue;
+        const width = box.getBoundingClientRect().width;
+        if (Math.abs((measured.current.get(doc.id) ?? -1) - width) > 0.5) {
+          measured.current.set(doc.id, width);
+          changed = true;
+        }
+        const name = font.current === null ? box.querySelector<HTMLElement>('.tab-name') : null;
+        if (name && width < TAB_MAX) {
+          font.current = getComputedStyle(name).font || '13px sans-serif';
+          chrome.current = width - nameWidth(doc.name, font.current);
+        }
+      }
+      if (changed) setMeasures((n) => n + 1);
+    });
+    return () => cancelAnimationFrame(id);
+  });
+
+  // The active tab is brought into view, and a tab reached by the arrow keys takes the focus
+  // once it is drawn.
+  useEffect(() => {
+    const el = stripRef.current;
+    if (!el || !activeId || helpShown) return;
+    const index = docs.findIndex((d) => d.id === activeId);
+    if (index < 0) return;
+    if (many) {
+      const target = rules.tabScrollTo(widths, index, el.scrollLeft, el.clientWidth);
+      if (Math.abs(target - el.scrollLeft) > 0.5) el.scrollLeft = target;
+    } else {
+      boxRefs.current.get(activeId)?.scrollIntoView?.({ block: 'nearest', inline: 'nearest' });
+    }
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+  }, [activeId, helpShown, many]);
+  useEffect(() => {
+    const id = pendingFocus.current;
+    const tab = id ? tabRefs.current.get(id) : undefined;
+    if (tab) {
+      pendingFocus.current = null;
+      tab.focus();
+    }
+  });
 
   const onTabKey = (index: number, e: KeyboardEvent) => {
     if (e.key !== 'ArrowLeft' && e.key !== 'ArrowRight') return;
     e.preventDefault();
     const next = docs[(index + (e.key === 'ArrowRight' ? 1 : -1) + docs.length) % docs.length];
     documents.activate(next.id);
-    tabRefs.current.get(next.id)?.focus();
+    const tab = tabRefs.current.get(next.id);
+    if (tab) tab.focus();
+    else pendingFocus.current = next.id;
   };
 
   return (
     <div className="tab-row">
       <div className="tab-scroller">
         <div className="tab-strip" role="tablist" aria-label="Open files" ref={stripRef}>
-          {docs.map((doc, index) => {
+          {drawn.before > 0 && <div className="tab-room" aria-hidden="true" style={{ width: drawn.before }} />}
+          {docs.slice(drawn.first, drawn.end).map((doc, at) => {
+            const index = drawn.first + at;
             const { dirty, external } = doc;
             const active = doc.id === activeId && !helpShown;
             return (
@@ -33,6 +156,10 @@ export function TabStrip() {
                 key={doc.id}
                 className={active ? 'tab active' : 'tab'}
                 title={rules.tabTooltip(doc.path ?? doc.name, external, dirty)}
+                ref={(el) => {
+                  if (el) boxRefs.current.set(doc.id, el);
+                  else boxRefs.current.delete(doc.id);
+                }}
               >
                 <button
                   type="button"
@@ -75,6 +202,7 @@ export function TabStrip() {
               </div>
             );
           })}
+          {drawn.after > 0 && <div className="tab-room" aria-hidden="true" style={{ width: drawn.after }} />}
           <HelpTab />
         </div>
         <TabScrollbar strip={stripRef} count={docs.length} />

@@ -348,4 +348,58 @@ describe('lists of open documents', () => {
     expect(trees() - dirty).toBeLessThanOrEqual(1);
     calls.mockRestore();
   });
+
+  it('a long strip draws the tabs near its view, keeps the room of the rest, and follows the active tab', async () => {
+    globalThis.ResizeObserver ??= class {
+      observe() {}
+      unobserve() {}
+      disconnect() {}
+    } as unknown as typeof ResizeObserver;
+    // jsdom lays nothing out: every tab is 100 px and the strip shows 500 px of them.
+    const scrolls = new WeakMap<Element, number>();
+    const rect = vi.spyOn(HTMLElement.prototype, 'getBoundingClientRect').mockReturnValue({ width: 100, height: 30 } as DOMRect);
+    const width = Object.getOwnPropertyDescriptor(Element.prototype, 'clientWidth');
+    const left = Object.getOwnPropertyDescriptor(Element.prototype, 'scrollLeft');
+    Object.defineProperty(Element.prototype, 'clientWidth', { configurable: true, get() { return (this as Element).classList.contains('tab-strip') ? 500 : 0; } });
+    Object.defineProperty(Element.prototype, 'scrollLeft', {
+      configurable: true,
+      get() { return scrolls.get(this as Element) ?? 0; },
+      set(v: number) { scrolls.set(this as Element, v); (this as Element).dispatchEvent(new Event('scroll')); },
+    });
+    const frames = () => act(() => new Promise<void>((r) => requestAnimationFrame(() => requestAnimationFrame(() => r()))));
+    try {
+      const { studio, store } = await studioOn(disk.platform);
+      const name = (i: number) => `f${String(i).padStart(3, '0')}.mbs`;
+      const docs = Array.from({ length: 200 }, (_, i) => ({ id: `file:/p/src/${name(i)}`, path: `/p/src/${name(i)}`, name: name(i), relativePath: `src/${name(i)}`, content: '', savedContent: '' }));
+      store.set({ documents: docs, activeDocumentId: docs[0].id });
+      const host = render(studio, <TabStrip />);
+      await frames();
+      await frames();
+      const names = () => [...host.querySelectorAll('.tab .tab-name')].map((n) => n.textContent);
+      const rooms = () => [...host.querySelectorAll<HTMLElement>('.tab-room')].map((r) => r.style.width);
+      // 500 px in view and 800 px either side: the first thirteen tabs, the room of the rest after them.
+      expect(names()).toEqual(docs.slice(0, 13).map((d) => d.name));
+      expect(rooms()).toEqual(['18700px']);
+
+      act(() => studio.documents.activate(docs[150].id));
+      await frames();
+      const strip = host.querySelector('.tab-strip')!;
+      expect(strip.scrollLeft).toBe(151 * 100 - 500);
+      expect(names()).toContain('f150.mbs');
+      expect(host.querySelector('.tab.active .tab-name')?.textContent).toBe('f150.mbs');
+      expect(rooms()).toEqual([`${(150 - 4 - 8) * 100}px`, `${(200 - 151 - 8) * 100}px`]);
+
+      // The arrow keys walk on past the drawn tabs, and the tab reached takes the focus.
+      act(() => studio.documents.activate(docs[158].id));
+      await frames();
+      key(host.querySelector('.tab.active .tab-main')!, 'ArrowRight');
+      await frames();
+      expect(store.get().activeDocumentId).toBe(docs[159].id);
+      expect((document.activeElement as HTMLElement).closest('.tab')?.querySelector('.tab-name')?.textContent).toBe('f159.mbs');
+    } finally {
+      rect.mockRestore();
+      if (width) Object.defineProperty(Element.prototype, 'clientWidth', width);
+      if (left) Object.defineProperty(Element.prototype, 'scrollLeft', left);
+    }
+  });
 });

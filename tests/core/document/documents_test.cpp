@@ -127,3 +127,38 @@ TEST(Documents, TabScrollbar) {
   EXPECT_FALSE(bar.overflow);
   EXPECT_DOUBLE_EQ(bar.offset, 0);
 }
+
+TEST(Documents, TabWindowDrawsOnlyTheTabsNearTheVisibleSpan) {
+  const std::vector<double> widths(10, 100);  // a strip of 1,000 px
+  struct Case {
+    double scroll, visible, overscan;
+    std::size_t first, end;
+    double before, after;
+  } cases[] = {
+      {0, 250, 0, 0, 3, 0, 700},       // the third tab is half in view, so it is drawn
+      {0, 250, 100, 0, 4, 0, 600},     // overscan past the end of the span
+      {450, 200, 0, 4, 7, 400, 300},   // starting inside a tab
+      {400, 200, 0, 4, 6, 400, 400},   // a tab ending exactly at the span's start is left out
+      {900, 300, 300, 6, 10, 600, 0},  // at the end
+      {0, 2000, 0, 0, 10, 0, 0},       // everything fits
+  };
+  for (const auto& c : cases) {
+    const auto w = tabWindow(widths, c.scroll, c.visible, c.overscan);
+    EXPECT_EQ(w.first, c.first) << c.scroll;
+    EXPECT_EQ(w.end, c.end) << c.scroll;
+    EXPECT_DOUBLE_EQ(w.before, c.before) << c.scroll;
+    EXPECT_DOUBLE_EQ(w.after, c.after) << c.scroll;
+  }
+  const auto none = tabWindow({}, 0, 300, 100);
+  EXPECT_EQ(none.first, 0u);
+  EXPECT_EQ(none.end, 0u);
+}
+
+TEST(Documents, TabScrollToMovesTheLeastThatShowsTheTab) {
+  const std::vector<double> widths{100, 50, 300, 100};
+  EXPECT_DOUBLE_EQ(tabScrollTo(widths, 1, 0, 200), 0);      // already whole in view
+  EXPECT_DOUBLE_EQ(tabScrollTo(widths, 0, 120, 200), 0);    // left of the view: its start
+  EXPECT_DOUBLE_EQ(tabScrollTo(widths, 3, 0, 200), 350);    // right of the view: its end at the edge
+  EXPECT_DOUBLE_EQ(tabScrollTo(widths, 2, 0, 200), 150);    // wider than the strip: its start
+  EXPECT_DOUBLE_EQ(tabScrollTo(widths, 9, 42, 200), 42);    // no such tab
+}

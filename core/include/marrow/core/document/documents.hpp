@@ -48,4 +48,18 @@ struct TabScrollbar {
 };
 TabScrollbar tabScrollbar(double track, double visible, double content, double scroll);
 
+// The run of tabs a long strip draws: those within `overscan` pixels of the visible span
+// [scroll, scroll + visible), as the half-open index range [first, end), with the widths of the
+// tabs left out before and after it (the strip keeps their room so its scrolling is unchanged).
+struct TabWindow {
+  std::size_t first = 0;
+  std::size_t end = 0;
+  double before = 0;
+  double after = 0;
+};
+TabWindow tabWindow(const std::vector<double>& widths, double scroll, double visible, double overscan);
+// The scroll position that shows tab `index` whole: unchanged when it already shows, else the
+// least move that brings it in (its start first when it is wider than the strip).
+double tabScrollTo(const std::vector<double>& widths, std::size_t index, double scroll, double visible);
+
 }  // namespace marrow::core::document
