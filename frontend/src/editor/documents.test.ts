@@ -234,6 +234,32 @@ describe('project watcher', () => {
     expect(s.store.get().documents.map((d) => d.relativePath)).toEqual(['src/main.mbs']);
     expect(s.log().at(-1)).toBe('info: Project files changed on disk — 1 file removed');
   });
+
+  it('brings back a hundred closed sources in listing order, a run a frame, with the active one kept', async () => {
+    localStorage.clear();
+    const disk = new FakeDesktop();
+    disk.write('/p/p.marrow', MANIFEST);
+    disk.write('/p/src/main.mbs', 'main');
+    const names = Array.from({ length: 100 }, (_, i) => `src/lib/m${String(i).padStart(3, '0')}.mbi`);
+    for (const n of names) disk.write(`/p/${n}`, n);
+    const s = await studioOn(disk);
+    await s.project.openProject('/p/p.marrow', false);
+    await s.watchers.pollProject();
+    s.store.set({ documents: s.store.get().documents.filter((d) => d.relativePath === 'src/main.mbs'), activeDocumentId: 'file:/p/src/main.mbs' });
+    const sizes: number[] = [];
+    const unsubscribe = s.store.subscribe(() => sizes.push(s.store.get().documents.length));
+
+    disk.write('/p/src/new.mbi', 'new');
+    await s.watchers.pollProject();
+    unsubscribe();
+    const docs = s.store.get().documents;
+    expect(docs.map((d) => d.relativePath)).toEqual(['src/main.mbs', ...[...names, 'src/new.mbi'].sort()]);
+    expect(docs.find((d) => d.relativePath === 'src/lib/m042.mbi')?.content).toBe('src/lib/m042.mbi');
+    expect(s.store.get().activeDocumentId).toBe('file:/p/src/main.mbs');
+    // 101 documents in runs of at most 40.
+    expect(sizes.filter((n, i) => n !== sizes[i - 1])).toEqual([1, 41, 81, 102]);
+    expect(s.log().at(-1)).toBe('info: Project files changed on disk — detected 1 new file');
+  });
 });
 
 describe('unsaved edits after a crash', () => {

@@ -5,6 +5,8 @@ import type { Documents } from './documents';
 import type { ProjectModel } from '../project/model';
 
 const POLL_MS = 1500;
+/** How many documents the project watcher appends in one frame. */
+const APPEND_RUN = 40;
 
 /** Files whose changes on disk are worth flagging (and listing): text files outside dot-folders. */
 export function watchable(rules: Rules, path: string): boolean {
@@ -157,31 +159,36 @@ export class Watchers {
       .filter((p) => !openNow.has(p) && ctx.rules.isSourceFile(p))
       .map((p) => ctx.rules.resolveProjectPath(manifestPath, p) ?? p)
       .filter((abs) => !openIds.has(ctx.rules.documentId(abs)));
-    const appended = (
-      await Promise.all(
-        toRead.map(async (abs) => {
-          const text = await ctx.files.read(abs).catch(() => null);
-          return text === null ? null : this.documents.fromDisk(abs, text);
-        }),
-      )
-    ).filter((d): d is SourceDocument => d !== null);
+    const texts = await Promise.all(toRead.map((abs) => ctx.files.read(abs).catch(() => null)));
     if (generation !== project.generation) return;
 
-    ctx.store.set((s) => {
-      const present = new Set(s.documents.map((d) => d.id));
-      const fresh = appended.filter((d) => !present.has(d.id));
-      const gone = (d: SourceDocument) =>
-        d.content === d.savedContent &&
-        d.relativePath !== undefined &&
-        ctx.rules.isSourceFile(d.relativePath) &&
-        !newSet.has(d.relativePath);
-      const documents = [...s.documents.filter((d) => !gone(d)), ...fresh];
-      const activeGone = s.documents.some((d) => d.id === s.activeDocumentId && gone(d));
-      return {
-        documents,
-        activeDocumentId: activeGone ? (fresh[0]?.id ?? null) : s.activeDocumentId,
-      };
-    });
+    // Documents come in runs, one a frame: a project whose tabs were all closed gets hundreds back
+    // at once, and making and drawing them in one task cost a long frame.
+    const read = toRead.flatMap((abs, i) => (texts[i] === null ? [] : [{ abs, text: texts[i]! }]));
+    for (let at = 0; at === 0 || at < read.length; at += APPEND_RUN) {
+      if (at > 0) {
+        await new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve, 0)));
+        if (generation !== project.generation) return;
+      }
+      const appended = read.slice(at, at + APPEND_RUN).map(({ abs, text }) => this.documents.fromDisk(abs, text));
+      const first = at === 0;
+      ctx.store.set((s) => {
+        const present = new Set(s.documents.map((d) => d.id));
+        const fresh = appended.filter((d) => !present.has(d.id));
+        if (!first) return { documents: [...s.documents, ...fresh] };
+        const gone = (d: SourceDocument) =>
+          d.content === d.savedContent &&
+          d.relativePath !== undefined &&
+          ctx.rules.isSourceFile(d.relativePath) &&
+          !newSet.has(d.relativePath);
+        const documents = [...s.documents.filter((d) => !gone(d)), ...fresh];
+        const activeGone = s.documents.some((d) => d.id === s.activeDocumentId && gone(d));
+        return {
+          documents,
+          activeDocumentId: activeGone ? (fresh[0]?.id ?? null) : s.activeDocumentId,
+        };
+      });
+    }
     if (!suppressed) ctx.report('info', ctx.rules.projectFilesChangedMessage(added, removed));
   }
 }
