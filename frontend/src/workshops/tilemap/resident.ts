@@ -1,6 +1,6 @@
 import { useEffect, useMemo } from 'react';
 import { CoreError, type Core } from '../../core';
-import { strokeFrom, type C64TileMapDoc, type Edited, type IdLayer, type NesTileMapDoc } from './rules';
+import { knownIndices, strokeFrom, type C64TileMapDoc, type Edited, type IdLayer, type NesTileMapDoc } from './rules';
 
 /**
  * A tile map held in core between calls. The screen's map stays the truth (undo, redo, the
@@ -68,8 +68,11 @@ export class ResidentMap<T extends HeldMapDoc> {
       if (answer.layers) {
         const ids = map.metatiles.map((m) => m.id);
         map.layers = answer.layers.map((shape, l) => {
-          const cells = this.core.tilemapLayer(this.session!, l) ?? new Int32Array(shape.width * shape.height).fill(-1);
-          return { ...shape, cells: Array.from(cells, (c) => (c < 0 ? null : ids[c])) };
+          const indices = Array.from(this.core.tilemapLayer(this.session!, l) ?? new Int32Array(shape.width * shape.height).fill(-1));
+          const cells = indices.map((c) => (c < 0 ? null : ids[c]));
+          // The screen draws the indices core answered, without looking the ids up again.
+          knownIndices(cells, ids, indices);
+          return { ...shape, cells };
         });
       }
     }

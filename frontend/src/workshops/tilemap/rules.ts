@@ -211,6 +211,11 @@ export function strokeCells(before: (string | null)[], next: number[], changed: 
   return cells;
 }
 
+/** Remembers `indices` as the index cells of `cells` (as read back from core after an edit). */
+export function knownIndices(cells: (string | null)[], ids: string[], indices: number[]): void {
+  strokes.set(cells, { from: [], changed: [], ids, indices });
+}
+
 /** The indices a stroke left for `cells`, when a stroke made them. */
 export function strokeIndices(cells: (string | null)[]): number[] | null {
   return strokes.get(cells)?.indices ?? null;
