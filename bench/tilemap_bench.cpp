@@ -1,11 +1,13 @@
 // The tile-map editors' heavy paths on the largest maps: the NES attribute repair and export of
 // a full 256 × 120 map in which every 2 × 2 group is in conflict, the C64 export of 160 × 100,
-// and reading the NES file back. e2e/bench/tilemap-wasm.mjs times the same in core.wasm inside
-// the real app and prints these native figures beside its own.
+// reading the NES file back, and what a stroke's commit asks of the map held in core (its cells
+// sent as pairs, then the attribute check). e2e/bench/tilemap-wasm.mjs times the same in
+// core.wasm inside the real app and prints these native figures beside its own.
 #include <benchmark/benchmark.h>
 
 #include "marrow/core/graphics/c64_tilemap.hpp"
 #include "marrow/core/graphics/nes_tilemap.hpp"
+#include "marrow/core/graphics/tilemap_session.hpp"
 
 namespace {
 
@@ -41,6 +43,20 @@ void BM_NesReadFullMap(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(readNesTileMap(text).metatiles.size());
 }
 BENCHMARK(BM_NesReadFullMap)->Unit(benchmark::kMillisecond);
+
+// A 200-cell stroke across the held map, then the check the editor shows.
+void BM_NesHeldStrokeAndCheck(benchmark::State& state) {
+  HeldTileMap held = fullNesMap();
+  std::vector<std::int32_t> pairs;
+  for (int k = 0; k < 200; ++k) pairs.insert(pairs.end(), {(k * 120 / 200) * 256 + k, 1});
+  for (auto _ : state) {
+    putCells(held, pairs);
+    const auto& map = std::get<NesTileMap>(held);
+    benchmark::DoNotOptimize(nesConflictCount(map));
+    benchmark::DoNotOptimize(nesAttributeBytes(map).size());
+  }
+}
+BENCHMARK(BM_NesHeldStrokeAndCheck)->Unit(benchmark::kMillisecond);
 
 void BM_C64ExportFullMap(benchmark::State& state) {
   C64TileMap map = newC64TileMap("Bench");

@@ -1,4 +1,6 @@
 // The Emscripten surface of core: a call name and JSON arguments in, a JSON envelope out.
+#include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <emscripten/emscripten.h>
@@ -6,6 +8,7 @@
 #include "marrow/core/common/api.hpp"
 #include "marrow/core/graphics/c64_sprite.hpp"
 #include "marrow/core/graphics/machine_sprites.hpp"
+#include "marrow/core/graphics/tilemap_session.hpp"
 #include "marrow/core/language/session.hpp"
 
 namespace {
@@ -123,5 +126,39 @@ EMSCRIPTEN_KEEPALIVE unsigned char* marrow_music_mix_wav(int id, unsigned* size)
   auto* out = static_cast<unsigned char*>(std::malloc(wav.size()));
   if (out) std::memcpy(out, wav.data(), wav.size());
   return out;
+}
+
+// The doors of a resident tile map (tilemapSessionOpen) for what is too bulky for JSON: cells
+// as 32-bit integers, CHR pixels as bytes, in core's own memory. Each answers 0 when done and
+// -1 when refused (no such session or layer, a size or value the map cannot take), changing
+// nothing then.
+
+// Painted cells of the first layer: `count` integers, (cell index, value) pairs.
+EMSCRIPTEN_KEEPALIVE int marrow_tilemap_put_cells(int session, const std::int32_t* pairs, unsigned count) {
+  auto* map = marrow::core::graphics::tileMapSessions().find(session);
+  return map && marrow::core::graphics::putCells(*map, {pairs, count}) ? 0 : -1;
+}
+
+// Every cell of one layer, row-major.
+EMSCRIPTEN_KEEPALIVE int marrow_tilemap_put_layer(int session, unsigned layer, const std::int32_t* cells, unsigned count) {
+  auto* map = marrow::core::graphics::tileMapSessions().find(session);
+  return map && marrow::core::graphics::putLayer(*map, layer, {cells, count}) ? 0 : -1;
+}
+
+// The cells of one layer into `out`; answers how many there are (none written when more than
+// `capacity`), or -1 without such a layer.
+EMSCRIPTEN_KEEPALIVE int marrow_tilemap_layer(int session, unsigned layer, std::int32_t* out, unsigned capacity) {
+  auto* map = marrow::core::graphics::tileMapSessions().find(session);
+  const auto* grid = map ? marrow::core::graphics::layerGrid(*map, layer) : nullptr;
+  if (!grid) return -1;
+  if (grid->cells.size() <= capacity) std::copy(grid->cells.begin(), grid->cells.end(), out);
+  return static_cast<int>(grid->cells.size());
+}
+
+// The 256 CHR patterns of an NES map, 64 pixel values each.
+EMSCRIPTEN_KEEPALIVE int marrow_tilemap_put_nes_tiles(int session, const std::uint8_t* pixels, unsigned count) {
+  auto* map = marrow::core::graphics::tileMapSessions().find(session);
+  auto* nes = map ? std::get_if<marrow::core::graphics::NesTileMap>(map) : nullptr;
+  return nes && marrow::core::graphics::putNesTiles(*nes, {pixels, count}) ? 0 : -1;
 }
 }

@@ -52,15 +52,18 @@ C64TileMap newC64TileMap(std::string name, std::optional<std::string> charset) {
   return map;
 }
 
-C64TileMap readC64TileMapDocument(const Json& d) {
-  if (!d.is_object()) invalid();
-  if (stringOf(d, "format") != "marrowstudio-c64-tilemap" || intIn(d, "version", 1, 1) != 1 ||
-      stringOf(d, "target") != "c64")
-    invalid();
-  C64TileMap map;
+namespace {
+
+// The file's parts, each read by the file's rules: the whole document reads them all, and the
+// resident session door reads those it is sent.
+void readName(const Json& d, C64TileMap& map) {
   auto name = stringOf(d, "name");
   if (!name) invalid();
   map.name = *name;
+}
+
+void readSource(const Json& d, C64TileMap& map) {
+  map.sourcePath.reset();
   if (auto it = d.find("source"); it != d.end() && !it->is_null()) {
     if (!it->is_object() || stringOf(*it, "kind") != "charset") invalid();
     auto p = it->find("path");
@@ -69,32 +72,88 @@ C64TileMap readC64TileMapDocument(const Json& d) {
       map.sourcePath = p->get<std::string>();
     }
   }
-  const Json* profile = objectOf(d, "profile");
+}
+
+void readProfile(const Json* profile) {
   if (!profile || stringOf(*profile, "mode") != "character" || intIn(*profile, "tileWidth", 8, 8) != 8 ||
       intIn(*profile, "tileHeight", 8, 8) != 8)
     invalid();
-  const Json* metatiles = arrayOf(d, "metatiles");
+}
+
+std::map<std::string, int> readMetatiles(const Json* metatiles, C64TileMap& map) {
   if (!metatiles || metatiles->empty()) invalid();
-  std::set<std::string> ids;
-  for (const Json& m : *metatiles) {
-    map.metatiles.push_back(metatileOf(m));
-    if (!ids.insert(map.metatiles.back().id).second) invalid();
-  }
-  const Json* layers = arrayOf(d, "layers");
-  if (!layers || layers->empty()) invalid();
+  std::vector<C64Metatile> list;
+  list.reserve(metatiles->size());
   std::map<std::string, int> index;
-  for (std::size_t i = 0; i < map.metatiles.size(); ++i) index[map.metatiles[i].id] = static_cast<int>(i);
+  for (const Json& m : *metatiles) {
+    list.push_back(metatileOf(m));
+    if (!index.emplace(list.back().id, static_cast<int>(list.size() - 1)).second) invalid();
+  }
+  map.metatiles = std::move(list);
+  return index;
+}
+
+// With `index` the layers' cells are read as ids; without, the layers come empty of their size
+// and their cells follow through the session's cell door.
+void readLayers(const Json* layers, const std::map<std::string, int>* index, C64TileMap& map) {
+  if (!layers || layers->empty()) invalid();
+  std::vector<C64Layer> out;
   for (const Json& l : *layers) {
     if (!l.is_object()) invalid();
     auto lname = stringOf(l, "name");
     auto w = intIn(l, "width", 1, kC64FileMaxSide);
     auto h = intIn(l, "height", 1, kC64FileMaxSide);
     if (!lname || !w || !h) invalid();
-    auto grid = idGrid(l, *w, *h, index);
-    if (!grid) invalid();
-    map.layers.push_back({*lname, std::move(*grid)});
+    if (index) {
+      auto grid = idGrid(l, *w, *h, *index);
+      if (!grid) invalid();
+      out.push_back({*lname, std::move(*grid)});
+    } else {
+      out.push_back({*lname, {*w, *h, std::vector<int>(static_cast<std::size_t>(*w) * static_cast<std::size_t>(*h), -1)}});
+    }
   }
+  map.layers = std::move(out);
+}
+
+}  // namespace
+
+C64TileMap readC64TileMapDocument(const Json& d) {
+  if (!d.is_object()) invalid();
+  if (stringOf(d, "format") != "marrowstudio-c64-tilemap" || intIn(d, "version", 1, 1) != 1 ||
+      stringOf(d, "target") != "c64")
+    invalid();
+  C64TileMap map;
+  readName(d, map);
+  readSource(d, map);
+  readProfile(objectOf(d, "profile"));
+  const auto index = readMetatiles(arrayOf(d, "metatiles"), map);
+  readLayers(arrayOf(d, "layers"), &index, map);
   return map;
+}
+
+void readC64TileMapParts(const Json& parts, C64TileMap& map) {
+  if (!parts.is_object()) invalid();
+  C64TileMap next = map;
+  if (parts.contains("name")) readName(parts, next);
+  if (parts.contains("source")) readSource(parts, next);
+  if (parts.contains("profile")) readProfile(objectOf(parts, "profile"));
+  if (parts.contains("metatiles")) readMetatiles(arrayOf(parts, "metatiles"), next);
+  if (parts.contains("layers")) readLayers(arrayOf(parts, "layers"), nullptr, next);
+  // Cells kept from before must still name a metatile.
+  for (const auto& l : next.layers)
+    for (int c : l.grid.cells)
+      if (c >= static_cast<int>(next.metatiles.size())) invalid();
+  map = std::move(next);
+}
+
+Json c64TileMapParts(const C64TileMap& map) {
+  Json metatiles = Json::array();
+  for (const auto& m : map.metatiles)
+    metatiles.push_back(Json{{"id", m.id},       {"name", m.name},           {"width", m.width}, {"height", m.height},
+                             {"cells", m.cells}, {"collision", m.collision}, {"role", m.role}});
+  Json layers = Json::array();
+  for (const auto& l : map.layers) layers.push_back(Json{{"name", l.name}, {"width", l.grid.width}, {"height", l.grid.height}});
+  return Json{{"metatiles", std::move(metatiles)}, {"layers", std::move(layers)}};
 }
 
 C64TileMap readC64TileMap(std::string_view text) {

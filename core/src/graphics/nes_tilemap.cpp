@@ -103,15 +103,17 @@ NesTileMap newNesTileMap(std::string name) {
   return map;
 }
 
-NesTileMap readNesTileMapDocument(const Json& d) {
-  if (!d.is_object() || stringOf(d, "format") != "marrowstudio-nes-tilemap" || intIn(d, "version", 1, 1) != 1 ||
-      stringOf(d, "target") != "nes")
-    invalid();
-  NesTileMap map;
+namespace {
+
+// The file's parts, each read by the file's rules: the whole document reads them all, and the
+// resident session door reads those it is sent.
+void readName(const Json& d, NesTileMap& map) {
   auto name = nonEmptyString(d, "name");
   if (!name) invalid();
   map.name = *name;
-  const Json* profile = objectOf(d, "profile");
+}
+
+void readProfile(const Json* profile, NesTileMap& map) {
   if (!profile || stringOf(*profile, "mode") != "chr-2bpp" || intIn(*profile, "tileWidth", 8, 8) != 8 ||
       intIn(*profile, "tileHeight", 8, 8) != 8)
     invalid();
@@ -120,19 +122,66 @@ NesTileMap readNesTileMapDocument(const Json& d) {
   if (!start || !count || *start + *count > 256) invalid();
   map.chrStart = *start;
   map.chrCount = *count;
-  map.palettes = defaultNesPalettes();
-  if (auto it = d.find("palettes"); it != d.end()) {
-    if (!it->is_array() || it->size() != 4) invalid();
-    for (std::size_t p = 0; p < 4; ++p) {
-      const Json& row = (*it)[p];
-      if (!row.is_array() || row.size() != 4) invalid();
-      for (std::size_t c = 0; c < 4; ++c) {
-        auto v = intOf(row[c], 0, 63);
-        if (!v) invalid();
-        map.palettes[p][c] = static_cast<std::uint8_t>(*v);
-      }
+}
+
+void readPalettes(const Json& palettes, NesTileMap& map) {
+  if (!palettes.is_array() || palettes.size() != 4) invalid();
+  for (std::size_t p = 0; p < 4; ++p) {
+    const Json& row = palettes[p];
+    if (!row.is_array() || row.size() != 4) invalid();
+    for (std::size_t c = 0; c < 4; ++c) {
+      auto v = intOf(row[c], 0, 63);
+      if (!v) invalid();
+      map.palettes[p][c] = static_cast<std::uint8_t>(*v);
     }
   }
+}
+
+std::map<std::string, int> readMetatiles(const Json* metatiles, NesTileMap& map) {
+  if (!metatiles || metatiles->empty()) invalid();
+  std::map<std::string, int> index;
+  std::vector<NesMetatile> list;
+  list.reserve(metatiles->size());
+  for (const Json& m : *metatiles) {
+    list.push_back(metatileOf(m));
+    if (!index.emplace(list.back().id, static_cast<int>(list.size() - 1)).second) invalid();
+  }
+  map.metatiles = std::move(list);
+  return index;
+}
+
+// With `index` the layers' cells are read as ids; without, the layers come empty of their size
+// and their cells follow through the session's cell door.
+void readLayers(const Json* layers, const std::map<std::string, int>* index, NesTileMap& map) {
+  if (!layers || layers->empty()) invalid();
+  std::vector<NesLayer> out;
+  for (const Json& l : *layers) {
+    auto lname = stringOf(l, "name");
+    auto w = intIn(l, "width", 1, kNesMapMaxWidth);
+    auto h = intIn(l, "height", 1, kNesMapMaxHeight);
+    if (!lname || !w || !h) invalid();
+    if (index) {
+      auto grid = idGrid(l, *w, *h, *index);
+      if (!grid) invalid();
+      out.push_back({*lname, std::move(*grid)});
+    } else {
+      out.push_back({*lname, {*w, *h, std::vector<int>(static_cast<std::size_t>(*w * *h), -1)}});
+    }
+  }
+  map.layers = std::move(out);
+}
+
+}  // namespace
+
+NesTileMap readNesTileMapDocument(const Json& d) {
+  if (!d.is_object() || stringOf(d, "format") != "marrowstudio-nes-tilemap" || intIn(d, "version", 1, 1) != 1 ||
+      stringOf(d, "target") != "nes")
+    invalid();
+  NesTileMap map;
+  readName(d, map);
+  readProfile(objectOf(d, "profile"), map);
+  map.palettes = defaultNesPalettes();
+  if (auto it = d.find("palettes"); it != d.end()) readPalettes(*it, map);
   const Json* tiles = arrayOf(d, "tiles");
   if (!tiles || tiles->size() != 256) invalid();
   map.tiles.reserve(256);
@@ -141,25 +190,38 @@ NesTileMap readNesTileMapDocument(const Json& d) {
     if (!p) invalid();
     map.tiles.push_back(*p);
   }
-  const Json* metatiles = arrayOf(d, "metatiles");
-  if (!metatiles || metatiles->empty()) invalid();
-  std::map<std::string, int> index;
-  for (const Json& m : *metatiles) {
-    map.metatiles.push_back(metatileOf(m));
-    if (!index.emplace(map.metatiles.back().id, static_cast<int>(map.metatiles.size() - 1)).second) invalid();
-  }
-  const Json* layers = arrayOf(d, "layers");
-  if (!layers || layers->empty()) invalid();
-  for (const Json& l : *layers) {
-    auto lname = stringOf(l, "name");
-    auto w = intIn(l, "width", 1, kNesMapMaxWidth);
-    auto h = intIn(l, "height", 1, kNesMapMaxHeight);
-    if (!lname || !w || !h) invalid();
-    auto grid = idGrid(l, *w, *h, index);
-    if (!grid) invalid();
-    map.layers.push_back({*lname, std::move(*grid)});
-  }
+  const auto index = readMetatiles(arrayOf(d, "metatiles"), map);
+  readLayers(arrayOf(d, "layers"), &index, map);
   return map;
+}
+
+void readNesTileMapParts(const Json& parts, NesTileMap& map) {
+  if (!parts.is_object()) invalid();
+  NesTileMap next = map;
+  if (parts.contains("name")) readName(parts, next);
+  if (parts.contains("profile")) readProfile(objectOf(parts, "profile"), next);
+  if (auto it = parts.find("palettes"); it != parts.end()) readPalettes(*it, next);
+  if (parts.contains("metatiles")) readMetatiles(arrayOf(parts, "metatiles"), next);
+  if (parts.contains("layers")) readLayers(arrayOf(parts, "layers"), nullptr, next);
+  // Cells kept from before must still name a metatile.
+  for (const auto& l : next.layers)
+    for (int c : l.grid.cells)
+      if (c >= static_cast<int>(next.metatiles.size())) invalid();
+  map = std::move(next);
+}
+
+Json nesTileMapParts(const NesTileMap& map) {
+  Json metatiles = Json::array();
+  for (const auto& m : map.metatiles)
+    metatiles.push_back(Json{{"id", m.id},
+                             {"name", m.name},
+                             {"width", m.width},
+                             {"height", m.height},
+                             {"cells", m.cells},
+                             {"palette", m.palette}});
+  Json layers = Json::array();
+  for (const auto& l : map.layers) layers.push_back(Json{{"name", l.name}, {"width", l.grid.width}, {"height", l.grid.height}});
+  return Json{{"metatiles", std::move(metatiles)}, {"layers", std::move(layers)}};
 }
 
 NesTileMap readNesTileMap(std::string_view text) {

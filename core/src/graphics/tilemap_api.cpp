@@ -1,7 +1,13 @@
 // The tile-map calls of core.wasm. A map travels as its file's own JSON shape and is read by
 // the file's rules on the way in, so every edit the screen asks for meets the same checks as a
-// file opened from disk.
+// file opened from disk. The C64 and NES calls also take `session`, a map held in core
+// (tilemap_session.hpp) whose changed parts were sent by the same rules; an edit of a held map
+// answers only the parts it changed, and the cells are read back through the cell door.
+#include <functional>
+#include <optional>
+#include <type_traits>
 #include <utility>
+#include <variant>
 
 #include "marrow/core/assets/asset_error.hpp"
 #include "marrow/core/common/api.hpp"
@@ -9,6 +15,7 @@
 #include "marrow/core/graphics/atari7800_tilemap.hpp"
 #include "marrow/core/graphics/c64_tilemap.hpp"
 #include "marrow/core/graphics/nes_tilemap.hpp"
+#include "marrow/core/graphics/tilemap_session.hpp"
 
 namespace marrow::core {
 namespace {
@@ -55,6 +62,90 @@ Json edited(Json map, std::optional<std::string> status) {
   return Json{{"map", std::move(map)}, {"status", status ? Json(*status) : Json(nullptr)}};
 }
 
+HeldTileMap& heldArg(const Args& a) {
+  HeldTileMap* held = tileMapSessions().find(intArg(a, "session"));
+  if (!held) a.fail("session", "no tile map session is open for");
+  return *held;
+}
+
+template <typename Map>
+Map& heldMap(const Args& a) {
+  Map* map = std::get_if<Map>(&heldArg(a));
+  if (!map) a.fail("session", "another machine's tile map is held in");
+  return *map;
+}
+
+// The map a call works on: the session's, else the one sent whole.
+template <typename Map, typename Read>
+const Map& mapOf(const Args& a, std::optional<Map>& sent, Read read) {
+  if (a.find("session")) return heldMap<Map>(a);
+  sent = read(mapArg(a));
+  return *sent;
+}
+
+// An edit of a held map: it runs on a copy that replaces the held map once the edit has
+// succeeded, and answers the status with the parts that changed (null when unchanged);
+// `layers` set means the cells of every layer are to be read again.
+template <typename Map, typename Parts>
+Json editHeld(Map& held, Parts parts, const std::function<std::optional<std::string>(Map&)>& edit) {
+  Map map = held;
+  const std::optional<std::string> status = edit(map);
+  const bool metatiles = map.metatiles != held.metatiles;
+  const bool layers = map.layers != held.layers;
+  held = std::move(map);
+  Json p = (metatiles || layers) ? parts(held) : Json::object();
+  return Json{{"status", status ? Json(*status) : Json(nullptr)},
+              {"metatiles", metatiles ? std::move(p["metatiles"]) : Json(nullptr)},
+              {"layers", layers ? std::move(p["layers"]) : Json(nullptr)}};
+}
+
+std::optional<std::string> c64Edit(C64TileMap& map, const Args& a) {
+  const std::string edit = a.string("edit");
+  std::optional<std::string> status;
+  if (edit == "addMetatile") status = addC64Metatile(map);
+  else if (edit == "deleteMetatile") status = deleteC64Metatile(map, indexArg(a, "index"));
+  else if (edit == "resizeMap") status = resizeC64Map(map, numberArg(a, "width"), numberArg(a, "height"));
+  else if (edit == "resizeMetatile") {
+    const std::size_t i = indexArg(a, "index");
+    if (i >= map.metatiles.size()) a.fail("index", "is not a metatile");
+    resizeC64Metatile(map.metatiles[i], intArg(a, "width"), intArg(a, "height"));
+  } else if (edit == "clear") status = clearC64Map(map);
+  else a.fail("edit", "is not a C64 tile map edit");
+  return status;
+}
+
+std::optional<std::string> nesEdit(NesTileMap& map, const Args& a) {
+  const std::string edit = a.string("edit");
+  std::optional<std::string> status;
+  if (edit == "addMetatile") status = addNesMetatile(map);
+  else if (edit == "deleteMetatile") status = deleteNesMetatile(map, indexArg(a, "index"));
+  else if (edit == "resizeMap") status = resizeNesMap(map, numberArg(a, "width"), numberArg(a, "height"));
+  else if (edit == "resizeMetatile") {
+    const std::size_t i = indexArg(a, "index");
+    if (i >= map.metatiles.size()) a.fail("index", "is not a metatile");
+    resizeNesMetatile(map.metatiles[i], intArg(a, "width"), intArg(a, "height"));
+  } else a.fail("edit", "is not a NES tile map edit");
+  return status;
+}
+
+Json openSession(const Args& a) {
+  const std::string machine = a.string("machine");
+  const Json* parts = a.find("parts");
+  const Json* whole = a.find("map");
+  if (!whole && !parts) a.fail("parts", "is missing");
+  if (machine == "c64") {
+    C64TileMap map = whole ? readC64TileMapDocument(*whole) : newC64TileMap();
+    if (!whole) readC64TileMapParts(*parts, map);
+    return tileMapSessions().open(std::move(map));
+  }
+  if (machine == "nes") {
+    NesTileMap map = whole ? readNesTileMapDocument(*whole) : newNesTileMap();
+    if (!whole) readNesTileMapParts(*parts, map);
+    return tileMapSessions().open(std::move(map));
+  }
+  a.fail("machine", "is not a machine with tile map sessions");
+}
+
 Json plan(const Args& a) {
   const Json* start = a.find("startRow");
   const RowImport p = planRowImport(a.string("text"), intArg(a, "width"), intArg(a, "height"),
@@ -86,6 +177,22 @@ Json kinds() {
 const ApiCall kCalls[] = {
     ApiCall{"tilemapKinds", [](const Args&) -> Json { return kinds(); }},
     ApiCall{"tilemapRowImport", [](const Args& a) -> Json { return plan(a); }},
+    // Maps held between calls: opened from a whole document or from its parts (the cells and
+    // CHR pixels then follow through the binary doors), updated by the parts that changed.
+    ApiCall{"tilemapSessionOpen", [](const Args& a) -> Json { return openSession(a); }},
+    ApiCall{"tilemapSessionUpdate",
+            [](const Args& a) -> Json {
+              const Json* parts = a.find("parts");
+              if (!parts) a.fail("parts", "is missing");
+              std::visit(
+                  [&](auto& map) {
+                    if constexpr (std::is_same_v<std::decay_t<decltype(map)>, NesTileMap>) readNesTileMapParts(*parts, map);
+                    else readC64TileMapParts(*parts, map);
+                  },
+                  heldArg(a));
+              return nullptr;
+            }},
+    ApiCall{"tilemapSessionClose", [](const Args& a) -> Json { return tileMapSessions().close(intArg(a, "session")); }},
     // C64
     ApiCall{"tilemapC64New",
             [](const Args& a) -> Json {
@@ -93,22 +200,22 @@ const ApiCall kCalls[] = {
               return c64TileMapDocument(newC64TileMap(name ? *name : "Platform Level", a.optionalString("charset")));
             }},
     ApiCall{"tilemapC64Read", [](const Args& a) -> Json { return c64TileMapDocument(readC64TileMap(a.string("text"))); }},
-    ApiCall{"tilemapC64Write", [](const Args& a) -> Json { return writeC64TileMap(readC64TileMapDocument(mapArg(a))); }},
-    ApiCall{"tilemapC64Include", [](const Args& a) -> Json { return c64TileMapInclude(readC64TileMapDocument(mapArg(a))); }},
+    ApiCall{"tilemapC64Write",
+            [](const Args& a) -> Json {
+              std::optional<C64TileMap> sent;
+              return writeC64TileMap(mapOf(a, sent, readC64TileMapDocument));
+            }},
+    ApiCall{"tilemapC64Include",
+            [](const Args& a) -> Json {
+              std::optional<C64TileMap> sent;
+              return c64TileMapInclude(mapOf(a, sent, readC64TileMapDocument));
+            }},
     ApiCall{"tilemapC64Edit",
             [](const Args& a) -> Json {
+              if (a.find("session"))
+                return editHeld<C64TileMap>(heldMap<C64TileMap>(a), c64TileMapParts, [&](C64TileMap& m) { return c64Edit(m, a); });
               C64TileMap map = readC64TileMapDocument(mapArg(a));
-              const std::string edit = a.string("edit");
-              std::optional<std::string> status;
-              if (edit == "addMetatile") status = addC64Metatile(map);
-              else if (edit == "deleteMetatile") status = deleteC64Metatile(map, indexArg(a, "index"));
-              else if (edit == "resizeMap") status = resizeC64Map(map, numberArg(a, "width"), numberArg(a, "height"));
-              else if (edit == "resizeMetatile") {
-                const std::size_t i = indexArg(a, "index");
-                if (i >= map.metatiles.size()) a.fail("index", "is not a metatile");
-                resizeC64Metatile(map.metatiles[i], intArg(a, "width"), intArg(a, "height"));
-              } else if (edit == "clear") status = clearC64Map(map);
-              else a.fail("edit", "is not a C64 tile map edit");
+              const auto status = c64Edit(map, a);
               return edited(c64TileMapDocument(map), status);
             }},
     // NES
@@ -118,37 +225,39 @@ const ApiCall kCalls[] = {
               return nesTileMapDocument(newNesTileMap(name ? *name : "Scrolling Background"));
             }},
     ApiCall{"tilemapNesRead", [](const Args& a) -> Json { return nesTileMapDocument(readNesTileMap(a.string("text"))); }},
-    ApiCall{"tilemapNesWrite", [](const Args& a) -> Json { return writeNesTileMap(readNesTileMapDocument(mapArg(a))); }},
+    ApiCall{"tilemapNesWrite",
+            [](const Args& a) -> Json {
+              std::optional<NesTileMap> sent;
+              return writeNesTileMap(mapOf(a, sent, readNesTileMapDocument));
+            }},
     ApiCall{"tilemapNesCheck",
             [](const Args& a) -> Json {
-              const NesTileMap map = readNesTileMapDocument(mapArg(a));
+              std::optional<NesTileMap> sent;
+              const NesTileMap& map = mapOf(a, sent, readNesTileMapDocument);
               const auto attr = nesAttributeBytes(map);
               return Json{{"conflicts", nesConflictCount(map)}, {"attributes", std::vector<int>(attr.begin(), attr.end())}};
             }},
     ApiCall{"tilemapNesRepair",
             [](const Args& a) -> Json {
+              if (a.find("session"))
+                return editHeld<NesTileMap>(heldMap<NesTileMap>(a), nesTileMapParts,
+                                            [](NesTileMap& m) -> std::optional<std::string> { return nesRepairStatus(repairNesPalettes(m)); });
               NesTileMap map = readNesTileMapDocument(mapArg(a));
               const NesRepair r = repairNesPalettes(map);
               return edited(nesTileMapDocument(map), nesRepairStatus(r));
             }},
     ApiCall{"tilemapNesExport",
             [](const Args& a) -> Json {
-              const NesExport e = nesTileMapExport(readNesTileMapDocument(mapArg(a)));
+              std::optional<NesTileMap> sent;
+              const NesExport e = nesTileMapExport(mapOf(a, sent, readNesTileMapDocument));
               return Json{{"text", e.text}, {"repairedGroups", e.repairedGroups}};
             }},
     ApiCall{"tilemapNesEdit",
             [](const Args& a) -> Json {
+              if (a.find("session"))
+                return editHeld<NesTileMap>(heldMap<NesTileMap>(a), nesTileMapParts, [&](NesTileMap& m) { return nesEdit(m, a); });
               NesTileMap map = readNesTileMapDocument(mapArg(a));
-              const std::string edit = a.string("edit");
-              std::optional<std::string> status;
-              if (edit == "addMetatile") status = addNesMetatile(map);
-              else if (edit == "deleteMetatile") status = deleteNesMetatile(map, indexArg(a, "index"));
-              else if (edit == "resizeMap") status = resizeNesMap(map, numberArg(a, "width"), numberArg(a, "height"));
-              else if (edit == "resizeMetatile") {
-                const std::size_t i = indexArg(a, "index");
-                if (i >= map.metatiles.size()) a.fail("index", "is not a metatile");
-                resizeNesMetatile(map.metatiles[i], intArg(a, "width"), intArg(a, "height"));
-              } else a.fail("edit", "is not a NES tile map edit");
+              const auto status = nesEdit(map, a);
               return edited(nesTileMapDocument(map), status);
             }},
     ApiCall{"tilemapNesColours",

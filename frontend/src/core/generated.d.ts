@@ -9,6 +9,10 @@ declare module '*/generated/core.js' {
     _marrow_sid_render_slice(id: number, samples: number, out: number, capacity: number, done: number): number;
     _marrow_sound_render_wav(soundJson: number, size: number, failed: number): number;
     _marrow_music_mix_wav(id: number, size: number): number;
+    _marrow_tilemap_put_cells(session: number, pairs: number, count: number): number;
+    _marrow_tilemap_put_layer(session: number, layer: number, cells: number, count: number): number;
+    _marrow_tilemap_layer(session: number, layer: number, out: number, capacity: number): number;
+    _marrow_tilemap_put_nes_tiles(session: number, pixels: number, count: number): number;
     _malloc(size: number): number;
     HEAPU8: Uint8Array;
     HEAP16: Int16Array;

@@ -174,6 +174,47 @@ export class Core {
     }
   }
 
+  /**
+   * The binary doors of a tile map held in core (`tilemapSessionOpen`): painted cells of the
+   * first layer as (cell index, value) pairs, a whole layer, the NES CHR pixels (256 × 64
+   * values). Each answers whether core took them; a refusal changes nothing.
+   */
+  tilemapPutCells(session: number, pairs: Int32Array): boolean {
+    return this.withHeap(pairs, (ptr) => this.module._marrow_tilemap_put_cells(session, ptr, pairs.length)) === 0;
+  }
+  tilemapPutLayer(session: number, layer: number, cells: Int32Array): boolean {
+    return this.withHeap(cells, (ptr) => this.module._marrow_tilemap_put_layer(session, layer, ptr, cells.length)) === 0;
+  }
+  tilemapPutNesTiles(session: number, pixels: Uint8Array): boolean {
+    return this.withHeap(pixels, (ptr) => this.module._marrow_tilemap_put_nes_tiles(session, ptr, pixels.length)) === 0;
+  }
+  /** The cells of one layer of a held map, row-major (−1 empty); null without that layer. */
+  tilemapLayer(session: number, layer: number): Int32Array | null {
+    const m = this.module;
+    const count = m._marrow_tilemap_layer(session, layer, 0, 0);
+    if (count < 0) return null;
+    const out = m._malloc(Math.max(4, count * 4));
+    if (!out) throw new CoreError('core ran out of memory for a tile map layer');
+    try {
+      m._marrow_tilemap_layer(session, layer, out, count);
+      return m.HEAP32.slice(out >> 2, (out >> 2) + count);
+    } finally {
+      m._free(out);
+    }
+  }
+
+  private withHeap(data: Int32Array | Uint8Array, run: (ptr: number) => number): number {
+    const m = this.module;
+    const ptr = m._malloc(Math.max(4, data.byteLength));
+    if (!ptr) throw new CoreError('core ran out of memory');
+    try {
+      m.HEAPU8.set(new Uint8Array(data.buffer, data.byteOffset, data.byteLength), ptr);
+      return run(ptr);
+    } finally {
+      m._free(ptr);
+    }
+  }
+
   private toHeap(text: string): number {
     const size = this.module.lengthBytesUTF8(text) + 1;
     const ptr = this.module._malloc(size);

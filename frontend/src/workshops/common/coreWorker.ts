@@ -12,6 +12,8 @@ export type WorkerJob =
   | { kind: 'image'; blob: Blob; multicolor: boolean }
   | { kind: 'picture'; blob: Blob; machine: string; sprite: unknown }
   | { kind: 'call'; name: string; args: unknown }
+  /** A call whose arguments are already JSON text (a large map), so the window never parses them. */
+  | { kind: 'callText'; name: string; argsText: string }
   | { kind: 'soundWav'; sound: object }
   | { kind: 'musicMix'; song: unknown; seconds?: number };
 
@@ -36,8 +38,12 @@ function heapText(m: CoreModule, text: string): number {
 }
 
 function call(m: CoreModule, name: string, args: unknown): unknown {
+  return callText(m, name, JSON.stringify(args));
+}
+
+function callText(m: CoreModule, name: string, argsText: string): unknown {
   const namePtr = heapText(m, name);
-  const argsPtr = heapText(m, JSON.stringify(args));
+  const argsPtr = heapText(m, argsText);
   try {
     const out = m._marrow_core_call(namePtr, argsPtr);
     if (!out) throw new Error(`core call ${name} ran out of memory`);
@@ -134,7 +140,9 @@ self.onmessage = async (event: MessageEvent<Message>) => {
           ? await picture(m, job.blob, job.machine, job.sprite)
           : job.kind === 'musicMix'
             ? await musicMix(m, id, job.song, job.seconds)
-            : call(m, job.name, job.args);
+            : job.kind === 'callText'
+              ? callText(m, job.name, job.argsText)
+              : call(m, job.name, job.args);
     self.postMessage({ id, value });
   } catch (error) {
     self.postMessage({ id, error: error instanceof Error ? error.message : String(error) });

@@ -1,8 +1,9 @@
 import { useEffect, useMemo, useState } from 'react';
-import { picture } from './MapCanvas';
+import { picture, usePictures } from './MapCanvas';
 import { coreEditor, SizeFields, Thumb, useTileMapRules, MetatileList, MetatileSizeSelect, TileMapExportDialog, TileMapFrame, tileMapActions, tileMapInclude, ToolButtons } from './parts';
-import { C64_COLOURS, idCells, indexCells, type C64TileMapDoc } from './rules';
+import { C64_COLOURS, idCells, indexCells, strokeCells, strokeIndices, type C64TileMapDoc } from './rules';
 import { NewTileMapDialog, RowImportDialog, useTileMapAsset, type TileMapSpec } from './shell';
+import { useResidentMap } from './resident';
 import './tilemap.css';
 
 export const C64_TILEMAP_WORKSHOP = 'c64TileMap';
@@ -43,6 +44,8 @@ function metatilePicture(cs: Charset | null, m: C64TileMapDoc['metatiles'][numbe
 /** The C64 tile-map editor: metatiles of a charset's glyphs painted on a map of up to 160 × 100. */
 export function C64TilemapEditor() {
   const rulesBase = useTileMapRules();
+  // The map is held in core, so the include, the edits and Save send only what changed.
+  const resident = useResidentMap<C64TileMapDoc>(rulesBase.core, 'c64');
   const setup = useMemo<TileMapSpec<C64TileMapDoc>>(
     () => ({
       machine: 'c64',
@@ -57,9 +60,10 @@ export function C64TilemapEditor() {
       writeCall: 'tilemapC64Write',
       read: rulesBase.c64.read,
       write: rulesBase.c64.write,
+      save: (d) => resident.call<string>('tilemapC64Write', d),
       blank: (name) => rulesBase.c64.blank(name, null),
     }),
-    [rulesBase],
+    [rulesBase, resident],
   );
   const a = useTileMapAsset(setup);
   const { ops, doc, edit } = a;
@@ -116,15 +120,24 @@ export function C64TilemapEditor() {
     };
   }, [charsets, doc.source?.path, a.studio]);
 
-  const images = useMemo(() => doc.metatiles.map((m) => metatilePicture(charset, m)), [doc.metatiles, charset]);
+  const images = usePictures(doc.metatiles, (m) => metatilePicture(charset, m), [charset]);
   const glyphImages = useMemo(
     () => (charset ? charset.glyphs.map((_, g) => picture(8, 8, (x, y) => glyphColour(charset, g, x, y))) : []),
     [charset],
   );
   const background = C64_COLOURS[charset?.palette.background ?? 6];
 
-  const setCells = (next: number[]) => edit((d) => ({ ...d, layers: [{ ...d.layers[0], cells: idCells(next, d.metatiles.map((m) => m.id)) }, ...d.layers.slice(1)] }));
-  const coreEdit = coreEditor((name, args) => rules.c64.edit(doc, name, args), edit, a.setStatus);
+  // A stroke names the cells it changed from the cells it started from; when those are the map's
+  // cells now, only they are written. A fill or an import gives the whole map.
+  const setCells = (next: number[], changed?: number[], base?: number[]) =>
+    edit((d) => {
+      const ids = d.metatiles.map((m) => m.id);
+      const from = d.layers[0].cells;
+      const known = strokeIndices(from) ?? (from === layer.cells ? cells : null);
+      const layerCells = changed && base && base === known ? strokeCells(from, next, changed, ids) : idCells(next, ids);
+      return { ...d, layers: [{ ...d.layers[0], cells: layerCells }, ...d.layers.slice(1)] };
+    });
+  const coreEdit = coreEditor((name, args) => resident.edit('tilemapC64Edit', doc, { ...args, edit: name }), edit, a.setStatus);
   const onPress = (x: number, y: number, secondary: boolean) => {
     setClearArmed(false);
     if (secondary || tool === 'erase') return { stroke: -1 };
@@ -292,7 +305,7 @@ export function C64TilemapEditor() {
           eyebrow="C64 Tilemap Editor"
           defaultName="platform-map.mbi"
           loadFailure={(e) => `Could not load existing C64 background includes: ${e}`}
-          build={async () => rules.c64.include(doc)}
+          build={async () => resident.call<string>('tilemapC64Include', doc)}
           onClose={() => setDialog(null)}
           onExported={(file) => a.setStatus(`Exported ${file}`)}
         />

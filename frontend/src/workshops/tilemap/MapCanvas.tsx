@@ -1,4 +1,4 @@
-import { useEffect, useRef, useState } from 'react';
+import { useEffect, useMemo, useRef, useState } from 'react';
 
 /** What a press on the map does: paint a stroke of `value` (−1 erases), or act once on the cell. */
 export type MapPress = { stroke: number } | 'handled';
@@ -13,15 +13,29 @@ export interface MapCanvasProps {
   images: (HTMLCanvasElement | null)[];
   background: string;
   grid: boolean;
-  /** Drawn over the cells: markers, marked rows, conflict groups. */
-  overlay?(g: CanvasRenderingContext2D, px: number): void;
+  /**
+   * Drawn over the cells: markers, marked rows, conflict groups. `area` (in cells) is the part
+   * being drawn again after a change; what lies outside it need not be drawn.
+   */
+  overlay?(g: CanvasRenderingContext2D, px: number, area: CellArea): void;
   /** Changes whenever the overlay draws something else than its cells alone imply (markers). */
   overlayKey?: unknown;
   /** A press on (x, y); `secondary` for the right button. */
   onPress(x: number, y: number, secondary: boolean): MapPress;
-  /** The map after a stroke that changed it: one undo step. */
-  onStroke(cells: number[]): void;
+  /**
+   * The map after a stroke that changed it: one undo step. `changed` lists the cells it
+   * changed in `base`, the cells it started from (these props' cells, or a stroke's before them).
+   */
+  onStroke(cells: number[], changed: number[], base: number[]): void;
   label: string;
+}
+
+/** A rectangle of cells, both corners included. */
+export interface CellArea {
+  x0: number;
+  y0: number;
+  x1: number;
+  y1: number;
 }
 
 function drawCell(g: CanvasRenderingContext2D, p: MapCanvasProps, x: number, y: number, v: number) {
@@ -48,7 +62,9 @@ export function MapCanvas(props: MapCanvasProps) {
   const ref = useRef<HTMLCanvasElement>(null);
   const latest = useRef(props);
   latest.current = props;
-  const stroke = useRef<{ cells: number[]; value: number; changed: boolean } | null>(null);
+  // A stroke's own copy of the cells, with the canvas box and grid colour read once at the press
+  // (reading them on every move would make the engine lay the page out again).
+  const stroke = useRef<{ base: number[]; cells: number[]; value: number; changed: number[]; box: DOMRect | null; line: string } | null>(null);
   // The cells a finished stroke handed over, until the editor's new cells arrive: a quick second
   // stroke starts from them, not from the cells of a render that has not happened yet.
   const handed = useRef<{ base: number[]; cells: number[] } | null>(null);
@@ -57,7 +73,7 @@ export function MapCanvas(props: MapCanvasProps) {
   const { width, height, cellPx } = props;
 
   // What the canvas shows, so that a render that changed nothing is not drawn again and one that
-  // changed a few cells (a stroke's commit) redraws only around them.
+  // changed a few cells (a stroke's commit) redraws only the blocks of cells round them.
   const shown = useRef<{ key: unknown[] } | null>(null);
   const redraw = () => {
     const canvas = ref.current;
@@ -65,55 +81,41 @@ export function MapCanvas(props: MapCanvasProps) {
     if (!canvas || !g) return;
     const p = latest.current;
     const h = handed.current;
-    const cells = stroke.current?.cells ?? (h && h.base === p.cells ? h.cells : p.cells);
+    const live = stroke.current?.cells;
+    const cells = live ?? (h && h.base === p.cells ? h.cells : p.cells);
     const focused = document.activeElement === canvas;
-    const key = [p.images, p.background, p.width, p.height, p.cellPx, p.grid, p.overlayKey, focused && cursor ? `${cursor.x},${cursor.y}` : null];
+    const key = [p.width, p.height, p.cellPx, p.grid, p.overlayKey, focused && cursor ? `${cursor.x},${cursor.y}` : null];
     const same = shown.current !== null && shown.current.key.every((v, i) => v === key[i]);
     // The whole map is composed as pixels first and drawn in one call: a draw call per cell is
     // far too slow for a 256 × 120 map in a software-rendered view.
-    composed.current = composeMap(p, cells, composed.current);
-    const dirty = composed.current.dirty;
-    if (same && !dirty) return;
+    const c = (composed.current = composeMap(p, cells, composed.current, !live));
+    if (same && !c.full && c.dirty.size === 0) return;
     shown.current = { key };
-    const px = p.cellPx;
-    g.save();
-    if (same && dirty) {
-      // Two cells round the change: the outlines an overlay draws may reach that far.
-      const x0 = Math.max(0, dirty.x0 - 2), y0 = Math.max(0, dirty.y0 - 2);
-      const x1 = Math.min(p.width - 1, dirty.x1 + 2), y1 = Math.min(p.height - 1, dirty.y1 + 2);
-      g.beginPath();
-      g.rect(x0 * px, y0 * px, (x1 - x0 + 1) * px, (y1 - y0 + 1) * px);
-      g.clip();
-    }
-    g.imageSmoothingEnabled = false;
-    g.drawImage(composed.current.canvas, 0, 0, canvas.width, canvas.height);
     const line = getComputedStyle(canvas).getPropertyValue('--grid-line') || 'rgba(128,128,128,0.35)';
-    if (p.grid && px >= 6) {
-      g.strokeStyle = line;
-      g.lineWidth = 1;
-      g.beginPath();
-      for (let x = 0; x <= p.width; x++) {
-        g.moveTo(x * px + 0.5, 0);
-        g.lineTo(x * px + 0.5, p.height * px);
-      }
-      for (let y = 0; y <= p.height; y++) {
-        g.moveTo(0, y * px + 0.5);
-        g.lineTo(p.width * px, y * px + 0.5);
-      }
-      g.stroke();
+    const cursorLine = getComputedStyle(canvas).getPropertyValue('--grid-cursor') || 'orange';
+    const draw = (area: CellArea) => drawArea(g, p, c, area, line, focused ? cursor : null, cursorLine);
+    // A change across much of the map (a repair, a fill) is drawn at once.
+    if (!same || c.full || c.dirty.size * 4 > c.blocksAcross * Math.ceil(p.height / BLOCK)) return draw({ x0: 0, y0: 0, x1: p.width - 1, y1: p.height - 1 });
+    // The changed blocks of each row of blocks, from the first to the last, with two cells round
+    // them: the outlines an overlay draws may reach that far.
+    const rows = new Map<number, [number, number]>();
+    for (const b of c.dirty) {
+      const bx = b % c.blocksAcross, by = Math.floor(b / c.blocksAcross);
+      const r = rows.get(by);
+      rows.set(by, r ? [Math.min(r[0], bx), Math.max(r[1], bx)] : [bx, bx]);
     }
-    p.overlay?.(g, px);
-    if (cursor && focused) {
-      g.strokeStyle = getComputedStyle(canvas).getPropertyValue('--grid-cursor') || 'orange';
-      g.lineWidth = 2;
-      g.strokeRect(cursor.x * px + 1, cursor.y * px + 1, px - 2, px - 2);
-    }
-    g.restore();
+    for (const [by, [bx0, bx1]] of rows)
+      draw({
+        x0: Math.max(0, bx0 * BLOCK - 2),
+        y0: Math.max(0, by * BLOCK - 2),
+        x1: Math.min(p.width - 1, (bx1 + 1) * BLOCK + 1),
+        y1: Math.min(p.height - 1, (by + 1) * BLOCK + 1),
+      });
   };
   useEffect(redraw);
 
   const cellAt = (e: React.PointerEvent<HTMLCanvasElement>) => {
-    const box = e.currentTarget.getBoundingClientRect();
+    const box = stroke.current?.box ?? e.currentTarget.getBoundingClientRect();
     const x = Math.floor(((e.clientX - box.left) / box.width) * width);
     const y = Math.floor(((e.clientY - box.top) / box.height) * height);
     return x >= 0 && y >= 0 && x < width && y < height ? { x, y } : null;
@@ -126,27 +128,35 @@ export function MapCanvas(props: MapCanvasProps) {
     const i = y * latest.current.width + x;
     if (s.cells[i] === s.value) return;
     s.cells[i] = s.value;
-    s.changed = true;
+    s.changed.push(i);
     g.imageSmoothingEnabled = false;
     drawCell(g, latest.current, x, y, s.value);
-    if (latest.current.grid && latest.current.cellPx >= 6)
-      drawGridLine(g, latest.current, x, y, getComputedStyle(canvas!).getPropertyValue('--grid-line') || 'rgba(128,128,128,0.35)');
+    if (latest.current.grid && latest.current.cellPx >= 6) drawGridLine(g, latest.current, x, y, s.line);
   };
   const begin = (x: number, y: number, secondary: boolean) => {
     const press = latest.current.onPress(x, y, secondary);
     if (press === 'handled') return false;
     const h = handed.current;
     const base = h && h.base === latest.current.cells ? h.cells : latest.current.cells;
-    stroke.current = { cells: base.slice(), value: press.stroke, changed: false };
+    const canvas = ref.current;
+    stroke.current = {
+      base,
+      cells: base.slice(),
+      value: press.stroke,
+      changed: [],
+      box: canvas?.getBoundingClientRect() ?? null,
+      line: (canvas && getComputedStyle(canvas).getPropertyValue('--grid-line')) || 'rgba(128,128,128,0.35)',
+    };
     paintAt(x, y);
     return true;
   };
   const finish = () => {
     const s = stroke.current;
     stroke.current = null;
-    if (!s?.changed) return;
+    if (!s?.changed.length) return;
     handed.current = { base: latest.current.cells, cells: s.cells };
-    latest.current.onStroke(s.cells);
+    strokeChanges.set(s.cells, { from: s.base, changed: s.changed });
+    latest.current.onStroke(s.cells, s.changed, s.base);
   };
   const onPointerDown = (e: React.PointerEvent<HTMLCanvasElement>) => {
     const cell = cellAt(e);
@@ -222,6 +232,55 @@ function backgroundWord(colour: string): number {
   return (0xff000000 | ((rgb & 0xff) << 16) | (rgb & 0xff00) | (rgb >> 16)) >>> 0;
 }
 
+// Cells are redrawn after a change in square blocks of this many cells a side, so a long
+// stroke across the map redraws the blocks it crossed rather than the rectangle round it.
+const BLOCK = 16;
+
+/** Draws `area` of the map (in cells) from the composed picture, with the grid, overlay and cursor. */
+function drawArea(
+  g: CanvasRenderingContext2D,
+  p: MapCanvasProps,
+  c: Composed,
+  area: CellArea,
+  line: string,
+  cursor: { x: number; y: number } | null,
+  cursorLine: string,
+) {
+  const px = p.cellPx, res = c.res;
+  const w = area.x1 - area.x0 + 1, h = area.y1 - area.y0 + 1;
+  g.save();
+  g.beginPath();
+  g.rect(area.x0 * px, area.y0 * px, w * px, h * px);
+  g.clip();
+  g.imageSmoothingEnabled = false;
+  g.drawImage(c.canvas, area.x0 * res, area.y0 * res, w * res, h * res, area.x0 * px, area.y0 * px, w * px, h * px);
+  if (p.grid && px >= 6) {
+    g.strokeStyle = line;
+    g.lineWidth = 1;
+    g.beginPath();
+    for (let x = area.x0; x <= area.x1 + 1; x++) {
+      g.moveTo(x * px + 0.5, area.y0 * px);
+      g.lineTo(x * px + 0.5, (area.y1 + 1) * px);
+    }
+    for (let y = area.y0; y <= area.y1 + 1; y++) {
+      g.moveTo(area.x0 * px, y * px + 0.5);
+      g.lineTo((area.x1 + 1) * px, y * px + 0.5);
+    }
+    g.stroke();
+  }
+  p.overlay?.(g, px, area);
+  if (cursor && cursor.x >= area.x0 && cursor.x <= area.x1 && cursor.y >= area.y0 && cursor.y <= area.y1) {
+    g.strokeStyle = cursorLine;
+    g.lineWidth = 2;
+    g.strokeRect(cursor.x * px + 1, cursor.y * px + 1, px - 2, px - 2);
+  }
+  g.restore();
+}
+
+// The cells each finished stroke changed, by the cells it made: composing them looks at those
+// cells alone rather than comparing the whole map, slow in code the engine has not optimised.
+const strokeChanges = new WeakMap<number[], { from: number[]; changed: number[] }>();
+
 interface Composed {
   images: (HTMLCanvasElement | null)[];
   background: string;
@@ -232,50 +291,97 @@ interface Composed {
   data: ImageData;
   out: Uint32Array;
   cells: Int32Array;
-  /** The cells written by the last compose, in cells; null when none changed. */
-  dirty: { x0: number; y0: number; x1: number; y1: number } | null;
+  /** The cells array last composed. */
+  source: number[] | null;
+  blocksAcross: number;
+  /** Composed from nothing by the last compose: everything is to be drawn. */
+  full: boolean;
+  /** The blocks holding cells the last compose wrote. */
+  dirty: Set<number>;
 }
 
 /**
  * The map as one picture, `res` pixels a cell (the largest picture's side, at most 16). The last
- * picture is kept and only the cells that changed are written again, so a stroke's commit does
- * not recompose the whole map.
+ * picture is kept and only the cells that changed, or whose value's picture changed, are
+ * written again, so a stroke's commit (or a repair adding a few metatiles) does not recompose
+ * the whole map.
  */
-function composeMap(p: MapCanvasProps, cells: number[], last: Composed | null): Composed {
+function composeMap(p: MapCanvasProps, cells: number[], last: Composed | null, settled: boolean): Composed {
   const res = Math.min(16, Math.max(8, ...p.images.map((i) => i?.width ?? 8)));
   const bg = backgroundWord(p.background);
-  const same = last && last.images === p.images && last.background === p.background && last.width === p.width && last.height === p.height && last.res === res;
+  const same = last && last.background === p.background && last.width === p.width && last.height === p.height && last.res === res;
   let c: Composed;
-  if (same) c = last;
-  else {
+  if (same) {
+    c = last;
+    c.full = false;
+  } else {
     const canvas = document.createElement('canvas');
     canvas.width = p.width * res;
     canvas.height = p.height * res;
     const data = new ImageData(canvas.width, canvas.height);
-    c = { images: p.images, background: p.background, width: p.width, height: p.height, res, canvas, data, out: new Uint32Array(data.data.buffer), cells: new Int32Array(p.width * p.height).fill(-2), dirty: null };
+    c = { images: p.images, background: p.background, width: p.width, height: p.height, res, canvas, data, out: new Uint32Array(data.data.buffer), cells: new Int32Array(p.width * p.height).fill(-2), source: null, blocksAcross: Math.ceil(p.width / BLOCK), full: true, dirty: new Set() };
   }
+  // The values whose picture is another than the one composed.
+  const redo = p.images.map((image, v) => c.full || image !== c.images[v]);
+  const pictures = c.full || redo.some((r) => r);
+  c.images = p.images;
+  c.dirty = new Set();
+  const from = c.source;
+  // A stroke's own cells still change: they are compared in full next time.
+  c.source = settled ? cells : null;
+  // The same cells and pictures: nothing to compose. A stroke from the cells composed: only its cells.
+  if (!pictures && cells === from) return c;
+  const stroke = pictures ? undefined : strokeChanges.get(cells);
+  const only = stroke && stroke.from === from ? stroke.changed : null;
   const blank = new Uint32Array(res * res).fill(bg);
   const tiles = p.images.map((i) => (i ? pixelsOf(i, res, bg) : blank));
   let x0 = p.width, y0 = p.height, x1 = -1, y1 = -1;
   const stride = c.canvas.width;
-  for (let y = 0; y < p.height; y++)
-    for (let x = 0; x < p.width; x++) {
-      const at = y * p.width + x;
-      const v = cells[at];
-      if (c.cells[at] === v) continue;
-      c.cells[at] = v;
-      if (x < x0) x0 = x;
-      if (x > x1) x1 = x;
-      if (y < y0) y0 = y;
-      if (y > y1) y1 = y;
-      const t = v >= 0 && tiles[v] ? tiles[v] : blank;
-      const base = y * res * stride + x * res;
-      for (let r = 0; r < res; r++) c.out.set(t.subarray(r * res, r * res + res), base + r * stride);
+  const out = c.out;
+  const count = only ? only.length : p.width * p.height;
+  for (let k = 0; k < count; k++) {
+    const at = only ? only[k] : k;
+    const x = at % p.width, y = (at - x) / p.width;
+    const v = cells[at];
+    // An empty cell shows the background, which only a full compose changes.
+    if (c.cells[at] === v && !(v >= 0 ? (redo[v] ?? false) : c.full)) continue;
+    c.cells[at] = v;
+    if (x < x0) x0 = x;
+    if (x > x1) x1 = x;
+    if (y < y0) y0 = y;
+    if (y > y1) y1 = y;
+    c.dirty.add(Math.floor(y / BLOCK) * c.blocksAcross + Math.floor(x / BLOCK));
+    const t = v >= 0 && tiles[v] ? tiles[v] : blank;
+    const base = y * res * stride + x * res;
+    for (let r = 0; r < res; r++) {
+      const src = r * res, dst = base + r * stride;
+      for (let i = 0; i < res; i++) out[dst + i] = t[src + i];
     }
+  }
   // Only the rectangle of changed cells is copied into the picture.
   if (x1 >= 0) c.canvas.getContext('2d')?.putImageData(c.data, 0, 0, x0 * res, y0 * res, (x1 - x0 + 1) * res, (y1 - y0 + 1) * res);
-  c.dirty = x1 >= 0 ? { x0, y0, x1, y1 } : null;
   return c;
+}
+
+/**
+ * The picture of each item, made once per item object while `deps` (what every picture is
+ * drawn from: patterns, palettes, the charset) stay the same: an edit that replaces a few
+ * metatiles draws only theirs again, and the map composes only the cells that show them.
+ */
+export function usePictures<M extends object>(items: M[], make: (item: M) => HTMLCanvasElement, deps: unknown[]): HTMLCanvasElement[] {
+  // eslint-disable-next-line react-hooks/exhaustive-deps
+  const cache = useMemo(() => new WeakMap<M, HTMLCanvasElement>(), deps);
+  return useMemo(
+    () =>
+      items.map((m) => {
+        let c = cache.get(m);
+        if (!c) cache.set(m, (c = make(m)));
+        return c;
+      }),
+    // `make` draws from `deps` alone.
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+    [items, cache],
+  );
 }
 
 /** An offscreen picture of `w` × `h` pixels drawn by `paint(x, y)` returning a colour or null. */

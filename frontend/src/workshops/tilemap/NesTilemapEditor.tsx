@@ -1,13 +1,13 @@
-import { useEffect, useMemo, useRef, useState } from 'react';
+import { useMemo, useRef, useState } from 'react';
 import { reason } from '../../editor/context';
 import { useStudio } from '../../shell/context';
 import { GridCanvas } from '../common/GridCanvas';
 import { gridRules } from '../common/grid';
-import { offThread } from '../common/worker';
-import { picture } from './MapCanvas';
-import { hex, idCells, indexCells, type NesTileMapDoc } from './rules';
+import { picture, usePictures, type CellArea } from './MapCanvas';
+import { hex, idCells, indexCells, strokeCells, strokeIndices, type NesTileMapDoc } from './rules';
 import { coreEditor, SizeFields, Thumb, useTileMapRules, MetatileList, MetatileSizeSelect, PIXEL_TOOLS, TileMapExportDialog, TileMapFrame, tileMapActions, tileMapInclude, ToolButtons } from './parts';
 import { NewTileMapDialog, useTileMapAsset, type TileMapSpec } from './shell';
+import { useResidentMap } from './resident';
 import './tilemap.css';
 
 export const NES_TILEMAP_WORKSHOP = 'nesTileMap';
@@ -19,6 +19,8 @@ export function NesTilemapEditor() {
   const rules = useTileMapRules();
   const grid = useMemo(() => gridRules(studio.core), [studio.core]);
   const colours = useMemo(() => rules.nes.colours(), [rules]);
+  // The map is held in core, so the check, repair, export and Save send only what changed.
+  const resident = useResidentMap<NesTileMapDoc>(studio.core, 'nes');
   const setup = useMemo<TileMapSpec<NesTileMapDoc>>(
     () => ({
       machine: 'nes',
@@ -33,9 +35,10 @@ export function NesTilemapEditor() {
       writeCall: 'tilemapNesWrite',
       read: rules.nes.read,
       write: rules.nes.write,
+      save: (d) => resident.call<string>('tilemapNesWrite', d),
       blank: (name) => rules.nes.blank(name),
     }),
-    [rules],
+    [rules, resident],
   );
   const a = useTileMapAsset(setup);
   const { ops, doc, edit } = a;
@@ -52,41 +55,46 @@ export function NesTilemapEditor() {
   const cells = useMemo(() => indexCells(layer.cells, ids), [layer.cells, ids]);
   const sel = Math.min(selected, doc.metatiles.length - 1);
   const metatile = doc.metatiles[sel];
-  // The check reads the whole map, so it runs in the workshops' worker, never in a stroke's frame.
-  const [check, setCheck] = useState<{ conflicts: number; attributes: number[] }>({ conflicts: 0, attributes: [] });
-  useEffect(() => {
-    let live = true;
-    offThread({ kind: 'call', name: 'tilemapNesCheck', args: { map: doc } }, () => rules.nes.check(doc))
-      .then((c) => live && setCheck(c as { conflicts: number; attributes: number[] }))
-      .catch(() => undefined);
-    return () => {
-      live = false;
-    };
-  }, [rules, doc]);
+  // The held map answers the check at once: only the cells a stroke changed cross into core.
+  const check = useMemo<{ conflicts: number; attributes: number[] }>(() => {
+    try {
+      return resident.call('tilemapNesCheck', doc);
+    } catch {
+      return { conflicts: 0, attributes: [] };
+    }
+  }, [resident, doc]);
   const rgb = (palette: number, v: number) => hex(colours[doc.palettes[palette][v] & 63].rgb);
   const tilePicture = (t: number, palette: number) => picture(8, 8, (x, y) => rgb(palette, doc.tiles[t][y][x]));
-  const images = useMemo(
-    () =>
-      doc.metatiles.map((m) => {
-        const side = Math.max(m.width, m.height);
-        return picture(side * 8, side * 8, (x, y) => {
-          const tx = Math.floor(x / 8);
-          const ty = Math.floor(y / 8);
-          if (tx >= m.width || ty >= m.height) return null;
-          return rgb(m.palette, doc.tiles[m.cells[ty * m.width + tx]][y % 8][x % 8]);
-        });
-      }),
-    // eslint-disable-next-line react-hooks/exhaustive-deps
-    [doc.metatiles, doc.tiles, doc.palettes, colours],
+  const images = usePictures(
+    doc.metatiles,
+    (m) => {
+      const side = Math.max(m.width, m.height);
+      return picture(side * 8, side * 8, (x, y) => {
+        const tx = Math.floor(x / 8);
+        const ty = Math.floor(y / 8);
+        if (tx >= m.width || ty >= m.height) return null;
+        return rgb(m.palette, doc.tiles[m.cells[ty * m.width + tx]][y % 8][x % 8]);
+      });
+    },
+    [doc.tiles, doc.palettes, colours],
   );
   const chrImages = useMemo(() => doc.tiles.map((_, t) => tilePicture(t, metatile.palette)), [doc.tiles, doc.palettes, metatile.palette, colours]); // eslint-disable-line react-hooks/exhaustive-deps
   const background = rgb(0, 0);
 
-  const setCells = (next: number[]) => edit((d) => ({ ...d, layers: [{ ...d.layers[0], cells: idCells(next, d.metatiles.map((m) => m.id)) }, ...d.layers.slice(1)] }));
-  const coreEdit = coreEditor((name, args) => rules.nes.edit(doc, name, args), edit, a.setStatus);
+  // A stroke names the cells it changed from the cells it started from; when those are the map's
+  // cells now, only they are written. A fill or an import gives the whole map.
+  const setCells = (next: number[], changed?: number[], base?: number[]) =>
+    edit((d) => {
+      const ids = d.metatiles.map((m) => m.id);
+      const from = d.layers[0].cells;
+      const known = strokeIndices(from) ?? (from === layer.cells ? cells : null);
+      const layerCells = changed && base && base === known ? strokeCells(from, next, changed, ids) : idCells(next, ids);
+      return { ...d, layers: [{ ...d.layers[0], cells: layerCells }, ...d.layers.slice(1)] };
+    });
+  const coreEdit = coreEditor((name, args) => resident.edit('tilemapNesEdit', doc, { ...args, edit: name }), edit, a.setStatus);
   const repair = () => {
     try {
-      const r = rules.nes.repair(doc);
+      const r = resident.edit('tilemapNesRepair', doc);
       edit(r.map, r.status);
     } catch (error) {
       a.setStatus(`Could not fix NES palette groups: ${reason(error)}`);
@@ -100,23 +108,28 @@ export function NesTilemapEditor() {
   const editMetatile = (change: Partial<NesTileMapDoc['metatiles'][number]>, message?: string) =>
     edit((d) => ({ ...d, metatiles: d.metatiles.map((m, i) => (i === sel ? { ...m, ...change } : m)) }), message);
 
-  // Conflicting 2 × 2 groups are outlined on the map.
-  const overlay = (g: CanvasRenderingContext2D, px: number) => {
-    g.strokeStyle = '#ff3b30';
-    g.lineWidth = 2;
-    for (let gy = 0; gy < Math.ceil(layer.height / 2); gy++)
-      for (let gx = 0; gx < Math.ceil(layer.width / 2); gx++) {
-        const seen = new Set<number>();
+  // Conflicting 2 × 2 groups are outlined on the map, those in the area drawn again.
+  const overlay = (g: CanvasRenderingContext2D, px: number, area: CellArea) => {
+    const { width, height } = layer;
+    // One path for every outline: a stroke call per group is slow in a software-drawn view.
+    g.beginPath();
+    for (let gy = area.y0 >> 1; gy <= area.y1 >> 1; gy++)
+      for (let gx = area.x0 >> 1; gx <= area.x1 >> 1; gx++) {
+        let seen = 0;
         for (let dy = 0; dy < 2; dy++)
           for (let dx = 0; dx < 2; dx++) {
             const x = gx * 2 + dx;
             const y = gy * 2 + dy;
-            if (x >= layer.width || y >= layer.height) continue;
-            const c = cells[y * layer.width + x];
-            if (c >= 0) seen.add(doc.metatiles[c].palette);
+            if (x >= width || y >= height) continue;
+            const c = cells[y * width + x];
+            if (c >= 0) seen |= 1 << doc.metatiles[c].palette;
           }
-        if (seen.size > 1) g.strokeRect(gx * 2 * px + 1, gy * 2 * px + 1, 2 * px - 2, 2 * px - 2);
+        // More than one palette bit set.
+        if (seen & (seen - 1)) g.rect(gx * 2 * px + 1, gy * 2 * px + 1, 2 * px - 2, 2 * px - 2);
       }
+    g.strokeStyle = '#ff3b30';
+    g.lineWidth = 2;
+    g.stroke();
   };
 
   const include = tileMapInclude(ops, 'NES tile map include');
@@ -305,7 +318,7 @@ export function NesTilemapEditor() {
           loadFailure={(e) => `Could not load existing NES background includes: ${e}`}
           build={async () => {
             try {
-              const r = rules.nes.exportInclude(doc);
+              const r = resident.call<{ text: string; repairedGroups: number }>('tilemapNesExport', doc);
               exported.current = r.repairedGroups;
               return r.text;
             } catch (error) {

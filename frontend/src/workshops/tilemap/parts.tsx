@@ -23,6 +23,8 @@ export function coreEditor<T, R extends { map: T; status?: string | null }>(
     try {
       const r = run(name, args);
       edit(r.map, r.status);
+      // An edit that changed nothing still says so.
+      if (r.status) setStatus(r.status);
       return r;
     } catch (error) {
       setStatus(reason(error));

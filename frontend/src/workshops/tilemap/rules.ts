@@ -153,6 +153,7 @@ export const C64_COLOURS = [
 export function tilemapRules(core: Core) {
   const edit = <T,>(call: string, map: T, edit: string, args: object = {}) => core.call<Edited<T>>(call, { map, edit, ...args });
   return {
+    core,
     kinds: () => core.call<TileKinds>('tilemapKinds'),
     rowImport: (args: { text: string; width: number; height: number; startRow: number; blank: string; tile: string; name: string }) =>
       core.call<RowImportPlan>('tilemapRowImport', args),
@@ -188,8 +189,50 @@ export function tilemapRules(core: Core) {
 
 export type TilemapRules = ReturnType<typeof tilemapRules>;
 
-/** Map cells as indices (−1 empty) from ids, and back. */
+// What a painted stroke made, remembered for the cells it made: drawing them and sending them to
+// the held map then need no pass over the whole map (30,720 cells on a full NES map), which is
+// slow in code the engine has not optimised yet, as on the first stroke after the studio starts.
+interface Stroke {
+  from: (string | null)[];
+  changed: number[];
+  ids: string[];
+  indices: number[];
+}
+const strokes = new WeakMap<(string | null)[], Stroke>();
+
+/**
+ * The id cells after a stroke: `before` with the `changed` cells of `next` (indices) written.
+ * `next` is kept as the new cells' indices and must not be changed afterwards.
+ */
+export function strokeCells(before: (string | null)[], next: number[], changed: number[], ids: string[]): (string | null)[] {
+  const cells = before.slice();
+  for (const i of changed) cells[i] = next[i] < 0 ? null : ids[next[i]];
+  strokes.set(cells, { from: before, changed, ids, indices: next });
+  return cells;
+}
+
+/** Remembers `indices` as the index cells of `cells` (as read back from core after an edit). */
+export function knownIndices(cells: (string | null)[], ids: string[], indices: number[]): void {
+  strokes.set(cells, { from: [], changed: [], ids, indices });
+}
+
+/** The indices a stroke left for `cells`, when a stroke made them. */
+export function strokeIndices(cells: (string | null)[]): number[] | null {
+  return strokes.get(cells)?.indices ?? null;
+}
+
+/** The stroke that made `cells` from `from`, when one did. */
+export function strokeFrom(cells: (string | null)[], from: (string | null)[]): number[] | null {
+  const s = strokes.get(cells);
+  return s && s.from === from ? s.changed : null;
+}
+
+const sameIds = (a: string[], b: string[]) => a.length === b.length && a.every((v, i) => v === b[i]);
+
+/** Map cells as indices (−1 empty) from ids, and back. The answer is not to be changed. */
 export function indexCells(cells: (string | null)[], ids: string[]): number[] {
+  const s = strokes.get(cells);
+  if (s && sameIds(s.ids, ids)) return s.indices;
   const at = new Map(ids.map((id, i) => [id, i]));
   return cells.map((c) => (c === null ? -1 : (at.get(c) ?? -1)));
 }

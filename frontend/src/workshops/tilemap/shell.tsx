@@ -27,6 +27,8 @@ export interface TileMapSpec<T> {
   writeCall: string;
   read(text: string): T;
   write(doc: T): string;
+  /** Writes the edited map for Save, where the editor holds it in core; `write` otherwise. */
+  save?(doc: T): string;
   blank(name?: string): T;
 }
 
@@ -69,7 +71,8 @@ export function useTileMapAsset<T>(setup: TileMapSpec<T>) {
     write: async (p, text) => {
       let fileText: string;
       try {
-        fileText = await offThread({ kind: 'call', name: setup.writeCall, args: { map: JSON.parse(text) } }, () => setup.write(JSON.parse(text) as T));
+        // The kept text is the map's JSON already: it goes to the worker as it is.
+        fileText = await offThread({ kind: 'callText', name: setup.writeCall, argsText: `{"map":${text}}` }, () => setup.write(JSON.parse(text) as T));
       } catch (error) {
         if (mounted.current) setStatus(`Could not save ${setup.label}: ${reason(error)}`);
         return null;
@@ -165,7 +168,7 @@ export function useTileMapAsset<T>(setup: TileMapSpec<T>) {
   const save = async () => {
     let text: string;
     try {
-      text = setup.write(docRef.current);
+      text = (setup.save ?? setup.write)(docRef.current);
     } catch (error) {
       ops.report('error', `Could not save ${setup.label}: ${reason(error)}`);
       return;

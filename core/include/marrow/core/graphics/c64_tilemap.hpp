@@ -26,11 +26,13 @@ struct C64Metatile {
   std::vector<int> cells;  // glyph numbers 0–255, row-major
   std::string collision = "empty";
   std::string role = "decoration";
+  bool operator==(const C64Metatile&) const = default;
 };
 
 struct C64Layer {
   std::string name;
   CellGrid grid;  // metatile indices, -1 empty
+  bool operator==(const C64Layer&) const = default;
 };
 
 struct C64TileMap {
@@ -46,6 +48,13 @@ C64TileMap newC64TileMap(std::string name = "Platform Level", std::optional<std:
 C64TileMap readC64TileMap(std::string_view text);
 C64TileMap readC64TileMapDocument(const Json& document);
 Json c64TileMapDocument(const C64TileMap& map);
+// The parts of a document a resident map is sent apart from its cells (`name`, `source`,
+// `profile`, `metatiles`, `layers` as name, width and height), each read by the file's rules
+// and present only when it changed; new layers come empty. Throws AssetError (the map
+// untouched) as the reader does, also when a cell kept names no metatile any more.
+void readC64TileMapParts(const Json& parts, C64TileMap& map);
+// The parts an edit may change: `metatiles`, and `layers` without their cells.
+Json c64TileMapParts(const C64TileMap& map);
 std::string writeC64TileMap(const C64TileMap& map);  // two-space JSON, final line feed
 
 // Edits. Each answers the status line it reports.

@@ -31,11 +31,13 @@ struct NesMetatile {
   int height = 1;
   std::vector<int> cells;  // CHR tile numbers, row-major
   int palette = 0;
+  bool operator==(const NesMetatile&) const = default;
 };
 
 struct NesLayer {
   std::string name;
   CellGrid grid;  // metatile indices, -1 empty
+  bool operator==(const NesLayer&) const = default;
 };
 
 struct NesTileMap {
@@ -54,6 +56,13 @@ NesTileMap newNesTileMap(std::string name = "Scrolling Background");
 NesTileMap readNesTileMap(std::string_view text);
 NesTileMap readNesTileMapDocument(const Json& document);
 Json nesTileMapDocument(const NesTileMap& map);  // writes chrStart 0
+// The parts of a document a resident map is sent apart from its bulk (`name`, `profile`,
+// `palettes`, `metatiles`, `layers` as name, width and height), each read by the file's rules
+// and present only when it changed; new layers come empty. Throws AssetError (the map
+// untouched) as the reader does, also when a cell kept names no metatile any more.
+void readNesTileMapParts(const Json& parts, NesTileMap& map);
+// The parts an edit may change: `metatiles`, and `layers` without their cells.
+Json nesTileMapParts(const NesTileMap& map);
 std::string writeNesTileMap(const NesTileMap& map);
 
 std::string addNesMetatile(NesTileMap& map);  // 2 × 2 of tile 0, palette 0

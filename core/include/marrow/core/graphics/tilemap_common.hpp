@@ -45,6 +45,7 @@ struct CellGrid {
   std::vector<int> cells;
   int at(int x, int y) const { return cells[static_cast<std::size_t>(y * width + x)]; }
   int& at(int x, int y) { return cells[static_cast<std::size_t>(y * width + x)]; }
+  bool operator==(const CellGrid&) const = default;
 };
 
 // The overlapping cells kept, new ones `fill`. Width and height clamped to 1..maxW / 1..maxH.
