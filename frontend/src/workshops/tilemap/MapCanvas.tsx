@@ -74,7 +74,7 @@ export function MapCanvas(props: MapCanvasProps) {
 
   // What the canvas shows, so that a render that changed nothing is not drawn again and one that
   // changed a few cells (a stroke's commit) redraws only the blocks of cells round them.
-  const shown = useRef<{ key: unknown[] } | null>(null);
+  const shown = useRef<{ key: unknown[]; cursor: { x: number; y: number } | null } | null>(null);
   const redraw = () => {
     const canvas = ref.current;
     const g = canvas?.getContext('2d');
@@ -84,18 +84,26 @@ export function MapCanvas(props: MapCanvasProps) {
     const live = stroke.current?.cells;
     const cells = live ?? (h && h.base === p.cells ? h.cells : p.cells);
     const focused = document.activeElement === canvas;
-    const key = [p.width, p.height, p.cellPx, p.grid, p.overlayKey, focused && cursor ? `${cursor.x},${cursor.y}` : null];
+    const key = [p.width, p.height, p.cellPx, p.grid, p.overlayKey];
     const same = shown.current !== null && shown.current.key.every((v, i) => v === key[i]);
+    // The cursor shows while the map has the focus; it moving (or the first press focusing the
+    // map) redraws the cells round where it was and is, not the whole map.
+    const mark = focused ? cursor : null;
+    const was = shown.current?.cursor ?? null;
+    const moved = was?.x !== mark?.x || was?.y !== mark?.y;
     // The whole map is composed as pixels first and drawn in one call: a draw call per cell is
     // far too slow for a 256 × 120 map in a software-rendered view.
     const c = (composed.current = composeMap(p, cells, composed.current, !live));
-    if (same && !c.full && c.dirty.size === 0) return;
-    shown.current = { key };
+    if (same && !moved && !c.full && c.dirty.size === 0) return;
+    shown.current = { key, cursor: mark && { ...mark } };
     const line = getComputedStyle(canvas).getPropertyValue('--grid-line') || 'rgba(128,128,128,0.35)';
     const cursorLine = getComputedStyle(canvas).getPropertyValue('--grid-cursor') || 'orange';
-    const draw = (area: CellArea) => drawArea(g, p, c, area, line, focused ? cursor : null, cursorLine);
+    const draw = (area: CellArea) => drawArea(g, p, c, area, line, mark, cursorLine);
     // A change across much of the map (a repair, a fill) is drawn at once.
     if (!same || c.full || c.dirty.size * 4 > c.blocksAcross * Math.ceil(p.height / BLOCK)) return draw({ x0: 0, y0: 0, x1: p.width - 1, y1: p.height - 1 });
+    const round = (x0: number, y0: number, x1: number, y1: number) =>
+      draw({ x0: Math.max(0, x0 - 2), y0: Math.max(0, y0 - 2), x1: Math.min(p.width - 1, x1 + 2), y1: Math.min(p.height - 1, y1 + 2) });
+    if (moved) for (const at of [was, mark]) if (at) round(at.x, at.y, at.x, at.y);
     // The changed blocks of each row of blocks, from the first to the last, with two cells round
     // them: the outlines an overlay draws may reach that far.
     const rows = new Map<number, [number, number]>();
@@ -104,13 +112,7 @@ export function MapCanvas(props: MapCanvasProps) {
       const r = rows.get(by);
       rows.set(by, r ? [Math.min(r[0], bx), Math.max(r[1], bx)] : [bx, bx]);
     }
-    for (const [by, [bx0, bx1]] of rows)
-      draw({
-        x0: Math.max(0, bx0 * BLOCK - 2),
-        y0: Math.max(0, by * BLOCK - 2),
-        x1: Math.min(p.width - 1, (bx1 + 1) * BLOCK + 1),
-        y1: Math.min(p.height - 1, (by + 1) * BLOCK + 1),
-      });
+    for (const [by, [bx0, bx1]] of rows) round(bx0 * BLOCK, by * BLOCK, (bx1 + 1) * BLOCK - 1, (by + 1) * BLOCK - 1);
   };
   useEffect(redraw);
 
