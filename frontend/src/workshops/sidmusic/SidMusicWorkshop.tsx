@@ -8,7 +8,8 @@ import { useKeptAutoSave } from '../common/keptSave';
 import { NewAssetDialog } from '../common/NewAssetDialog';
 import { recordStep, useUndoKeys } from '../common/undo';
 import { WorkshopFrame, type WorkshopAction } from '../common/WorkshopFrame';
-import { offThread } from '../common/worker';
+import { AudioPreview } from '../common/audioPreview';
+import { offThreadCancellable, offThreadStoppable } from '../common/worker';
 import {
   addPattern,
   addPatch,
@@ -48,7 +49,7 @@ import {
   type SidEditor,
 } from './editor';
 import { SidExportDialog, defaultIncludeName } from './ExportDialog';
-import { PreviewRender, previewKey, type PreviewRequest } from './preview';
+import { previewKey, renderPreview, windowDoor, type PreviewRequest } from './preview';
 import { sidRules, TUNE_SUFFIX, type Imported, type Patch, type Tune } from './rules';
 import './sidmusic.css';
 
@@ -121,23 +122,19 @@ export function SidMusicWorkshop() {
 
   // --- preview audio ----------------------------------------------------------------------
   const audio = useRef<HTMLAudioElement | null>(null);
-  const render = useRef<PreviewRender | null>(null);
-  const played = useRef<{ key: string; url: string } | null>(null);
+  const preview = useMemo(() => new AudioPreview(() => audio.current), []);
   const playing = useRef<{ request: PreviewRequest; rows: { pattern: number; row: number }[] } | null>(null);
-  const urls = useRef<string[]>([]);
-  const audioElement = () => audio.current!;
   const stopAudio = useCallback(() => {
-    render.current?.cancel();
-    render.current = null;
-    audio.current?.pause();
+    preview.stop();
     playing.current = null;
-  }, []);
+  }, [preview]);
   useEffect(() => {
+    preview.warmUp();
     return () => {
-      stopAudio();
-      for (const u of urls.current) URL.revokeObjectURL(u);
+      playing.current = null;
+      preview.close();
     };
-  }, [stopAudio]);
+  }, [preview]);
   useUndoKeys({ undo: () => set(undo), redo: () => set(redo) });
   useEffect(() => {
     if (audio.current) audio.current.volume = volume;
@@ -150,65 +147,37 @@ export function SidMusicWorkshop() {
   };
 
   /** Renders and plays a request; the same request as the last one finished replays its audio. */
-  const play = async (request: PreviewRequest, state: Transport, at = 0, endAfter?: number) => {
+  const play = (request: PreviewRequest, state: Transport, at = 0, endAfter?: number) => {
     stopAudio();
-    const a = audioElement();
+    const a = audio.current;
+    if (!a) return;
     a.volume = volume;
-    const key = previewKey(request);
-    playing.current = { request, rows: songRows(request.tune, request.pattern) };
+    const current = { request, rows: songRows(request.tune, request.pattern) };
+    playing.current = current;
     setTransport(state);
-    const start = (url: string, time: number) => {
-      a.src = url;
-      a.currentTime = time;
-      void a.play().catch(() => undefined);
-    };
-    const url = (wav: Uint8Array<ArrayBuffer>) => {
-      const u = URL.createObjectURL(new Blob([wav], { type: 'audio/wav' }));
-      urls.current.push(u);
-      return u;
-    };
-    a.onended = () => {
-      if (!mounted.current || render.current) return;
-      playing.current = null;
+    const ended = () => {
+      if (!mounted.current || playing.current !== current) return;
+      stopAudio();
       setTransport('stopped');
     };
     if (endAfter !== undefined) {
-      const timer = setTimeout(() => {
-        if (playing.current?.request === request) {
-          stopAudio();
-          setTransport('stopped');
-        }
-      }, endAfter);
+      const timer = setTimeout(ended, endAfter);
       a.addEventListener('pause', () => clearTimeout(timer), { once: true });
     }
-    if (played.current?.key === key) {
-      start(played.current.url, at);
-      return;
-    }
-    const job = new PreviewRender(
-      studio.core,
-      request,
-      (wav, first, done) => {
-        if (render.current !== job || !mounted.current) return;
-        const u = url(wav);
-        if (done) {
-          render.current = null;
-          played.current = { key, url: u };
-        }
-        // A longer render takes over where the audio is, so the swap is not heard as a restart.
-        start(u, first ? at : a.currentTime);
+    // The render runs in the worker: its slices never cross as JSON, and the WAVs come back
+    // built, so this thread only swaps the element's source.
+    const render = (part: (audio: Blob) => void) =>
+      offThreadCancellable<Blob | null, Blob>({ kind: 'sidPreview', request }, (hooks) => renderPreview(windowDoor(studio.core), request, hooks), () => {}, part);
+    preview.play(previewKey(request), render, {
+      at,
+      onEnded: ended,
+      onFailed: (error) => {
+        if (!mounted.current || playing.current !== current) return;
+        playing.current = null;
+        setTransport('stopped');
+        status(reason(error));
       },
-      () => !Number.isFinite(a.duration) || a.duration - a.currentTime < 1.5,
-    );
-    render.current = job;
-    try {
-      await job.finished;
-    } catch (error) {
-      if (render.current === job) render.current = null;
-      playing.current = null;
-      setTransport('stopped');
-      status(reason(error));
-    }
+    });
   };
 
   // The position line follows the audio.
@@ -225,10 +194,9 @@ export function SidMusicWorkshop() {
   }, [transport]);
 
   const playSong = () => {
-    const a = audio.current;
     if (transport === 'song-playing') {
       try {
-        a?.pause();
+        preview.pause();
         setTransport('song-paused');
         status('Song preview paused');
       } catch {
@@ -236,8 +204,8 @@ export function SidMusicWorkshop() {
       }
       return;
     }
-    if (transport === 'song-paused' && a) {
-      a.play().then(
+    if (transport === 'song-paused') {
+      preview.resume().then(
         () => {
           setTransport('song-playing');
           status('Song preview resumed');
@@ -247,7 +215,7 @@ export function SidMusicWorkshop() {
       setTransport('song-playing');
       return;
     }
-    void play({ tune: t }, 'song-playing');
+    play({ tune: t }, 'song-playing');
   };
   const playPattern = (index: number) => {
     if (transport === 'pattern-playing' && playing.current?.request.pattern === index) {
@@ -255,11 +223,11 @@ export function SidMusicWorkshop() {
       setTransport('stopped');
       return;
     }
-    void play({ tune: t, pattern: index }, 'pattern-playing');
+    play({ tune: t, pattern: index }, 'pattern-playing');
   };
   const stop = () => {
-    stopAudio();
-    if (audio.current) audio.current.currentTime = 0;
+    preview.stop(true);
+    playing.current = null;
     setTransport('stopped');
   };
   const audition = () => {
@@ -282,7 +250,7 @@ export function SidMusicWorkshop() {
       stream: undefined,
     } as unknown as Tune;
     status(`Auditioning ${patch.name} at ${auditionNote} - 1.5s note, then its release`);
-    void play({ tune, seconds: (noteRows + 12) * rowLength + 1.5, audition: true }, 'audition', 0, 2300);
+    play({ tune, seconds: (noteRows + 12) * rowLength + 1.5, audition: true }, 'audition', 0, 2300);
   };
   const toggleVoice = (v: number) => {
     const on = !t.voiceEnabled[v];
@@ -290,7 +258,7 @@ export function SidMusicWorkshop() {
     setEditor(next);
     const current = playing.current;
     if (current && (transport === 'song-playing' || transport === 'pattern-playing')) {
-      void play({ ...current.request, tune: next.tune }, transport, audio.current?.currentTime ?? 0);
+      play({ ...current.request, tune: next.tune }, transport, audio.current?.currentTime ?? 0);
     }
   };
 
@@ -348,6 +316,8 @@ export function SidMusicWorkshop() {
   }, [ops, rules]);
 
   const importRequest = useRef(0);
+  const reader = useRef<{ cancel(): void } | null>(null);
+  useEffect(() => () => reader.current?.cancel(), []);
   /** Imports a tune file's bytes; the loaded tune stays untouched on any refusal. */
   const importBytes = useCallback(
     async (file: string, bytes: Uint8Array) => {
@@ -372,8 +342,11 @@ export function SidMusicWorkshop() {
       }
       try {
         const args = { fileName: file, bytes: Array.from(bytes) };
-        const result = await offThread<Imported>({ kind: 'call', name: 'sidImport', args }, () => rules.importTune(file, bytes));
-        if (importRequest.current !== request || !mounted.current) return;
+        reader.current?.cancel();
+        const job = offThreadStoppable<Imported>({ kind: 'call', name: 'sidImport', args }, () => rules.importTune(file, bytes));
+        reader.current = job;
+        const result = await job.result;
+        if (importRequest.current !== request || !mounted.current || !result) return;
         stopAudio();
         setTransport('stopped');
         loadUnsaved(result.tune, importStatus(file, result));
@@ -388,8 +361,11 @@ export function SidMusicWorkshop() {
     [rules, loadUnsaved, stopAudio],
   );
   const cancelReading = () => {
-    // The answer of the cancelled capture is ignored when it comes; the loaded tune stays.
+    // The capture is stopped where it is, so the worker is free for the next request at once;
+    // the loaded tune stays.
     importRequest.current++;
+    reader.current?.cancel();
+    reader.current = null;
     setReading(null);
     status('Import cancelled; the loaded tune is unchanged.');
   };

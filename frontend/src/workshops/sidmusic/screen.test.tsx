@@ -151,24 +151,30 @@ describe('the SID Music Workshop screen', () => {
     press('z');
     // The edit's auto-save says so in the status line; let it land before the transport speaks.
     await until(() => statusLine().startsWith('Auto-saved'), 'the auto-save');
+    // The screen readies the audio output on a moment of silence first: what counts is after Play.
+    const made = () => (URL.createObjectURL as ReturnType<typeof vi.fn>).mock.calls.length;
+    const madeAtPlay = made();
+    const playedAtPlay = playing.length;
     click('▶ Play');
-    await until(() => playing.length > 0, 'the audio to start');
-    expect(playing[0]).toMatch(/^blob:wav-/);
+    await until(() => playing.length > playedAtPlay, 'the audio to start');
+    expect(playing[playedAtPlay]).toBe(`blob:wav-${madeAtPlay + 1}`);
     expect(host.querySelector('[aria-label="Transport status"]')!.textContent).toBe('Pattern 00 · row 00');
     click('❚❚ Pause');
     expect(statusLine()).toBe('Song preview paused');
     expect(host.querySelector('[aria-label="Transport status"]')!.textContent).toBe('Paused · Pattern 00 · row 00');
     click('▶ Play');
     await until(() => statusLine() === 'Song preview resumed', 'the resume');
-    // The tune is 3.84 s: two slices of two seconds make the whole render, one audio URL each.
-    await until(() => (URL.createObjectURL as ReturnType<typeof vi.fn>).mock.calls.length >= 2, 'the render to finish');
+    // The tune is 3.84 s: two slices of two seconds make the whole render, one audio URL each,
+    // and the whole takes over from the first slice.
+    await until(() => playing[playing.length - 1] === `blob:wav-${madeAtPlay + 2}`, 'the render to finish');
     click('■ Stop');
     expect(host.querySelector('[aria-label="Transport status"]')!.textContent).toBe('Stopped');
     // Unchanged data replays what was rendered.
-    const before = (URL.createObjectURL as ReturnType<typeof vi.fn>).mock.calls.length;
+    const before = made();
+    const playedBefore = playing.length;
     click('▶ Play');
-    await until(() => playing.length >= 3, 'the replay');
-    expect((URL.createObjectURL as ReturnType<typeof vi.fn>).mock.calls.length).toBe(before);
+    await until(() => playing.length > playedBefore, 'the replay');
+    expect([made(), playing[playing.length - 1]]).toEqual([before, `blob:wav-${madeAtPlay + 2}`]);
   });
 
   it('imports a dropped .sng as a new tune, and leaves the tune alone on a refused file', async () => {
