@@ -32,11 +32,13 @@ import {
   pasteSetup,
   redo,
   removePattern,
+  removeWaveStep,
   ROW_EFFECTS,
   rowSeconds,
   selectCell,
   setCell,
   setPatch,
+  setWaveStep,
   startEditor,
   toggleIncluded,
   typeInGrid,
@@ -774,8 +776,33 @@ export function SidMusicWorkshop() {
       ) : (
         <ol className="sid-wave-program">
           {patch.waveTable.map((s, i) => (
-            <li key={i}>
-              Tick {s.tick} · {waveformLabel(s.waveform)} <span className="workshop-note-inline">{s.waveform}</span>
+            <li key={`${patch.id}-${i}-${s.tick}`}>
+              <label>
+                Tick
+                <input
+                  type="number"
+                  min={0}
+                  max={255}
+                  aria-label={`Wave program step ${i + 1} tick`}
+                  defaultValue={s.tick}
+                  onBlur={(e) => {
+                    const tick = e.target.value.trim() === '' ? NaN : Number(e.target.value);
+                    if (Number.isFinite(tick)) set((x) => setWaveStep(x, i, { tick }));
+                    else e.target.value = String(s.tick);
+                  }}
+                  onKeyDown={(e) => e.key === 'Enter' && (e.target as HTMLInputElement).blur()}
+                />
+              </label>
+              <select aria-label={`Wave program step ${i + 1} waveform`} value={s.waveform} onChange={(e) => set((x) => setWaveStep(x, i, { waveform: e.target.value }))}>
+                {WAVEFORMS.map((w) => (
+                  <option key={w} value={w}>
+                    {waveformLabel(w)} {w}
+                  </option>
+                ))}
+              </select>
+              <button type="button" aria-label={`Remove wave program step ${i + 1}`} onClick={() => set((x) => removeWaveStep(x, i))}>
+                ✕
+              </button>
             </li>
           ))}
         </ol>

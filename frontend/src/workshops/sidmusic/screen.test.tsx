@@ -177,6 +177,38 @@ describe('the SID Music Workshop screen', () => {
     expect([made(), playing[playing.length - 1]]).toEqual([before, `blob:wav-${madeAtPlay + 2}`]);
   });
 
+  it('edits and removes wave program steps in the Instrument tab, each undone by the frame', async () => {
+    await openFromFile();
+    const steps = () =>
+      [...host.querySelectorAll('.sid-wave-program li')].map((li) => `${li.querySelector<HTMLInputElement>('input')!.value}:${li.querySelector<HTMLSelectElement>('select')!.value}`);
+    click('＋ Add step');
+    click('＋ Add step');
+    expect(steps()).toEqual(['1:pulse', '2:pulse']);
+    const field = <T extends HTMLElement>(label: string) => host.querySelector<T>(`[aria-label="${label}"]`)!;
+    act(() => {
+      const select = field<HTMLSelectElement>('Wave program step 2 waveform');
+      select.value = 'noise';
+      select.dispatchEvent(new Event('change', { bubbles: true }));
+    });
+    expect(steps()).toEqual(['1:pulse', '2:noise']);
+    // A later tick for the first step moves it after the second, where it plays.
+    act(() => {
+      const tick = field<HTMLInputElement>('Wave program step 1 tick');
+      tick.focus();
+      tick.value = '7';
+      tick.blur();
+    });
+    expect(steps()).toEqual(['2:noise', '7:pulse']);
+    click('Remove wave program step 1');
+    expect([steps(), statusLine()]).toEqual([['7:pulse'], 'Removed the wave program step at tick 2 from Instrument 1']);
+    click('Undo');
+    expect(steps()).toEqual(['2:noise', '7:pulse']);
+    click('Undo');
+    expect(steps()).toEqual(['1:pulse', '2:noise']);
+    click('Redo');
+    expect(steps()).toEqual(['2:noise', '7:pulse']);
+  });
+
   it('imports a dropped .sng as a new tune, and leaves the tune alone on a refused file', async () => {
     await openFromFile();
     press('z');

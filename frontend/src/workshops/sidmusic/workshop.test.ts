@@ -4,6 +4,7 @@ import { beforeAll, describe, expect, it } from 'vitest';
 import { loadCore, type Core } from '../../core';
 import {
   addPattern,
+  addWaveStep,
   clearTune,
   controlValue,
   duplicatePattern,
@@ -15,7 +16,9 @@ import {
   parseNote,
   redo,
   removePattern,
+  removeWaveStep,
   selectCell,
+  setWaveStep,
   startEditor,
   toggleIncluded,
   typeInGrid,
@@ -172,6 +175,50 @@ describe('patterns and the order', () => {
     expect([e.tune.name, e.tune.author, e.tune.patterns.length, e.tune.instruments.length]).toEqual([demo.name, 'Marrow Studio', 1, 1]);
     expect(e.status).toBe(`Cleared ${demo.name} - one empty pattern and one instrument. Save writes the empty tune over the same file.`);
     expect(undo(e).tune.patterns.length).toBe(20);
+  });
+});
+
+describe('the wave program', () => {
+  /** The blank tune's first patch (pulse) with steps at ticks 1, 2 and 3 added as the button adds them. */
+  const threeSteps = () => addWaveStep(addWaveStep(addWaveStep(fresh())));
+  const steps = (e: SidEditor) => e.tune.instruments[0].waveTable.map((s) => `${s.tick}:${s.waveform}`);
+
+  it('adds steps a tick apart with the patch waveform, up to tick 255', () => {
+    expect(steps(threeSteps())).toEqual(['1:pulse', '2:pulse', '3:pulse']);
+    const late = setWaveStep(addWaveStep(fresh()), 0, { tick: 255 });
+    expect(steps(addWaveStep(late))).toEqual(['255:pulse']);
+  });
+
+  it.each([
+    ['a new waveform', 1, { waveform: 'noise' }, ['1:pulse', '2:noise', '3:pulse']],
+    ['a later tick, moved into tick order', 0, { tick: 9 }, ['2:pulse', '3:pulse', '9:pulse']],
+    ['a tick past the end, kept to 255', 1, { tick: 300 }, ['1:pulse', '3:pulse', '255:pulse']],
+    ['a negative tick, kept to 0', 2, { tick: -4 }, ['0:pulse', '1:pulse', '2:pulse']],
+    ['a fractional tick, rounded', 0, { tick: 2.6 }, ['2:pulse', '3:pulse', '3:pulse']],
+  ] as const)('a step given %s plays in the order of its tick', (_what, index, change, after) => {
+    expect(steps(setWaveStep(threeSteps(), index, change))).toEqual(after);
+  });
+
+  it.each([
+    ['the same tick', { tick: 2 }],
+    ['no number', { tick: NaN }],
+    ['a waveform that is not one', { waveform: 'square' }],
+  ])('a step given %s is no change and no undo step', (_what, change) => {
+    const e = threeSteps();
+    expect(setWaveStep(e, 1, change)).toBe(e);
+  });
+
+  it('removes a step, and each edit undoes and redoes as one step', () => {
+    let e = setWaveStep(threeSteps(), 2, { waveform: 'triangle+noise' });
+    e = removeWaveStep(e, 0);
+    expect([steps(e), e.status]).toEqual([['2:pulse', '3:triangle+noise'], 'Removed the wave program step at tick 1 from Instrument 1']);
+    expect(removeWaveStep(e, 5)).toBe(e);
+    e = undo(e);
+    expect(steps(e)).toEqual(['1:pulse', '2:pulse', '3:triangle+noise']);
+    e = undo(e);
+    expect(steps(e)).toEqual(['1:pulse', '2:pulse', '3:pulse']);
+    e = redo(redo(e));
+    expect(steps(e)).toEqual(['2:pulse', '3:triangle+noise']);
   });
 });
 
