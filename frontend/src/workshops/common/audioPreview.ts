@@ -91,15 +91,19 @@ export class AudioPreview {
     const session = ++this.session;
     const current = () => session === this.session;
     const at = options.at ?? 0;
+    // Each source given to the element counts: a play cut short because longer audio took over
+    // is no failure.
+    let loads = 0;
     const start = async (url: string, time: number, loop: boolean, fresh: boolean) => {
+      const load = ++loads;
       a.loop = loop;
       if (a.src !== url) a.src = url;
       a.currentTime = time;
       try {
         await a.play();
-        if (current()) options.onPlaying?.(fresh);
+        if (current() && load === loads) options.onPlaying?.(fresh);
       } catch (error) {
-        if (!current()) return;
+        if (!current() || load !== loads) return;
         this.stop();
         options.onFailed?.(error, 'play');
       }
@@ -120,6 +124,7 @@ export class AudioPreview {
     /** Longer audio takes over where the listener is, so the swap is not heard as a restart. */
     const takeOver = (url: string, loop: boolean) => {
       const time = a.ended ? a.duration : a.currentTime;
+      loads++;
       a.loop = loop;
       a.src = url;
       a.currentTime = time;
