@@ -70,7 +70,7 @@ try {
     const started = Math.min(...rounds.map((r) => r.started));
     const longest = Math.max(...rounds.map((r) => r.longest));
     console.log(
-      `SID preview of the 3-minute demo in the app: audio playing ${started.toFixed(0)} ms after Play (best of ${ROUNDS}; goal 150 ms), longest frame during the render ${longest.toFixed(1)} ms (worst of ${ROUNDS}; goal 33 ms)`,
+      `SID preview of the 3-minute demo in the app: audio playing ${started.toFixed(0)} ms after Play (best of ${ROUNDS}; goal 150 ms), longest frame during the render ${longest.toFixed(1)} ms (worst of ${ROUNDS}; goal 33 ms); each round ${rounds.map((r) => `${r.started.toFixed(0)} ms / ${r.longest.toFixed(1)} ms`).join(', ')}`,
     );
 
     const files = readdirSync(SIDS).filter((f) => f.endsWith('.sid') && readFileSync(join(SIDS, f)).subarray(0, 4).toString() === 'PSID');

@@ -9,7 +9,7 @@ import { NewAssetDialog } from '../common/NewAssetDialog';
 import { recordStep, useUndoKeys } from '../common/undo';
 import { WorkshopFrame, type WorkshopAction } from '../common/WorkshopFrame';
 import { AudioPreview } from '../common/audioPreview';
-import { offThreadCancellable, offThreadStoppable } from '../common/worker';
+import { offThread, offThreadCancellable, offThreadStoppable } from '../common/worker';
 import {
   addPattern,
   addPatch,
@@ -68,6 +68,9 @@ const NEW_TUNE_WORDING = {
   separator: 'Enter a music name without folder separators.',
 };
 
+/** How long after a change of the tune the worker writes its file text and its Memory figure. */
+const WORKER_WRITE_DELAY = 100;
+
 export type Transport = 'stopped' | 'song-playing' | 'song-paused' | 'pattern-playing' | 'audition';
 type Tab = 'instrument' | 'chip' | 'craft';
 
@@ -109,18 +112,47 @@ export function SidMusicWorkshop() {
   const set = (f: (e: SidEditor) => SidEditor) => setEditor((e) => f(e));
   const status = (text: string) => setEditor((e) => ({ ...e, status: text }));
 
+  // A long tune takes core tens of milliseconds to write as its file, and the crash keeping and
+  // the auto-save each look at every edit: the text is written in the worker as the tune
+  // changes. The keeping waits for it; an auto-save that comes first writes it on this thread.
+  const writtenTexts = useRef(new WeakMap<Tune, string>());
+  const shownTune = useRef(t);
+  shownTune.current = t;
+  const serialise = useCallback((tune: Tune) => writtenTexts.current.get(tune) ?? rules.write(tune), [rules]);
+  const keptText = useCallback((tune: Tune) => {
+    const text = writtenTexts.current.get(tune);
+    if (text === undefined) throw new Error('the tune is not written yet');
+    return text;
+  }, []);
+
   const { keeper, saver } = useKeptAutoSave({
     kind: SID_MUSIC_WORKSHOP,
     machine: 'c64',
     value: t,
-    serialise: rules.write,
+    serialise,
     keep: ops.keeping,
     ops,
     write: (path, text) => ops.saveAsset({ currentPath: path, defaultRelative: '', dialogKey: 'saveSidMusic', extensions: [], list: 'music', label: 'SID music project', text, silent: true }),
     status,
     failure: 'Could not save SID music project',
     mounted,
+    keptText,
   });
+  useEffect(() => {
+    if (writtenTexts.current.has(t)) return;
+    // Shortly after the last change, so a Play right after an edit finds the worker free.
+    const timer = setTimeout(() => {
+      offThread<string>({ kind: 'call', name: 'sidTuneWrite', args: { tune: t } }, () => rules.write(t)).then(
+        (text) => {
+          writtenTexts.current.set(t, text);
+          // Only the tune on screen: a later edit has told the keeper of its own tune.
+          if (mounted.current && shownTune.current === t) keeper.edited(() => keptText(t));
+        },
+        () => {},
+      );
+    }, WORKER_WRITE_DELAY);
+    return () => clearTimeout(timer);
+  }, [t, rules, keeper, keptText]);
 
   // --- preview audio ----------------------------------------------------------------------
   const audio = useRef<HTMLAudioElement | null>(null);
@@ -427,12 +459,21 @@ export function SidMusicWorkshop() {
     status(`Saved ${ops.fileName(path)}`);
   };
 
-  const memory = useMemo(() => {
-    try {
-      return rules.exportTracker(t).memory;
-    } catch {
-      return '—';
-    }
+  // The Memory figure comes from generating the player, which for a long tune is too long for
+  // this thread at every edit.
+  const [memory, setMemory] = useState('—');
+  useEffect(() => {
+    let current = true;
+    const timer = setTimeout(() => {
+      offThread<{ memory: string }>({ kind: 'call', name: 'sidExport', args: { tune: t, player: 'tracker' } }, () => rules.exportTracker(t)).then(
+        (r) => current && setMemory(r.memory),
+        () => current && setMemory('—'),
+      );
+    }, WORKER_WRITE_DELAY);
+    return () => {
+      current = false;
+      clearTimeout(timer);
+    };
   }, [rules, t]);
 
   // --- the grid's keys ----------------------------------------------------------------
