@@ -53,6 +53,13 @@ export class AudioPreview {
     return this.job !== null;
   }
 
+  /** Whether audio of the last play is sounding: from its play to its end or a stop. */
+  get playing(): boolean {
+    return this.sounding;
+  }
+  private sounding = false;
+  private prepared = 0;
+
   private available(a: HTMLAudioElement | null): a is HTMLAudioElement {
     return !!a && typeof URL.createObjectURL === 'function';
   }
@@ -108,10 +115,12 @@ export class AudioPreview {
         options.onFailed?.(error, 'play');
       }
     };
+    this.sounding = true;
     a.onended = () => {
       if (!current()) return;
       // A part ran out before the render could hand on more: the rest continues from its end.
       if (this.job) return this.job.more?.();
+      this.sounding = false;
       options.onEnded?.();
     };
     if (this.kept?.key === key) {
@@ -172,6 +181,23 @@ export class AudioPreview {
     return true;
   }
 
+  /**
+   * Renders `key`'s audio ahead and keeps it, so a play of it only has to start it; while
+   * nothing sounds the element is given it to load. A play or another prepare since then has
+   * its own render, and this one's audio is dropped.
+   */
+  async prepare(key: string, render: StartRender): Promise<void> {
+    if (this.kept?.key === key || !this.available(this.element())) return;
+    const prepared = ++this.prepared;
+    const session = this.session;
+    const audio = await render(() => {}).result;
+    if (!audio || prepared !== this.prepared || session !== this.session || this.kept?.key === key) return;
+    if (this.kept) URL.revokeObjectURL(this.kept.url);
+    this.kept = { key, url: URL.createObjectURL(audio) };
+    const a = this.element();
+    if (a && !this.sounding) a.src = this.kept.url;
+  }
+
   private dropPart(): void {
     if (this.partUrl) URL.revokeObjectURL(this.partUrl);
     this.partUrl = null;
@@ -193,6 +219,7 @@ export class AudioPreview {
   stop(rewind = false): void {
     this.session++;
     this.held = false;
+    this.sounding = false;
     this.job?.cancel();
     this.job = null;
     const a = this.element();
@@ -204,11 +231,13 @@ export class AudioPreview {
   /** The screen is closing: the render is dropped and the audio let go. */
   close(): void {
     this.stop();
+    this.prepared++;
     const a = this.element();
     if (a) {
       a.onended = null;
       a.ontimeupdate = null;
       a.removeAttribute('src');
+      a.load?.();
     }
     this.dropPart();
     if (this.kept) URL.revokeObjectURL(this.kept.url);
