@@ -15,7 +15,7 @@ export type WorkerJob =
   | { kind: 'call'; name: string; args: unknown }
   | { kind: 'soundWav'; sound: object }
   | { kind: 'musicMix'; song: unknown; seconds?: number }
-  | { kind: 'sidPreview'; request: PreviewRequest };
+  | { kind: 'sidPreview'; request: PreviewRequest; heardFrom?: number };
 
 interface Message {
   id: number;
@@ -117,14 +117,14 @@ function sidDoor(m: CoreModule): SliceDoor & { close(): void } {
 }
 
 /** A SID preview: its parts and its whole leave as WAV Blobs, built here and not in the window. */
-async function sidPreview(m: CoreModule, id: number, request: PreviewRequest): Promise<Blob | null> {
+async function sidPreview(m: CoreModule, id: number, request: PreviewRequest, heardFrom?: number): Promise<Blob | null> {
   const door = sidDoor(m);
   try {
     return await renderPreview(door, request, {
       stopped: () => cancelled.delete(id),
       wantsMore: () => wanted.delete(id),
       part: (audio) => self.postMessage({ id, part: audio }),
-    });
+    }, heardFrom);
   } finally {
     door.close();
     cancelled.delete(id);
@@ -181,7 +181,7 @@ self.onmessage = async (event: MessageEvent<Message>) => {
           : job.kind === 'musicMix'
             ? await musicMix(m, id, job.song, job.seconds)
             : job.kind === 'sidPreview'
-              ? await sidPreview(m, id, job.request)
+              ? await sidPreview(m, id, job.request, job.heardFrom)
               : call(m, job.name, job.args);
     self.postMessage({ id, value });
   } catch (error) {

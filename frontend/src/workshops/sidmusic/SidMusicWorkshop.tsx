@@ -201,7 +201,7 @@ export function SidMusicWorkshop() {
     // The render runs in the worker: its slices never cross as JSON, and the WAVs come back
     // built, so this thread only swaps the element's source.
     const render = (part: (audio: Blob) => void) =>
-      offThreadCancellable<Blob | null, Blob>({ kind: 'sidPreview', request }, (hooks) => renderPreview(windowDoor(studio.core), request, hooks), () => {}, part);
+      offThreadCancellable<Blob | null, Blob>({ kind: 'sidPreview', request, heardFrom: at }, (hooks) => renderPreview(windowDoor(studio.core), request, hooks, at), () => {}, part);
     preview.play(previewKey(request), render, {
       at,
       onEnded: ended,

@@ -38,14 +38,16 @@ export interface RenderHooks {
 
 /**
  * A preview rendered slice by slice into one buffer the size of the whole preview, so no slice
- * is copied twice. After the first slice, and whenever the audio heard is running out, the WAV
- * of what is rendered so far is handed on; the answer is the whole preview's WAV, or null when
- * the render was stopped or replaced. It pauses between slices so a stop can arrive.
+ * is copied twice. Once a slice's worth past `heardFrom` (seconds: where the listener starts) is
+ * rendered, and then whenever the audio heard is running out, the WAV of what is rendered so far
+ * is handed on; the answer is the whole preview's WAV, or null when the render was stopped or
+ * replaced. It pauses between slices so a stop can arrive.
  */
-export async function renderPreview(door: SliceDoor, request: PreviewRequest, hooks: RenderHooks): Promise<Blob | null> {
+export async function renderPreview(door: SliceDoor, request: PreviewRequest, hooks: RenderHooks, heardFrom = 0): Promise<Blob | null> {
   const started = door.start(request);
   const samples = new Int16Array(started.totalSamples * 2);
   const wav = (length: number) => wavBlob(samples.subarray(0, length), 2, PREVIEW_RATE);
+  const firstPart = (Math.round(Math.max(0, heardFrom) * PREVIEW_RATE) + SLICE_SAMPLES) * 2;
   let at = 0;
   let first = true;
   for (;;) {
@@ -54,8 +56,10 @@ export async function renderPreview(door: SliceDoor, request: PreviewRequest, ho
     samples.set(slice.frames, at);
     at += slice.frames.length;
     if (slice.done) return wav(at);
-    if (first || hooks.wantsMore()) hooks.part(wav(at));
-    first = false;
+    if (first ? at >= firstPart : hooks.wantsMore()) {
+      hooks.part(wav(at));
+      first = false;
+    }
     await new Promise((resolve) => setTimeout(resolve, 0));
     if (hooks.stopped()) {
       door.cancel(started.id);

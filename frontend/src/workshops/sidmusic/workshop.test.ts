@@ -269,11 +269,13 @@ describe('the preview', () => {
     ['the blank tune', 3.84, [], [2]],
     // Seven seconds, four slices: asked after the second (its first question), it hands on four seconds.
     ['seven seconds asked for more once', 7, [1], [2, 4]],
-  ])('%s hands on the first slice, what is asked for, and ends with the whole as one WAV', async (_name, seconds, more, partSeconds) => {
+    // Heard from 3 s (a voice muted while playing): the first part reaches a slice past that.
+    ['seven seconds heard from 3 s', 7, [], [6], 3],
+  ])('%s hands on the first slice heard, what is asked for, and ends with the whole as one WAV', async (_name, seconds, more, partSeconds, heardFrom = 0) => {
     const tune = rules.demo();
     const parts: Blob[] = [];
     const { door: d } = door();
-    const whole = await renderPreview(d, { tune, seconds }, hooks(parts, more));
+    const whole = await renderPreview(d, { tune, seconds }, hooks(parts, more), heardFrom);
     const samples = Math.ceil(seconds * 44100);
     expect(parts.map((p) => (p.size - 44) / 4)).toEqual(partSeconds.map((s) => s * 44100));
     expect(whole!.type).toBe('audio/wav');
