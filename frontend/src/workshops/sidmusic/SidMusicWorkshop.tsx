@@ -204,12 +204,14 @@ export function SidMusicWorkshop() {
       offThreadCancellable<Blob | null, Blob>({ kind: 'sidPreview', request, heardFrom: at }, (hooks) => renderPreview(windowDoor(studio.core), request, hooks, at), () => {}, part);
     preview.play(previewKey(request), render, {
       at,
+      // A pattern or an audition never loops.
+      loop: request.pattern === undefined && !request.audition && request.tune.loop,
       onEnded: ended,
-      onFailed: (error) => {
+      onFailed: (error, stage) => {
         if (!mounted.current || playing.current !== current) return;
         playing.current = null;
         setTransport('stopped');
-        status(reason(error));
+        status(stage === 'play' ? `Audio preview could not start — ${reason(error)}` : reason(error));
       },
     });
   };
