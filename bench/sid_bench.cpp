@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "marrow/core/common/api.hpp"
 #include "marrow/core/sid/import.hpp"
 #include "marrow/core/sid/preview.hpp"
 #include "platform/process.hpp"
@@ -35,6 +36,17 @@ void BM_SidRenderSongWithFilter(benchmark::State& state) {
   state.counters["x_realtime"] = benchmark::Counter(seconds * state.iterations(), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_SidRenderSongWithFilter)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// What the workshop's crash keeping costs the window each time it looks at an edited tune: the
+// three-minute demo through the file's own writer, arguments and answer as JSON text.
+void BM_SidTuneWriteCall(benchmark::State& state) {
+  const std::string args = "{\"tune\":" + writeTune(demoTune()) + "}";
+  for (auto _ : state) {
+    auto out = marrow::core::callApi("sidTuneWrite", args);
+    benchmark::DoNotOptimize(out.data());
+  }
+}
+BENCHMARK(BM_SidTuneWriteCall)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_SidCapture12000Frames(benchmark::State& state) {
   const auto bytes = readFile(kTune);

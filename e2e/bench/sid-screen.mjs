@@ -58,7 +58,7 @@ try {
                 // The render is over when the element holds the whole tune.
                 if (started !== null && audio.duration > 170) {
                   document.querySelector('.sid-transport button:nth-child(2)').click();
-                  resolve({ started, longest });
+                  resolve({ started, longest, took: now - t0 });
                 } else requestAnimationFrame(frame);
               };
               play.click();
@@ -69,8 +69,30 @@ try {
     }
     const started = Math.min(...rounds.map((r) => r.started));
     const longest = Math.max(...rounds.map((r) => r.longest));
+    // The floor the machine sets: the last round's tune played again, which replays its audio
+    // with nothing to render, for as long as the longest render took.
+    const floor = await page.evaluate(
+      (span) =>
+        new Promise((resolve) => {
+          const play = [...document.querySelectorAll('.sid-transport button')].find((b) => b.textContent.includes('Play'));
+          let last = performance.now();
+          let worst = 0;
+          const t0 = last;
+          const frame = () => {
+            const now = performance.now();
+            worst = Math.max(worst, now - last);
+            last = now;
+            if (now - t0 < span) return requestAnimationFrame(frame);
+            document.querySelector('.sid-transport button:nth-child(2)').click();
+            resolve(worst);
+          };
+          play.click();
+          requestAnimationFrame(frame);
+        }),
+      Math.max(...rounds.map((r) => r.took)),
+    );
     console.log(
-      `SID preview of the 3-minute demo in the app: audio playing ${started.toFixed(0)} ms after Play (best of ${ROUNDS}; goal 150 ms), longest frame during the render ${longest.toFixed(1)} ms (worst of ${ROUNDS}; goal 33 ms)`,
+      `SID preview of the 3-minute demo in the app: audio playing ${started.toFixed(0)} ms after Play (best of ${ROUNDS}; goal 150 ms), longest frame during the render ${longest.toFixed(1)} ms (worst of ${ROUNDS}; goal 33 ms); each round ${rounds.map((r) => `${r.started.toFixed(0)} ms / ${r.longest.toFixed(1)} ms`).join(', ')}; replaying with nothing to render, longest frame ${floor.toFixed(1)} ms`,
     );
 
     const files = readdirSync(SIDS).filter((f) => f.endsWith('.sid') && readFileSync(join(SIDS, f)).subarray(0, 4).toString() === 'PSID');

@@ -143,6 +143,27 @@ describe('the SID Music Workshop', () => {
     assert.match(await statusText(), /of the tune's own player\. Save will ask for a file name/);
   });
 
+  test('Cancel stops a long .sid capture: the next import is answered at once', async () => {
+    // A PSID whose player spends most of its cycle budget in a delay loop each frame, with its
+    // gate held, so the capture runs until its fifteen-second limit unless it is stopped.
+    const header = Buffer.alloc(124);
+    header.write('PSID', 0, 'latin1');
+    for (const [at, value] of [[4, 2], [6, 124], [8, 0x1000], [10, 0x1000], [12, 0x1001], [14, 1], [16, 1]]) header.writeUInt16BE(value, at);
+    header.write('Slow player', 22, 'latin1');
+    // init: RTS. play: LDA #$11; STA $D404; INC $D400; LDY #0; LDX #0; loop: DEX; BNE loop; DEY; BNE loop; RTS
+    const code = [0x60, 0xa9, 0x11, 0x8d, 0x04, 0xd4, 0xee, 0x00, 0xd4, 0xa0, 0x00, 0xa2, 0x00, 0xca, 0xd0, 0xfd, 0x88, 0xd0, 0xfa, 0x60];
+    const slow = join(tempFolder('marrow-e2e-slow-sid-'), 'slow.sid');
+    writeFileSync(slow, Buffer.concat([header, Buffer.from(code)]));
+    await dropTune(slow);
+    await page.waitForSelector(`${SCREEN} .sid-reading`);
+    await clickButton('Cancel');
+    await waitFor(() => document.querySelector('[role="status"][aria-label="SID music status"]').textContent === 'Import cancelled; the loaded tune is unchanged.');
+    assert.equal(await page.$(`${SCREEN} .sid-reading`), null);
+    // A capture left running would hold the worker for the rest of its fifteen seconds.
+    await dropTune(join(TUNES, 'sid/Airwolf.sid'));
+    await waitFor(() => document.querySelector('[role="status"][aria-label="SID music status"]').textContent.startsWith('Converted Airwolf.sid into a new tune: '), undefined, 8000);
+  });
+
   test('exports both players and builds with the stand-in compiler', async () => {
     await page.evaluate(() => {
       const name = document.querySelector('section[aria-label="SID Music Workshop"] .sid-song input[type="text"]');

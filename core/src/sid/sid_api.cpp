@@ -21,7 +21,7 @@ Json tuneJson(const Tune& t) { return Json::parse(writeTune(t)); }
 Tune tuneOf(const Args& a) {
   const Json* v = a.find("tune");
   if (!v || !v->is_object()) a.fail("tune", "is not a tune");
-  return readTune(v->dump());
+  return readTuneJson(*v);
 }
 
 std::optional<double> numberOf(const Args& a, std::string_view key) {

@@ -425,9 +425,14 @@ Tune demoTune() {
 }
 
 Tune readTune(std::string_view text) {
-  const TuneError invalid("Invalid SID music project file.");
   Json j = Json::parse(text.begin(), text.end(), nullptr, false);
-  if (j.is_discarded() || !j.is_object()) throw invalid;
+  if (j.is_discarded()) throw TuneError("Invalid SID music project file.");
+  return readTuneJson(j);
+}
+
+Tune readTuneJson(const Json& j) {
+  const TuneError invalid("Invalid SID music project file.");
+  if (!j.is_object()) throw invalid;
   const Json* format = field(j, "format");
   const Json* version = field(j, "version");
   const Json* name = field(j, "name");
@@ -435,7 +440,12 @@ Tune readTune(std::string_view text) {
   if (!finiteNumber(version) || version->get<double>() != 1) throw invalid;
   if (!name || !name->is_string()) throw invalid;
 
-  const Tune demo = demoTune();
+  // The demo fills in only what a file leaves out, and building it costs more than reading most tunes.
+  std::optional<Tune> demoTuneMade;
+  auto demo = [&]() -> const Tune& {
+    if (!demoTuneMade) demoTuneMade = demoTune();
+    return *demoTuneMade;
+  };
   Tune t;
   t.name = name->get<std::string>();
   t.author = stringOr(j, "author", "");
@@ -454,7 +464,7 @@ Tune readTune(std::string_view text) {
   if (const Json* list = field(j, "instruments"); list && list->is_array() && !list->empty()) {
     for (std::size_t i = 0; i < list->size() && i < 32; ++i) t.instruments.push_back(readPatch((*list)[i], static_cast<int>(i)));
   } else {
-    t.instruments = demo.instruments;
+    t.instruments = demo().instruments;
   }
   if (const Json* list = field(j, "patterns"); list && list->is_array() && !list->empty()) {
     std::set<int> seen;
@@ -476,7 +486,7 @@ Tune readTune(std::string_view text) {
       t.patterns.push_back(std::move(p));
     }
   } else {
-    t.patterns = demo.patterns;
+    t.patterns = demo().patterns;
   }
   if (const Json* list = field(j, "order"); list && list->is_array()) {
     for (std::size_t i = 0; i < list->size() && i < 128; ++i) {
@@ -486,7 +496,7 @@ Tune readTune(std::string_view text) {
       if (id == std::floor(id) && t.findPattern(static_cast<int>(id))) t.order.push_back(static_cast<int>(id));
     }
   } else if (!field(j, "patterns")) {
-    t.order = demo.order;
+    t.order = demo().order;
   }
   if (t.order.empty()) t.order = {t.patterns.front().id};
   t.loop = notLiterallyFalse(j, "loop");

@@ -7,6 +7,7 @@ import type { CoreModule } from '../../core/generated/core.js';
 import { renderSoundWav } from '../../core/soundWav';
 import { instantiateCore } from '../../core/instantiate';
 import { pictureFrameIn } from '../../core/picture';
+import { renderPreview, SLICE_SAMPLES, type PreviewRequest, type SliceDoor } from '../sidmusic/preview';
 
 export type WorkerJob =
   | { kind: 'image'; blob: Blob; multicolor: boolean }
@@ -15,7 +16,8 @@ export type WorkerJob =
   /** A call whose arguments are already JSON text (a large map), so the window never parses them. */
   | { kind: 'callText'; name: string; argsText: string }
   | { kind: 'soundWav'; sound: object }
-  | { kind: 'musicMix'; song: unknown; seconds?: number };
+  | { kind: 'musicMix'; song: unknown; seconds?: number }
+  | { kind: 'sidPreview'; request: PreviewRequest; heardFrom?: number };
 
 interface Message {
   id: number;
@@ -23,9 +25,12 @@ interface Message {
   job?: WorkerJob;
   /** Stops job `cancel` at its next step. */
   cancel?: number;
+  /** Job `more` hands on the part it has made so far at its next step. */
+  more?: number;
 }
 
 const cancelled = new Set<number>();
+const wanted = new Set<number>();
 
 let handOver: (wasm: WebAssembly.Module) => void = () => {};
 const module: Promise<CoreModule> = new Promise<WebAssembly.Module>((resolve) => (handOver = resolve)).then(instantiateCore);
@@ -94,10 +99,50 @@ async function picture(m: CoreModule, blob: Blob, machine: string, sprite: unkno
 }
 
 /**
+ * The SID preview render through core's binary door: each slice is written as 16-bit stereo
+ * into one buffer of core's memory and copied from there into the preview's own, never as JSON.
+ */
+function sidDoor(m: CoreModule): SliceDoor & { close(): void } {
+  const out = m._malloc(SLICE_SAMPLES * 4);
+  const done = m._malloc(4);
+  if (!out || !done) throw new Error('core ran out of memory for a SID preview slice');
+  return {
+    start: (request) => call(m, 'sidRenderStart', request) as { id: number; totalSamples: number },
+    slice(id, samples) {
+      const n = m._marrow_sid_render_slice(id, Math.min(samples, SLICE_SAMPLES), out, SLICE_SAMPLES, done);
+      if (n < 0) return null;
+      // Views of the heap are taken after the call: rendering may have grown the memory.
+      return { frames: m.HEAP16.subarray(out >> 1, (out >> 1) + n * 2), done: m.HEAP32[done >> 2] !== 0 };
+    },
+    cancel: (id) => void call(m, 'sidRenderCancel', { id }),
+    close() {
+      m._free(out);
+      m._free(done);
+    },
+  };
+}
+
+/** A SID preview: its parts and its whole leave as WAV Blobs, built here and not in the window. */
+async function sidPreview(m: CoreModule, id: number, request: PreviewRequest, heardFrom?: number): Promise<Blob | null> {
+  const door = sidDoor(m);
+  try {
+    return await renderPreview(door, request, {
+      stopped: () => cancelled.delete(id),
+      wantsMore: () => wanted.delete(id),
+      part: (audio) => self.postMessage({ id, part: audio }),
+    }, heardFrom);
+  } finally {
+    door.close();
+    cancelled.delete(id);
+    wanted.delete(id);
+  }
+}
+
+/**
  * A song's preview mix, a few voices a step, reporting each step's status and yielding between
  * steps so a cancel can arrive; the WAV bytes, or null when cancelled.
  */
-async function musicMix(m: CoreModule, id: number, song: unknown, seconds?: number): Promise<Uint8Array | null> {
+async function musicMix(m: CoreModule, id: number, song: unknown, seconds?: number): Promise<Blob | null> {
   const mix = call(m, 'musicMixStart', { song, seconds }) as { id: number; status: string };
   self.postMessage({ id, progress: mix.status });
   for (;;) {
@@ -114,9 +159,9 @@ async function musicMix(m: CoreModule, id: number, song: unknown, seconds?: numb
   try {
     const out = m._marrow_music_mix_wav(mix.id, size);
     if (!out) throw new Error('the mix has no audio');
-    const bytes = m.HEAPU8.slice(out, out + m.HEAP32[size >> 2]);
+    const audio = new Blob([m.HEAPU8.subarray(out, out + m.HEAP32[size >> 2]) as Uint8Array<ArrayBuffer>], { type: 'audio/wav' });
     m._marrow_core_free(out);
-    return bytes;
+    return audio;
   } finally {
     m._free(size);
   }
@@ -126,6 +171,7 @@ self.onmessage = async (event: MessageEvent<Message>) => {
   const { id, wasm, job } = event.data;
   if (wasm) handOver(wasm);
   if (event.data.cancel !== undefined) cancelled.add(event.data.cancel);
+  if (event.data.more !== undefined) wanted.add(event.data.more);
   if (!job) return;
   try {
     const m = await module;
@@ -142,7 +188,9 @@ self.onmessage = async (event: MessageEvent<Message>) => {
             ? await musicMix(m, id, job.song, job.seconds)
             : job.kind === 'callText'
               ? callText(m, job.name, job.argsText)
-              : call(m, job.name, job.args);
+              : job.kind === 'sidPreview'
+                ? await sidPreview(m, id, job.request, job.heardFrom)
+                : call(m, job.name, job.args);
     self.postMessage({ id, value });
   } catch (error) {
     self.postMessage({ id, error: error instanceof Error ? error.message : String(error) });

@@ -24,6 +24,12 @@ export interface KeptAutoSave<T> {
   mounted: MutableRefObject<boolean>;
   /** The text the keeper takes as saved after an auto-save; left out, the text written. */
   keptAfterSave?(text: string): string;
+  /**
+   * The text the keeper keeps, where it is made apart from `serialise` (in a worker); it throws
+   * while it is not made yet, and the keeper then keeps what it last could until it is told of
+   * the next edit.
+   */
+  keptText?(value: T): string;
 }
 
 /**
@@ -33,7 +39,7 @@ export interface KeptAutoSave<T> {
  */
 export function useKeptAutoSave<T>(o: KeptAutoSave<T>): { keeper: WorkKeeper; saver: AutoSaver } {
   const { ops, mounted } = o;
-  const keeper = useKeptWork(o.kind, o.machine, o.value, o.serialise, o.keep);
+  const keeper = useKeptWork(o.kind, o.machine, o.value, o.keptText ?? o.serialise, o.keep);
   const saver = useAutoSave(o.value, o.serialise, {
     write: o.write,
     onAutoSaved: (path, text) => {

@@ -21,7 +21,8 @@ import {
   type PatternView,
 } from './editor';
 import { MusicExportDialog } from './ExportDialog';
-import { startMix, type Mixing } from './mix';
+import { AudioPreview } from '../common/audioPreview';
+import { mixRender } from './mix';
 import './music.css';
 import {
   defaultPreviewTarget,
@@ -73,27 +74,6 @@ type Transport = 'stopped' | 'mixing' | 'playing' | 'paused';
 // The song's opening is mixed on its own and heard while the rest is mixed.
 const OPENING_SECONDS = 4;
 
-/** 10 ms of silence as a 16-bit mono WAV. */
-function silentWav(): Uint8Array<ArrayBuffer> {
-  const frames = 441;
-  const out = new Uint8Array(44 + frames * 2);
-  const v = new DataView(out.buffer);
-  const text = (at: number, t: string) => [...t].forEach((c, i) => v.setUint8(at + i, c.charCodeAt(0)));
-  text(0, 'RIFF');
-  v.setUint32(4, 36 + frames * 2, true);
-  text(8, 'WAVEfmt ');
-  v.setUint32(16, 16, true);
-  v.setUint16(20, 1, true);
-  v.setUint16(22, 1, true);
-  v.setUint32(24, 44100, true);
-  v.setUint32(28, 88200, true);
-  v.setUint16(32, 2, true);
-  v.setUint16(34, 16, true);
-  text(36, 'data');
-  v.setUint32(40, frames * 2, true);
-  return out;
-}
-
 function fileBytes(file: File): Promise<number[]> {
   return file.arrayBuffer().then((b) => Array.from(new Uint8Array(b)));
 }
@@ -119,8 +99,6 @@ export function MusicWorkshop({ workshop }: { workshop: OpenWorkshop }) {
   const [exportOpen, setExportOpen] = useState(false);
   const [importOpen, setImportOpen] = useState(false);
   const [transport, setTransport] = useState<Transport>('stopped');
-  const transportRef = useRef<Transport>('stopped');
-  transportRef.current = transport;
   // A mix in progress (the whole song, while its opening may already play).
   const [rendering, setRendering] = useState(false);
   const [auditionLoop, setAuditionLoop] = useState(false);
@@ -128,9 +106,8 @@ export function MusicWorkshop({ workshop }: { workshop: OpenWorkshop }) {
   const mounted = useRef(true);
   // The web view's own audio element plays the mixed WAV.
   const audio = useRef<HTMLAudioElement | null>(null);
-  const mixing = useRef<Mixing | null>(null);
-  // The last mix, reused while the song it was made from is unchanged.
-  const lastMix = useRef<{ key: string; url: string } | null>(null);
+  // Keeps the last mix, reused while the song it was made from is unchanged.
+  const previewAudio = useMemo(() => new AudioPreview(() => audio.current), []);
   const gridRef = useRef<HTMLDivElement>(null);
 
   const undo = useUndo(song, setSong, `${currentPath ?? ''}:${session}`);
@@ -153,37 +130,15 @@ export function MusicWorkshop({ workshop }: { workshop: OpenWorkshop }) {
     mounted,
   });
 
-  const stopAudio = useCallback(() => {
-    mixing.current?.cancel();
-    mixing.current = null;
-    audio.current?.pause();
-  }, []);
+  const stopAudio = useCallback(() => previewAudio.stop(), [previewAudio]);
 
   useEffect(() => {
     // The worker's core and the page's audio output are made ready now, so the first Play
     // waits for neither: the output starts on a moment of silence, muted.
     void offThread({ kind: 'call', name: 'musicMixCancel', args: { id: 0 } }, () => null).catch(() => {});
-    const a = audio.current;
-    if (a && typeof a.play === 'function') {
-      const silence = URL.createObjectURL(new Blob([silentWav()], { type: 'audio/wav' }));
-      a.muted = true;
-      a.src = silence;
-      void Promise.resolve(a.play())
-        .catch(() => {})
-        .finally(() => {
-          if (a.src === silence) {
-            a.pause();
-            a.removeAttribute('src');
-          }
-          a.muted = false;
-          URL.revokeObjectURL(silence);
-        });
-    }
-    return () => {
-      stopAudio();
-      if (lastMix.current) URL.revokeObjectURL(lastMix.current.url);
-    };
-  }, [stopAudio]);
+    previewAudio.warmUp();
+    return () => previewAudio.close();
+  }, [previewAudio]);
 
   const load = useCallback(
     (next: Song, path: string | null, message: string) => {
@@ -366,33 +321,12 @@ export function MusicWorkshop({ workshop }: { workshop: OpenWorkshop }) {
   };
 
   // --- the transport -----------------------------------------------------------------------
-  const playWav = async (url: string, loop: boolean, fresh: boolean) => {
-    const a = audio.current;
-    if (!a) return;
-    a.loop = loop;
-    if (a.src !== url) a.src = url;
-    a.currentTime = 0;
-    a.onended = () => mounted.current && setTransport('stopped');
-    try {
-      await a.play();
-      if (!mounted.current) return;
-      setTransport('playing');
-      if (fresh) setStatus(`Playing ${song.name}`);
-    } catch (error) {
-      if (!mounted.current) return;
-      setTransport('stopped');
-      setStatus(`Song preview could not start — ${reason(error)}`);
-    }
-  };
-
-  const wavUrl = (wav: Uint8Array) => URL.createObjectURL(new Blob([wav as Uint8Array<ArrayBuffer>], { type: 'audio/wav' }));
-
   /**
    * Mixes and plays `what`. The song's opening is mixed on its own first and heard at once;
    * the whole song is mixed meanwhile and takes over where the opening has got to.
    */
   const preview = (what: Song, key: string, loop: boolean) => {
-    if (mixing.current) {
+    if (previewAudio.rendering) {
       // Play during a mix cancels it.
       stopAudio();
       setRendering(false);
@@ -400,81 +334,33 @@ export function MusicWorkshop({ workshop }: { workshop: OpenWorkshop }) {
       setStatus('Song render cancelled');
       return;
     }
-    audio.current?.pause();
-    if (lastMix.current?.key === key) {
-      void playWav(lastMix.current.url, loop, false);
-      return;
-    }
     const seconds = (songRowCount(what) * what.speed * 2.5) / what.bpm;
-    const short = seconds <= OPENING_SECONDS / 2;
-    // The opening has the worker to itself, so it is heard as soon as it can be; the whole
-    // song is mixed after it.
-    let opening: Mixing | null = null;
-    let whole: Mixing | null = null;
-    let cancelled = false;
-    const both: Mixing = {
-      result: Promise.resolve(null),
-      cancel: () => {
-        cancelled = true;
-        opening?.cancel();
-        whole?.cancel();
+    const opening = seconds <= OPENING_SECONDS / 2 ? null : OPENING_SECONDS;
+    const progress = (note: string) => mounted.current && previewAudio.rendering && setStatus(note);
+    previewAudio.play(
+      key,
+      (part) => {
+        setRendering(true);
+        setTransport('mixing');
+        return mixRender(studio.core, what, progress, opening)(part);
       },
-    };
-    mixing.current = both;
-    setRendering(true);
-    setTransport('mixing');
-    let openingUrl: string | null = null;
-    const fail = (error: unknown) => {
-      if (mixing.current !== both || !mounted.current) return;
-      mixing.current = null;
-      setRendering(false);
-      setTransport('stopped');
-      setStatus(`The song could not be rendered — ${reason(error)}`);
-    };
-    const done = (wav: Uint8Array | null) => {
-      if (mixing.current !== both || !mounted.current) return;
-      mixing.current = null;
-      setRendering(false);
-      if (!wav) {
-        setTransport('stopped');
-        setStatus('Song render cancelled');
-        return;
-      }
-      if (lastMix.current) URL.revokeObjectURL(lastMix.current.url);
-      const url = wavUrl(wav);
-      lastMix.current = { key, url };
-      const a = audio.current;
-      if (!openingUrl || !a || a.src !== openingUrl) {
-        void playWav(url, loop, true);
-        return;
-      }
-      // The whole song takes over from the opening at the point it has reached.
-      const at = a.ended ? OPENING_SECONDS : a.currentTime;
-      const paused = transportRef.current === 'paused';
-      a.loop = loop;
-      a.src = url;
-      a.currentTime = at;
-      URL.revokeObjectURL(openingUrl);
-      if (paused) return;
-      void a.play().then(() => {
-        if (!mounted.current) return;
-        setTransport('playing');
-        setStatus(`Playing ${what.name}`);
-      }, fail);
-    };
-    const mixWhole = () => {
-      if (cancelled) return;
-      whole = startMix(studio.core, what, (note) => mounted.current && mixing.current === both && setStatus(note));
-      whole.result.then(done, fail);
-    };
-    if (short) return mixWhole();
-    opening = startMix(studio.core, what, () => {}, OPENING_SECONDS);
-    opening.result.then((wav) => {
-      if (mixing.current !== both || !mounted.current || !wav) return;
-      openingUrl = wavUrl(wav);
-      void playWav(openingUrl, false, true);
-      mixWhole();
-    }, fail);
+      {
+        loop,
+        onPlaying: (fresh) => {
+          if (!mounted.current) return;
+          setTransport('playing');
+          if (fresh) setStatus(`Playing ${what.name}`);
+        },
+        onRendered: () => mounted.current && setRendering(false),
+        onEnded: () => mounted.current && setTransport('stopped'),
+        onFailed: (error, stage) => {
+          if (!mounted.current) return;
+          setRendering(false);
+          setTransport('stopped');
+          setStatus(stage === 'render' ? `The song could not be rendered — ${reason(error)}` : `Song preview could not start — ${reason(error)}`);
+        },
+      },
+    );
   };
   const playSong = () => preview(song, `song:${JSON.stringify(song)}`, song.loop);
   const playPattern = () => {
@@ -489,15 +375,13 @@ export function MusicWorkshop({ workshop }: { workshop: OpenWorkshop }) {
     preview(one, `audition:${auditionLoop}:${JSON.stringify(patch)}:${JSON.stringify(song.amigaSamples ?? [])}`, auditionLoop);
   };
   const pause = () => {
-    audio.current?.pause();
+    previewAudio.pause();
     setTransport('paused');
     setStatus('Song preview paused');
   };
   const resume = async () => {
-    const a = audio.current;
-    if (!a) return;
     try {
-      await a.play();
+      await previewAudio.resume();
       setTransport('playing');
       setStatus('Song preview resumed');
     } catch (error) {
@@ -505,10 +389,9 @@ export function MusicWorkshop({ workshop }: { workshop: OpenWorkshop }) {
     }
   };
   const stop = () => {
-    const wasMixing = !!mixing.current;
-    stopAudio();
+    const wasMixing = previewAudio.rendering;
+    previewAudio.stop(true);
     setRendering(false);
-    if (audio.current) audio.current.currentTime = 0;
     setTransport('stopped');
     setStatus(wasMixing ? 'Song render cancelled' : 'Song preview stopped');
   };

@@ -107,7 +107,7 @@ describe('Music Workshop players and preview through core', () => {
     const notes: string[] = [];
     const wav = await startMix(core, song, (n) => notes.push(n)).result;
     expect(wav).not.toBeNull();
-    expect(new TextDecoder().decode(wav!.slice(0, 4))).toBe('RIFF');
+    expect(new TextDecoder().decode(await wav!.slice(0, 4).arrayBuffer())).toBe('RIFF');
     expect(notes[0]).toBe('Mixing 32 rows…');
     expect(notes[notes.length - 1]).toBe('Mixing 32 rows… 100%');
     const job = startMix(core, song, () => {});

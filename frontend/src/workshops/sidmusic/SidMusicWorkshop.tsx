@@ -8,7 +8,8 @@ import { useKeptAutoSave } from '../common/keptSave';
 import { NewAssetDialog } from '../common/NewAssetDialog';
 import { recordStep, useUndoKeys } from '../common/undo';
 import { WorkshopFrame, type WorkshopAction } from '../common/WorkshopFrame';
-import { offThread } from '../common/worker';
+import { AudioPreview } from '../common/audioPreview';
+import { offThread, offThreadCancellable, offThreadStoppable } from '../common/worker';
 import {
   addPattern,
   addPatch,
@@ -31,11 +32,13 @@ import {
   pasteSetup,
   redo,
   removePattern,
+  removeWaveStep,
   ROW_EFFECTS,
   rowSeconds,
   selectCell,
   setCell,
   setPatch,
+  setWaveStep,
   startEditor,
   toggleIncluded,
   typeInGrid,
@@ -48,7 +51,7 @@ import {
   type SidEditor,
 } from './editor';
 import { SidExportDialog, defaultIncludeName } from './ExportDialog';
-import { PreviewRender, previewKey, type PreviewRequest } from './preview';
+import { previewKey, renderPreview, windowDoor, type PreviewRequest } from './preview';
 import { sidRules, TUNE_SUFFIX, type Imported, type Patch, type Tune } from './rules';
 import './sidmusic.css';
 
@@ -64,6 +67,9 @@ const NEW_TUNE_WORDING = {
   empty: 'Enter a music name.',
   separator: 'Enter a music name without folder separators.',
 };
+
+/** How long after a change of the tune the worker writes its file text and its Memory figure. */
+const WORKER_WRITE_DELAY = 100;
 
 export type Transport = 'stopped' | 'song-playing' | 'song-paused' | 'pattern-playing' | 'audition';
 type Tab = 'instrument' | 'chip' | 'craft';
@@ -106,38 +112,63 @@ export function SidMusicWorkshop() {
   const set = (f: (e: SidEditor) => SidEditor) => setEditor((e) => f(e));
   const status = (text: string) => setEditor((e) => ({ ...e, status: text }));
 
+  // A long tune takes core tens of milliseconds to write as its file, and the crash keeping and
+  // the auto-save each look at every edit: the text is written in the worker as the tune
+  // changes. The keeping waits for it; an auto-save that comes first writes it on this thread.
+  const writtenTexts = useRef(new WeakMap<Tune, string>());
+  const shownTune = useRef(t);
+  shownTune.current = t;
+  const serialise = useCallback((tune: Tune) => writtenTexts.current.get(tune) ?? rules.write(tune), [rules]);
+  const keptText = useCallback((tune: Tune) => {
+    const text = writtenTexts.current.get(tune);
+    if (text === undefined) throw new Error('the tune is not written yet');
+    return text;
+  }, []);
+
   const { keeper, saver } = useKeptAutoSave({
     kind: SID_MUSIC_WORKSHOP,
     machine: 'c64',
     value: t,
-    serialise: rules.write,
+    serialise,
     keep: ops.keeping,
     ops,
     write: (path, text) => ops.saveAsset({ currentPath: path, defaultRelative: '', dialogKey: 'saveSidMusic', extensions: [], list: 'music', label: 'SID music project', text, silent: true }),
     status,
     failure: 'Could not save SID music project',
     mounted,
+    keptText,
   });
+  useEffect(() => {
+    if (writtenTexts.current.has(t)) return;
+    // Shortly after the last change, so a Play right after an edit finds the worker free.
+    const timer = setTimeout(() => {
+      offThread<string>({ kind: 'call', name: 'sidTuneWrite', args: { tune: t } }, () => rules.write(t)).then(
+        (text) => {
+          writtenTexts.current.set(t, text);
+          // Only the tune on screen: a later edit has told the keeper of its own tune.
+          if (mounted.current && shownTune.current === t) keeper.edited(() => keptText(t));
+        },
+        () => {},
+      );
+    }, WORKER_WRITE_DELAY);
+    return () => clearTimeout(timer);
+  }, [t, rules, keeper, keptText]);
 
   // --- preview audio ----------------------------------------------------------------------
   const audio = useRef<HTMLAudioElement | null>(null);
-  const render = useRef<PreviewRender | null>(null);
-  const played = useRef<{ key: string; url: string } | null>(null);
+  const preview = useMemo(() => new AudioPreview(() => audio.current), []);
   const playing = useRef<{ request: PreviewRequest; rows: { pattern: number; row: number }[] } | null>(null);
-  const urls = useRef<string[]>([]);
-  const audioElement = () => audio.current!;
   const stopAudio = useCallback(() => {
-    render.current?.cancel();
-    render.current = null;
-    audio.current?.pause();
+    preview.stop();
     playing.current = null;
-  }, []);
+  }, [preview]);
   useEffect(() => {
+    preview.warmUp();
     return () => {
-      stopAudio();
-      for (const u of urls.current) URL.revokeObjectURL(u);
+      playing.current = null;
+      preview.close();
     };
-  }, [stopAudio]);
+  }, [preview]);
   useUndoKeys({ undo: () => set(undo), redo: () => set(redo) });
   useEffect(() => {
     if (audio.current) audio.current.volume = volume;
@@ -150,65 +181,39 @@ export function SidMusicWorkshop() {
   };
 
   /** Renders and plays a request; the same request as the last one finished replays its audio. */
-  const play = async (request: PreviewRequest, state: Transport, at = 0, endAfter?: number) => {
+  const play = (request: PreviewRequest, state: Transport, at = 0, endAfter?: number) => {
     stopAudio();
-    const a = audioElement();
+    const a = audio.current;
+    if (!a) return;
     a.volume = volume;
-    const key = previewKey(request);
-    playing.current = { request, rows: songRows(request.tune, request.pattern) };
+    const current = { request, rows: songRows(request.tune, request.pattern) };
+    playing.current = current;
     setTransport(state);
-    const start = (url: string, time: number) => {
-      a.src = url;
-      a.currentTime = time;
-      void a.play().catch(() => undefined);
-    };
-    const url = (wav: Uint8Array<ArrayBuffer>) => {
-      const u = URL.createObjectURL(new Blob([wav], { type: 'audio/wav' }));
-      urls.current.push(u);
-      return u;
-    };
-    a.onended = () => {
-      if (!mounted.current || render.current) return;
-      playing.current = null;
+    const ended = () => {
+      if (!mounted.current || playing.current !== current) return;
+      stopAudio();
       setTransport('stopped');
     };
     if (endAfter !== undefined) {
-      const timer = setTimeout(() => {
-        if (playing.current?.request === request) {
-          stopAudio();
-          setTransport('stopped');
-        }
-      }, endAfter);
+      const timer = setTimeout(ended, endAfter);
       a.addEventListener('pause', () => clearTimeout(timer), { once: true });
     }
-    if (played.current?.key === key) {
-      start(played.current.url, at);
-      return;
-    }
-    const job = new PreviewRender(
-      studio.core,
-      request,
-      (wav, first, done) => {
-        if (render.current !== job || !mounted.current) return;
-        const u = url(wav);
-        if (done) {
-          render.current = null;
-          played.current = { key, url: u };
-        }
-        // A longer render takes over where the audio is, so the swap is not heard as a restart.
-        start(u, first ? at : a.currentTime);
+    // The render runs in the worker: its slices never cross as JSON, and the WAVs come back
+    // built, so this thread only swaps the element's source.
+    const render = (part: (audio: Blob) => void) =>
+      offThreadCancellable<Blob | null, Blob>({ kind: 'sidPreview', request, heardFrom: at }, (hooks) => renderPreview(windowDoor(studio.core), request, hooks, at), () => {}, part);
+    preview.play(previewKey(request), render, {
+      at,
+      // A pattern or an audition never loops.
+      loop: request.pattern === undefined && !request.audition && request.tune.loop,
+      onEnded: ended,
+      onFailed: (error, stage) => {
+        if (!mounted.current || playing.current !== current) return;
+        playing.current = null;
+        setTransport('stopped');
+        status(stage === 'play' ? `Audio preview could not start — ${reason(error)}` : reason(error));
       },
-      () => !Number.isFinite(a.duration) || a.duration - a.currentTime < 1.5,
-    );
-    render.current = job;
-    try {
-      await job.finished;
-    } catch (error) {
-      if (render.current === job) render.current = null;
-      playing.current = null;
-      setTransport('stopped');
-      status(reason(error));
-    }
+    });
   };
 
   // The position line follows the audio.
@@ -225,10 +230,9 @@ export function SidMusicWorkshop() {
   }, [transport]);
 
   const playSong = () => {
-    const a = audio.current;
     if (transport === 'song-playing') {
       try {
-        a?.pause();
+        preview.pause();
         setTransport('song-paused');
         status('Song preview paused');
       } catch {
@@ -236,8 +240,8 @@ export function SidMusicWorkshop() {
       }
       return;
     }
-    if (transport === 'song-paused' && a) {
-      a.play().then(
+    if (transport === 'song-paused') {
+      preview.resume().then(
         () => {
           setTransport('song-playing');
           status('Song preview resumed');
@@ -247,7 +251,7 @@ export function SidMusicWorkshop() {
       setTransport('song-playing');
       return;
     }
-    void play({ tune: t }, 'song-playing');
+    play({ tune: t }, 'song-playing');
   };
   const playPattern = (index: number) => {
     if (transport === 'pattern-playing' && playing.current?.request.pattern === index) {
@@ -255,11 +259,11 @@ export function SidMusicWorkshop() {
       setTransport('stopped');
       return;
     }
-    void play({ tune: t, pattern: index }, 'pattern-playing');
+    play({ tune: t, pattern: index }, 'pattern-playing');
   };
   const stop = () => {
-    stopAudio();
-    if (audio.current) audio.current.currentTime = 0;
+    preview.stop(true);
+    playing.current = null;
     setTransport('stopped');
   };
   const audition = () => {
@@ -282,7 +286,7 @@ export function SidMusicWorkshop() {
       stream: undefined,
     } as unknown as Tune;
     status(`Auditioning ${patch.name} at ${auditionNote} - 1.5s note, then its release`);
-    void play({ tune, seconds: (noteRows + 12) * rowLength + 1.5, audition: true }, 'audition', 0, 2300);
+    play({ tune, seconds: (noteRows + 12) * rowLength + 1.5, audition: true }, 'audition', 0, 2300);
   };
   const toggleVoice = (v: number) => {
     const on = !t.voiceEnabled[v];
@@ -290,7 +294,7 @@ export function SidMusicWorkshop() {
     setEditor(next);
     const current = playing.current;
     if (current && (transport === 'song-playing' || transport === 'pattern-playing')) {
-      void play({ ...current.request, tune: next.tune }, transport, audio.current?.currentTime ?? 0);
+      play({ ...current.request, tune: next.tune }, transport, audio.current?.currentTime ?? 0);
     }
   };
 
@@ -348,6 +352,8 @@ export function SidMusicWorkshop() {
   }, [ops, rules]);
 
   const importRequest = useRef(0);
+  const reader = useRef<{ cancel(): void } | null>(null);
+  useEffect(() => () => reader.current?.cancel(), []);
   /** Imports a tune file's bytes; the loaded tune stays untouched on any refusal. */
   const importBytes = useCallback(
     async (file: string, bytes: Uint8Array) => {
@@ -372,8 +378,11 @@ export function SidMusicWorkshop() {
       }
       try {
         const args = { fileName: file, bytes: Array.from(bytes) };
-        const result = await offThread<Imported>({ kind: 'call', name: 'sidImport', args }, () => rules.importTune(file, bytes));
-        if (importRequest.current !== request || !mounted.current) return;
+        reader.current?.cancel();
+        const job = offThreadStoppable<Imported>({ kind: 'call', name: 'sidImport', args }, () => rules.importTune(file, bytes));
+        reader.current = job;
+        const result = await job.result;
+        if (importRequest.current !== request || !mounted.current || !result) return;
         stopAudio();
         setTransport('stopped');
         loadUnsaved(result.tune, importStatus(file, result));
@@ -388,8 +397,11 @@ export function SidMusicWorkshop() {
     [rules, loadUnsaved, stopAudio],
   );
   const cancelReading = () => {
-    // The answer of the cancelled capture is ignored when it comes; the loaded tune stays.
+    // The capture is stopped where it is, so the worker is free for the next request at once;
+    // the loaded tune stays.
     importRequest.current++;
+    reader.current?.cancel();
+    reader.current = null;
     setReading(null);
     status('Import cancelled; the loaded tune is unchanged.');
   };
@@ -449,12 +461,21 @@ export function SidMusicWorkshop() {
     status(`Saved ${ops.fileName(path)}`);
   };
 
-  const memory = useMemo(() => {
-    try {
-      return rules.exportTracker(t).memory;
-    } catch {
-      return '—';
-    }
+  // The Memory figure comes from generating the player, which for a long tune is too long for
+  // this thread at every edit.
+  const [memory, setMemory] = useState('—');
+  useEffect(() => {
+    let current = true;
+    const timer = setTimeout(() => {
+      offThread<{ memory: string }>({ kind: 'call', name: 'sidExport', args: { tune: t, player: 'tracker' } }, () => rules.exportTracker(t)).then(
+        (r) => current && setMemory(r.memory),
+        () => current && setMemory('—'),
+      );
+    }, WORKER_WRITE_DELAY);
+    return () => {
+      current = false;
+      clearTimeout(timer);
+    };
   }, [rules, t]);
 
   // --- the grid's keys ----------------------------------------------------------------
@@ -798,8 +819,33 @@ export function SidMusicWorkshop() {
       ) : (
         <ol className="sid-wave-program">
           {patch.waveTable.map((s, i) => (
-            <li key={i}>
-              Tick {s.tick} · {waveformLabel(s.waveform)} <span className="workshop-note-inline">{s.waveform}</span>
+            <li key={`${patch.id}-${i}-${s.tick}`}>
+              <label>
+                Tick
+                <input
+                  type="number"
+                  min={0}
+                  max={255}
+                  aria-label={`Wave program step ${i + 1} tick`}
+                  defaultValue={s.tick}
+                  onBlur={(e) => {
+                    const tick = e.target.value.trim() === '' ? NaN : Number(e.target.value);
+                    if (Number.isFinite(tick)) set((x) => setWaveStep(x, i, { tick }));
+                    else e.target.value = String(s.tick);
+                  }}
+                  onKeyDown={(e) => e.key === 'Enter' && (e.target as HTMLInputElement).blur()}
+                />
+              </label>
+              <select aria-label={`Wave program step ${i + 1} waveform`} value={s.waveform} onChange={(e) => set((x) => setWaveStep(x, i, { waveform: e.target.value }))}>
+                {WAVEFORMS.map((w) => (
+                  <option key={w} value={w}>
+                    {waveformLabel(w)} {w}
+                  </option>
+                ))}
+              </select>
+              <button type="button" aria-label={`Remove wave program step ${i + 1}`} onClick={() => set((x) => removeWaveStep(x, i))}>
+                ✕
+              </button>
             </li>
           ))}
         </ol>

@@ -305,8 +305,8 @@ export function toggleIncluded(e: SidEditor, id: number): SidEditor {
 }
 
 // --- patches ------------------------------------------------------------------------------
-export function setPatch(e: SidEditor, change: Partial<Patch>): SidEditor {
-  return edit(e, (t) => ({ ...t, instruments: t.instruments.map((p, i) => (i === e.patch ? { ...p, ...change } : p)) }));
+export function setPatch(e: SidEditor, change: Partial<Patch>, status?: string): SidEditor {
+  return edit(e, (t) => ({ ...t, instruments: t.instruments.map((p, i) => (i === e.patch ? { ...p, ...change } : p)) }), status);
 }
 
 export function addPatch(e: SidEditor): SidEditor {
@@ -331,6 +331,31 @@ export function addWaveStep(e: SidEditor): SidEditor {
   const last = p.waveTable.length ? p.waveTable[p.waveTable.length - 1].tick : 0;
   if (p.waveTable.length && last >= 255) return e;
   return setPatch(e, { waveTable: [...p.waveTable, { tick: p.waveTable.length ? last + 1 : 1, waveform: p.waveform }] });
+}
+
+export type WaveStep = Patch['waveTable'][number];
+
+/**
+ * Changes step `index` of the selected patch's wave program. A tick is rounded and kept to
+ * 0–255, and the steps are kept in tick order, as they play: the program advances through them
+ * in turn, so a step listed after a later tick would only sound after it.
+ */
+export function setWaveStep(e: SidEditor, index: number, change: Partial<WaveStep>): SidEditor {
+  const p = e.tune.instruments[e.patch];
+  const step = p.waveTable[index];
+  if (!step) return e;
+  const tick = change.tick === undefined || !Number.isFinite(change.tick) ? step.tick : Math.max(0, Math.min(255, Math.round(change.tick)));
+  const waveform = change.waveform !== undefined && WAVEFORMS.includes(change.waveform) ? change.waveform : step.waveform;
+  if (tick === step.tick && waveform === step.waveform) return e;
+  const table = p.waveTable.map((s, i) => (i === index ? { tick, waveform } : s)).sort((a, b) => a.tick - b.tick);
+  return setPatch(e, { waveTable: table }, `Wave program step at tick ${tick} plays ${waveform}`);
+}
+
+export function removeWaveStep(e: SidEditor, index: number): SidEditor {
+  const p = e.tune.instruments[e.patch];
+  const step = p.waveTable[index];
+  if (!step) return e;
+  return setPatch(e, { waveTable: p.waveTable.filter((_, i) => i !== index) }, `Removed the wave program step at tick ${step.tick} from ${p.name}`);
 }
 
 /** The patch's warnings: ring modulation without a triangle, filter routing with the filter off. */

@@ -1,5 +1,5 @@
 import type { Core } from '../../core';
-import { offThread } from '../common/worker';
+import { wavBlob } from '../common/wav';
 import type { Tune } from './rules';
 
 export const PREVIEW_RATE = 44100;
@@ -14,101 +14,67 @@ export interface PreviewRequest {
   audition?: boolean;
 }
 
-/** 16-bit stereo interleaved frames as a WAV file; with `length`, room for that many samples. */
-export function wavOf(frames: Int16Array, length = frames.length): Uint8Array<ArrayBuffer> {
-  const bytes = new Uint8Array(44 + length * 2);
-  const view = new DataView(bytes.buffer);
-  const text = (at: number, s: string) => [...s].forEach((ch, i) => view.setUint8(at + i, ch.charCodeAt(0)));
-  text(0, 'RIFF');
-  view.setUint32(4, 36 + length * 2, true);
-  text(8, 'WAVEfmt ');
-  view.setUint32(16, 16, true);
-  view.setUint16(20, 1, true);
-  view.setUint16(22, 2, true);
-  view.setUint32(24, PREVIEW_RATE, true);
-  view.setUint32(28, PREVIEW_RATE * 4, true);
-  view.setUint16(32, 4, true);
-  view.setUint16(34, 16, true);
-  text(36, 'data');
-  view.setUint32(40, length * 2, true);
-  new Int16Array(bytes.buffer, 44).set(frames);
-  return bytes;
+/**
+ * Core's preview render as the render loop sees it, whichever instance of core runs it: the
+ * worker's through its binary door, or the window's where no worker runs.
+ */
+export interface SliceDoor {
+  start(request: PreviewRequest): { id: number; totalSamples: number };
+  /**
+   * The next slice as 16-bit stereo frames, valid until the next call (it may be a view of core's
+   * memory), and whether the render is done; null when the render was cancelled or replaced.
+   */
+  slice(id: number, samples: number): { frames: Int16Array; done: boolean } | null;
+  cancel(id: number): void;
 }
 
-interface Slice {
-  frames: number[];
-  done: boolean;
-  rendered: number;
-  totalSamples: number;
+export interface RenderHooks {
+  stopped(): boolean;
+  /** Whether the audio heard is running out and wants what is rendered so far. */
+  wantsMore(): boolean;
+  /** The WAV of what is rendered so far, before the render ends. */
+  part(audio: Blob): void;
 }
 
 /**
- * One preview render in the workshops' worker, slice by slice. `onAudio` gets the WAV of what
- * is rendered so far after the first slice, whenever `wantMore()` says the audio is running
- * out, and at the end. A newer render replaces this one in core, so `cancel` only has to stop
- * asking for slices.
+ * A preview rendered slice by slice into one buffer the size of the whole preview, so no slice
+ * is copied twice. Once a slice's worth past `heardFrom` (seconds: where the listener starts) is
+ * rendered, and then whenever the audio heard is running out, the WAV of what is rendered so far
+ * is handed on; the answer is the whole preview's WAV, or null when the render was stopped or
+ * replaced. It pauses between slices so a stop can arrive.
  */
-export class PreviewRender {
-  private stopped = false;
-  private chunks: Int16Array[] = [];
-  private length = 0;
-  readonly finished: Promise<Uint8Array<ArrayBuffer> | null>;
-
-  constructor(
-    private core: Core,
-    request: PreviewRequest,
-    onAudio: (wav: Uint8Array<ArrayBuffer>, first: boolean, done: boolean) => void,
-    wantMore: () => boolean,
-    onProgress: (progress: number) => void = () => {},
-  ) {
-    this.finished = this.run(request, onAudio, wantMore, onProgress);
-  }
-
-  private call<T>(name: string, args: object): Promise<T> {
-    return offThread<T>({ kind: 'call', name, args }, () => this.core.call<T>(name, args));
-  }
-
-  /** What is rendered so far as one WAV, written straight into the file's buffer. */
-  private wav(): Uint8Array<ArrayBuffer> {
-    const bytes = wavOf(new Int16Array(0), this.length);
-    const samples = new Int16Array(bytes.buffer, 44, this.length);
-    let at = 0;
-    for (const c of this.chunks) {
-      samples.set(c, at);
-      at += c.length;
+export async function renderPreview(door: SliceDoor, request: PreviewRequest, hooks: RenderHooks, heardFrom = 0): Promise<Blob | null> {
+  const started = door.start(request);
+  const samples = new Int16Array(started.totalSamples * 2);
+  const wav = (length: number) => wavBlob(samples.subarray(0, length), 2, PREVIEW_RATE);
+  const firstPart = (Math.round(Math.max(0, heardFrom) * PREVIEW_RATE) + SLICE_SAMPLES) * 2;
+  let at = 0;
+  let first = true;
+  for (;;) {
+    const slice = door.slice(started.id, SLICE_SAMPLES);
+    if (!slice) return null;
+    samples.set(slice.frames, at);
+    at += slice.frames.length;
+    if (slice.done) return wav(at);
+    if (first ? at >= firstPart : hooks.wantsMore()) {
+      hooks.part(wav(at));
+      first = false;
     }
-    return bytes;
-  }
-
-  private async run(request: PreviewRequest, onAudio: (wav: Uint8Array<ArrayBuffer>, first: boolean, done: boolean) => void, wantMore: () => boolean, onProgress: (p: number) => void) {
-    const started = await this.call<{ id: number; totalSamples: number }>('sidRenderStart', request);
-    let first = true;
-    for (;;) {
-      if (this.stopped) {
-        await this.call('sidRenderCancel', { id: started.id }).catch(() => null);
-        return null;
-      }
-      const slice = await this.call<Slice>('sidRenderSlice', { id: started.id, samples: SLICE_SAMPLES });
-      if (this.stopped) continue;
-      const chunk = Int16Array.from(slice.frames);
-      this.chunks.push(chunk);
-      this.length += chunk.length;
-      onProgress(started.totalSamples ? slice.rendered / started.totalSamples : 1);
-      if (slice.done) {
-        const wav = this.wav();
-        onAudio(wav, first, true);
-        return wav;
-      }
-      if (first || wantMore()) {
-        onAudio(this.wav(), first, false);
-        first = false;
-      }
+    await new Promise((resolve) => setTimeout(resolve, 0));
+    if (hooks.stopped()) {
+      door.cancel(started.id);
+      return null;
     }
   }
+}
 
-  cancel(): void {
-    this.stopped = true;
-  }
+/** The window's own instance of core as the door, for where no worker runs. */
+export function windowDoor(core: Core): SliceDoor {
+  return {
+    start: (request) => core.call<{ id: number; totalSamples: number }>('sidRenderStart', request),
+    slice: (id, samples) => core.sidRenderSlice(id, samples),
+    cancel: (id) => void core.call('sidRenderCancel', { id }),
+  };
 }
 
 /** The key under which a finished render is reused: the same request plays the same audio. */

@@ -151,24 +151,62 @@ describe('the SID Music Workshop screen', () => {
     press('z');
     // The edit's auto-save says so in the status line; let it land before the transport speaks.
     await until(() => statusLine().startsWith('Auto-saved'), 'the auto-save');
+    // The screen readies the audio output on a moment of silence first: what counts is after Play.
+    const made = () => (URL.createObjectURL as ReturnType<typeof vi.fn>).mock.calls.length;
+    const madeAtPlay = made();
+    const playedAtPlay = playing.length;
     click('▶ Play');
-    await until(() => playing.length > 0, 'the audio to start');
-    expect(playing[0]).toMatch(/^blob:wav-/);
+    await until(() => playing.length > playedAtPlay, 'the audio to start');
+    expect(playing[playedAtPlay]).toBe(`blob:wav-${madeAtPlay + 1}`);
     expect(host.querySelector('[aria-label="Transport status"]')!.textContent).toBe('Pattern 00 · row 00');
     click('❚❚ Pause');
     expect(statusLine()).toBe('Song preview paused');
     expect(host.querySelector('[aria-label="Transport status"]')!.textContent).toBe('Paused · Pattern 00 · row 00');
     click('▶ Play');
     await until(() => statusLine() === 'Song preview resumed', 'the resume');
-    // The tune is 3.84 s: two slices of two seconds make the whole render, one audio URL each.
-    await until(() => (URL.createObjectURL as ReturnType<typeof vi.fn>).mock.calls.length >= 2, 'the render to finish');
+    // The tune is 3.84 s: two slices of two seconds make the whole render, one audio URL each,
+    // and the whole takes over from the first slice.
+    await until(() => playing[playing.length - 1] === `blob:wav-${madeAtPlay + 2}`, 'the render to finish');
     click('■ Stop');
     expect(host.querySelector('[aria-label="Transport status"]')!.textContent).toBe('Stopped');
     // Unchanged data replays what was rendered.
-    const before = (URL.createObjectURL as ReturnType<typeof vi.fn>).mock.calls.length;
+    const before = made();
+    const playedBefore = playing.length;
     click('▶ Play');
-    await until(() => playing.length >= 3, 'the replay');
-    expect((URL.createObjectURL as ReturnType<typeof vi.fn>).mock.calls.length).toBe(before);
+    await until(() => playing.length > playedBefore, 'the replay');
+    expect([made(), playing[playing.length - 1]]).toEqual([before, `blob:wav-${madeAtPlay + 2}`]);
+  });
+
+  it('edits and removes wave program steps in the Instrument tab, each undone by the frame', async () => {
+    await openFromFile();
+    const steps = () =>
+      [...host.querySelectorAll('.sid-wave-program li')].map((li) => `${li.querySelector<HTMLInputElement>('input')!.value}:${li.querySelector<HTMLSelectElement>('select')!.value}`);
+    click('＋ Add step');
+    click('＋ Add step');
+    expect(steps()).toEqual(['1:pulse', '2:pulse']);
+    const field = <T extends HTMLElement>(label: string) => host.querySelector<T>(`[aria-label="${label}"]`)!;
+    act(() => {
+      const select = field<HTMLSelectElement>('Wave program step 2 waveform');
+      select.value = 'noise';
+      select.dispatchEvent(new Event('change', { bubbles: true }));
+    });
+    expect(steps()).toEqual(['1:pulse', '2:noise']);
+    // A later tick for the first step moves it after the second, where it plays.
+    act(() => {
+      const tick = field<HTMLInputElement>('Wave program step 1 tick');
+      tick.focus();
+      tick.value = '7';
+      tick.blur();
+    });
+    expect(steps()).toEqual(['2:noise', '7:pulse']);
+    click('Remove wave program step 1');
+    expect([steps(), statusLine()]).toEqual([['7:pulse'], 'Removed the wave program step at tick 2 from Instrument 1']);
+    click('Undo');
+    expect(steps()).toEqual(['2:noise', '7:pulse']);
+    click('Undo');
+    expect(steps()).toEqual(['1:pulse', '2:noise']);
+    click('Redo');
+    expect(steps()).toEqual(['2:noise', '7:pulse']);
   });
 
   it('imports a dropped .sng as a new tune, and leaves the tune alone on a refused file', async () => {

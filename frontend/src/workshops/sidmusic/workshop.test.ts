@@ -4,6 +4,7 @@ import { beforeAll, describe, expect, it } from 'vitest';
 import { loadCore, type Core } from '../../core';
 import {
   addPattern,
+  addWaveStep,
   clearTune,
   controlValue,
   duplicatePattern,
@@ -15,8 +16,9 @@ import {
   parseNote,
   redo,
   removePattern,
-  rowSeconds,
+  removeWaveStep,
   selectCell,
+  setWaveStep,
   startEditor,
   toggleIncluded,
   typeInGrid,
@@ -26,7 +28,7 @@ import {
   type SidEditor,
 } from './editor';
 import { defaultIncludeName } from './ExportDialog';
-import { PreviewRender, wavOf } from './preview';
+import { renderPreview, windowDoor, type PreviewRequest } from './preview';
 import { sidRules, type SidRules, type Tune } from './rules';
 
 const TUNES = resolve(process.env.MARROW_TESTDATA_DIR ?? resolve(__dirname, '../../../../../shared/testdata'), 'tunes');
@@ -176,6 +178,50 @@ describe('patterns and the order', () => {
   });
 });
 
+describe('the wave program', () => {
+  /** The blank tune's first patch (pulse) with steps at ticks 1, 2 and 3 added as the button adds them. */
+  const threeSteps = () => addWaveStep(addWaveStep(addWaveStep(fresh())));
+  const steps = (e: SidEditor) => e.tune.instruments[0].waveTable.map((s) => `${s.tick}:${s.waveform}`);
+
+  it('adds steps a tick apart with the patch waveform, up to tick 255', () => {
+    expect(steps(threeSteps())).toEqual(['1:pulse', '2:pulse', '3:pulse']);
+    const late = setWaveStep(addWaveStep(fresh()), 0, { tick: 255 });
+    expect(steps(addWaveStep(late))).toEqual(['255:pulse']);
+  });
+
+  it.each([
+    ['a new waveform', 1, { waveform: 'noise' }, ['1:pulse', '2:noise', '3:pulse']],
+    ['a later tick, moved into tick order', 0, { tick: 9 }, ['2:pulse', '3:pulse', '9:pulse']],
+    ['a tick past the end, kept to 255', 1, { tick: 300 }, ['1:pulse', '3:pulse', '255:pulse']],
+    ['a negative tick, kept to 0', 2, { tick: -4 }, ['0:pulse', '1:pulse', '2:pulse']],
+    ['a fractional tick, rounded', 0, { tick: 2.6 }, ['2:pulse', '3:pulse', '3:pulse']],
+  ] as const)('a step given %s plays in the order of its tick', (_what, index, change, after) => {
+    expect(steps(setWaveStep(threeSteps(), index, change))).toEqual(after);
+  });
+
+  it.each([
+    ['the same tick', { tick: 2 }],
+    ['no number', { tick: NaN }],
+    ['a waveform that is not one', { waveform: 'square' }],
+  ])('a step given %s is no change and no undo step', (_what, change) => {
+    const e = threeSteps();
+    expect(setWaveStep(e, 1, change)).toBe(e);
+  });
+
+  it('removes a step, and each edit undoes and redoes as one step', () => {
+    let e = setWaveStep(threeSteps(), 2, { waveform: 'triangle+noise' });
+    e = removeWaveStep(e, 0);
+    expect([steps(e), e.status]).toEqual([['2:pulse', '3:triangle+noise'], 'Removed the wave program step at tick 1 from Instrument 1']);
+    expect(removeWaveStep(e, 5)).toBe(e);
+    e = undo(e);
+    expect(steps(e)).toEqual(['1:pulse', '2:pulse', '3:triangle+noise']);
+    e = undo(e);
+    expect(steps(e)).toEqual(['1:pulse', '2:pulse', '3:pulse']);
+    e = redo(redo(e));
+    expect(steps(e)).toEqual(['2:pulse', '3:triangle+noise']);
+  });
+});
+
 describe('imports and export names', () => {
   it('converts a real .sng and a real .sid, naming what came in', () => {
     const sng = rules.importTune('consultant.sng', tuneFile('goattracker/consultant.sng'));
@@ -205,31 +251,61 @@ describe('imports and export names', () => {
 });
 
 describe('the preview', () => {
-  it('plays the first slice before the render ends, and ends with the whole tune as WAV', async () => {
-    // 32 rows of 0.12 s: the blank tune at 125 bpm and speed 6 lasts 3.84 s.
-    const tune = rules.blank();
-    const samples = Math.round(32 * rowSeconds(tune) * 44100);
-    tune.patterns[0].rows[0][0].note = 'C-4';
-    const heard: { first: boolean; done: boolean; bytes: number }[] = [];
-    const job = new PreviewRender(core, { tune }, (wav, first, done) => heard.push({ first, done, bytes: wav.length }), () => false);
-    const wav = await job.finished;
-    expect(heard.map((h) => [h.first, h.done])).toEqual([
-      [true, false],
-      [false, true],
-    ]);
-    expect(heard[0].bytes).toBe(44 + 2 * 44100 * 4);
-    expect(wav!.length).toBe(44 + samples * 4);
-    const view = new DataView(wav!.buffer);
-    expect([view.getUint32(24, true), view.getUint16(22, true), view.getUint32(40, true)]).toEqual([44100, 2, samples * 4]);
-    expect(new Int16Array(wav!.buffer, 44).some((v) => v !== 0)).toBe(true);
+  /** The window's core as the render's door, remembering the renders it started. */
+  const door = () => {
+    const inner = windowDoor(core);
+    const started: number[] = [];
+    return { started, door: { ...inner, start: (r: PreviewRequest) => { const s = inner.start(r); started.push(s.id); return s; } } };
+  };
+  const bytes = async (b: Blob) => new DataView(await b.arrayBuffer());
+  /** `more`: which of the render's questions, counted from one, the audio answers yes to. */
+  const hooks = (parts: Blob[], more: number[] = [], stop = () => false) => {
+    let asked = 0;
+    return { stopped: stop, wantsMore: () => more.includes(++asked), part: (b: Blob) => parts.push(b) };
+  };
+
+  it.each([
+    // 32 rows of 0.12 s: the blank tune at 125 bpm and speed 6 lasts 3.84 s, two slices.
+    ['the blank tune', 3.84, [], [2]],
+    // Seven seconds, four slices: asked after the second (its first question), it hands on four seconds.
+    ['seven seconds asked for more once', 7, [1], [2, 4]],
+    // Heard from 3 s (a voice muted while playing): the first part reaches a slice past that.
+    ['seven seconds heard from 3 s', 7, [], [6], 3],
+  ])('%s hands on the first slice heard, what is asked for, and ends with the whole as one WAV', async (_name, seconds, more, partSeconds, heardFrom = 0) => {
+    const tune = rules.demo();
+    const parts: Blob[] = [];
+    const { door: d } = door();
+    const whole = await renderPreview(d, { tune, seconds }, hooks(parts, more), heardFrom);
+    const samples = Math.ceil(seconds * 44100);
+    expect(parts.map((p) => (p.size - 44) / 4)).toEqual(partSeconds.map((s) => s * 44100));
+    expect(whole!.type).toBe('audio/wav');
+    const view = await bytes(whole!);
+    expect([view.byteLength, view.getUint32(24, true), view.getUint16(22, true), view.getUint32(40, true)]).toEqual([44 + samples * 4, 44100, 2, samples * 4]);
+    const frames = new Int16Array(view.buffer, 44);
+    // Stereo of one voice mix: left and right are the same and not all silence.
+    expect(frames.some((v) => v !== 0)).toBe(true);
+    expect(frames.every((v, i) => i % 2 === 0 || v === frames[i - 1])).toBe(true);
+    // A part is the start of the whole, sample for sample.
+    const first = new Int16Array((await bytes(parts[0])).buffer, 44);
+    expect(first.every((v, i) => v === frames[i])).toBe(true);
   });
 
-  it('stops asking for slices once cancelled and answers nothing', async () => {
-    const heard: boolean[] = [];
-    const job = new PreviewRender(core, { tune: rules.demo() }, (_w, first) => heard.push(first), () => false);
-    job.cancel();
-    expect(await job.finished).toBeNull();
-    expect(heard).toEqual([]);
-    expect(wavOf(new Int16Array([1, -1])).length).toBe(48);
+  it('once stopped answers nothing and ends its render in core', async () => {
+    const parts: Blob[] = [];
+    const { door: d, started } = door();
+    let stop = false;
+    const job = renderPreview(d, { tune: rules.demo() }, hooks(parts, [], () => stop));
+    stop = true;
+    expect(await job).toBeNull();
+    expect(parts).toHaveLength(1);
+    expect(core.sidRenderSlice(started[0])).toBeNull();
+  });
+
+  it('answers nothing once a newer render replaces it', async () => {
+    const { door: d } = door();
+    const older = renderPreview(d, { tune: rules.demo() }, hooks([]));
+    const newer = renderPreview(d, { tune: rules.blank() }, hooks([]));
+    expect(await older).toBeNull();
+    expect(await newer).not.toBeNull();
   });
 });

@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include <nlohmann/json_fwd.hpp>
+
 namespace marrow::core::sid {
 
 class TuneError : public std::runtime_error {
@@ -157,6 +159,8 @@ Tune demoTune();
 // Loading clamps and defaults; only a wrong format, version or a non-string name throws
 // TuneError("Invalid SID music project file.").
 Tune readTune(std::string_view json);
+// The same from the file's JSON already parsed.
+Tune readTuneJson(const nlohmann::ordered_json& json);
 std::string writeTune(const Tune& tune);
 
 // --- timing ---------------------------------------------------------------------------------
