@@ -1,6 +1,7 @@
-// The SID Music Workshop in the app. First the demo tune (three minutes, three voices, filter):
-// how long from pressing Play until its audio element plays, and the longest display frame while
-// the rest renders in the worker, against the goals of 150 ms and 33 ms. Then every PSID file of
+// The SID Music Workshop in the app. First the demo tune (three minutes, three voices, filter),
+// too long to hold whole, so Play asks first: how long from pressing "Play the first 2 minutes"
+// until its audio element plays, and the longest display frame while the rest of the two minutes
+// renders in the worker, against the goals of 150 ms and 33 ms. Then every PSID file of
 // the test data imported (capture and transcription) by core.wasm in the app, beside the native
 // import (marrow-assets sid import) and sidplayfp rendering the same length, in the same run.
 import { execFileSync } from 'node:child_process';
@@ -29,6 +30,18 @@ try {
     await page.waitForSelector('section[aria-label="SID Music Workshop"]');
     const click = (name) =>
       page.evaluate((n) => [...document.querySelectorAll('section[aria-label="SID Music Workshop"] button')].find((b) => b.textContent.trim() === n).click(), name);
+    // Play on the demo asks first; this finds the dialog's answer once it is on screen.
+    await page.evaluate(() => {
+      window.firstTwoMinutes = () =>
+        new Promise((resolve) => {
+          const look = () => {
+            const b = [...document.querySelectorAll('[role="dialog"] button')].find((x) => x.textContent.trim() === 'Play the first 2 minutes');
+            if (b) resolve(b);
+            else requestAnimationFrame(look);
+          };
+          look();
+        });
+    });
     await click('Craft');
     await click('Load 3-minute demo');
     const rounds = [];
@@ -43,9 +56,11 @@ try {
       rounds.push(
         await page.evaluate(
           () =>
-            new Promise((resolve) => {
+            new Promise(async (resolve) => {
               const audio = document.querySelector('audio[data-sid-preview]');
               const play = [...document.querySelectorAll('.sid-transport button')].find((b) => b.textContent.includes('Play'));
+              play.click();
+              const confirm = await window.firstTwoMinutes();
               let last = performance.now();
               let longest = 0;
               let started = null;
@@ -55,13 +70,13 @@ try {
                 longest = Math.max(longest, now - last);
                 last = now;
                 if (started === null && !audio.paused && audio.currentTime > 0) started = now - t0;
-                // The render is over when the element holds the whole tune.
-                if (started !== null && audio.duration > 170) {
+                // The render is over when the element holds the whole two minutes.
+                if (started !== null && audio.duration > 119) {
                   document.querySelector('.sid-transport button:nth-child(2)').click();
                   resolve({ started, longest, took: now - t0 });
                 } else requestAnimationFrame(frame);
               };
-              play.click();
+              confirm.click();
               requestAnimationFrame(frame);
             }),
         ),
@@ -73,7 +88,7 @@ try {
     // with nothing to render, for as long as the longest render took.
     const floor = await page.evaluate(
       (span) =>
-        new Promise((resolve) => {
+        new Promise(async (resolve) => {
           const play = [...document.querySelectorAll('.sid-transport button')].find((b) => b.textContent.includes('Play'));
           let last = performance.now();
           let worst = 0;
@@ -87,12 +102,13 @@ try {
             resolve(worst);
           };
           play.click();
+          (await window.firstTwoMinutes()).click();
           requestAnimationFrame(frame);
         }),
       Math.max(...rounds.map((r) => r.took)),
     );
     console.log(
-      `SID preview of the 3-minute demo in the app: audio playing ${started.toFixed(0)} ms after Play (best of ${ROUNDS}; goal 150 ms), longest frame during the render ${longest.toFixed(1)} ms (worst of ${ROUNDS}; goal 33 ms); each round ${rounds.map((r) => `${r.started.toFixed(0)} ms / ${r.longest.toFixed(1)} ms`).join(', ')}; replaying with nothing to render, longest frame ${floor.toFixed(1)} ms`,
+      `SID preview of the 3-minute demo's first 2 minutes in the app: audio playing ${started.toFixed(0)} ms after "Play the first 2 minutes" (best of ${ROUNDS}; goal 150 ms), longest frame during the render ${longest.toFixed(1)} ms (worst of ${ROUNDS}; goal 33 ms); each round ${rounds.map((r) => `${r.started.toFixed(0)} ms / ${r.longest.toFixed(1)} ms`).join(', ')}; replaying with nothing to render, longest frame ${floor.toFixed(1)} ms`,
     );
 
     const files = readdirSync(SIDS).filter((f) => f.endsWith('.sid') && readFileSync(join(SIDS, f)).subarray(0, 4).toString() === 'PSID');

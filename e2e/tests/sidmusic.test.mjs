@@ -216,4 +216,20 @@ describe('the SID Music Workshop', () => {
       await page.screenshot({ path: join(shots, `sid-music-chip-${theme}.png`) });
     }
   });
+
+  test('the three-minute demo asks first, then plays its first two minutes from the worker', async () => {
+    await clickButton('▶ Play');
+    await page.waitForSelector('[role="dialog"]');
+    assert.equal(await page.$eval('[role="dialog"] h2', (e) => e.textContent), 'This preview is long');
+    assert.equal(await page.evaluate(() => document.activeElement.textContent), 'Play the first 2 minutes');
+    await page.keyboard.press('Enter');
+    await waitFor(() => document.querySelector('[aria-label="Transport status"]').textContent.startsWith('Rendering SID preview…'));
+    await waitFor(() => {
+      const a = document.querySelector('audio[data-sid-preview]');
+      return Math.abs(a.duration - 120) < 0.01 && !a.paused;
+    }, undefined, 60000);
+    await waitFor(() => document.querySelector('[role="status"][aria-label="SID music status"]').textContent.startsWith('Playing the first 2 minutes of '));
+    await clickButton('■ Stop');
+    await waitFor(() => document.querySelector('[aria-label="Transport status"]').textContent === 'Stopped');
+  });
 });

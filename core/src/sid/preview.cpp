@@ -8,6 +8,49 @@ namespace marrow::core::sid {
 
 double previewBufferBytes(double seconds) { return std::ceil(seconds * kPreviewRate) * 3 * 4; }
 
+namespace {
+
+// Buffer sizes are in binary megabytes, as the 64 MB limit is, rounded to the nearest.
+std::string megabytes(double bytes) { return std::to_string(static_cast<long long>(std::llround(bytes / (1024.0 * 1024.0)))); }
+
+std::string minutesOneDecimal(double seconds) {
+  const long long tenths = std::llround(seconds / 6);
+  return std::to_string(tenths / 10) + "." + std::to_string(tenths % 10);
+}
+
+std::string minutesAndSeconds(double seconds) {
+  const long long whole = std::llround(seconds);
+  const long long s = whole % 60;
+  return std::to_string(whole / 60) + ":" + (s < 10 ? "0" : "") + std::to_string(s);
+}
+
+}  // namespace
+
+PreviewPlan previewPlan(double seconds) {
+  PreviewPlan plan;
+  plan.bytes = previewBufferBytes(seconds);
+  plan.isLong = plan.bytes > kLongPreviewBytes;
+  if (!plan.isLong) return plan;
+  const std::string mb = megabytes(plan.bytes);
+  const std::string minutes = minutesOneDecimal(seconds);
+  plan.dialogText = "The song is " + minutesAndSeconds(seconds) + " long, and the preview holds it as about " + mb + " MB of sample buffers.";
+  plan.explanation =
+      "The preview keeps 44,100 samples a second for each of three voices, at four bytes a sample: 529 KB for each "
+      "second of music, all of it held while the song plays.";
+  plan.longStatus = "This song is " + minutes + " minutes long - about " + mb + " MB of preview buffers. It can play the first 2 minutes.";
+  plan.cappedStatus = "Playing the first 2 minutes of " + minutes + " minutes - the rest of the song is not rendered.";
+  return plan;
+}
+
+std::string renderStatus(double seconds, std::optional<int> percent) {
+  std::string extra;
+  if (seconds >= 60) extra += " " + std::to_string(static_cast<long long>(std::ceil(seconds / 60))) + " min";
+  const double bytes = previewBufferBytes(seconds);
+  if (bytes >= 32.0 * 1024 * 1024) extra += " · ~" + megabytes(bytes) + " MB audio buffers";
+  const std::string done = percent ? " " + std::to_string(*percent) + "%" : "";
+  return "Rendering SID preview…" + done + extra + " This may take a moment.";
+}
+
 PreviewRenderer::PreviewRenderer(const Tune& tune, const PreviewOptions& options)
     : tune_(tune), timing_(timing(tune)), refresh_(refreshRate(tune.ntsc())), fallbackHz_(options.fallbackHz),
       stage_(tune.model) {

@@ -73,6 +73,24 @@ const ApiCall kCalls[] = {
                           {"seconds", static_cast<double>(total) / kPreviewRate},
                           {"bufferBytes", previewBufferBytes(static_cast<double>(total) / kPreviewRate)}};
             }},
+    ApiCall{"sidPreviewPlan",
+            [](const Args& a) -> Json {
+              const PreviewPlan p = previewPlan(numberOf(a, "seconds").value_or(0));
+              Json out{{"bytes", p.bytes}, {"long", p.isLong}};
+              if (p.isLong)
+                out.update({{"dialogText", p.dialogText},
+                            {"explanation", p.explanation},
+                            {"longStatus", p.longStatus},
+                            {"cappedStatus", p.cappedStatus},
+                            {"cappedSeconds", kCappedPreviewSeconds}});
+              return out;
+            }},
+    ApiCall{"sidRenderStatus",
+            [](const Args& a) -> Json {
+              std::optional<int> percent;
+              if (auto p = numberOf(a, "percent")) percent = static_cast<int>(std::clamp(*p, 0.0, 100.0));
+              return renderStatus(numberOf(a, "seconds").value_or(0), percent);
+            }},
     ApiCall{"sidRenderSlice",
             [](const Args& a) -> Json {
               std::lock_guard lock(renderLock);

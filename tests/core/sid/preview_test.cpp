@@ -213,3 +213,35 @@ TEST(SidPreview, RenderedSongsKeepEverySample) {
   EXPECT_EQ(fingerprint(a), 0x3e3a9e223e582755ull);
   EXPECT_EQ(fingerprint(b), 0x2a6c0313bbf3cb08ull);
 }
+
+TEST(SidPreviewWording, LongSongsAndTheRenderStatus) {
+  // 64 MB of buffers is 126.8 s; 32 MB is 63.4 s.
+  struct Case {
+    double seconds;
+    bool isLong;
+    const char* status;  // with no percent yet
+  };
+  const Case cases[] = {
+      {59.9, false, "Rendering SID preview… This may take a moment."},
+      {60, false, "Rendering SID preview… 1 min This may take a moment."},
+      {63.4, false, "Rendering SID preview… 2 min This may take a moment."},
+      {63.5, false, "Rendering SID preview… 2 min · ~32 MB audio buffers This may take a moment."},
+      {126.8, false, "Rendering SID preview… 3 min · ~64 MB audio buffers This may take a moment."},
+      {126.9, true, "Rendering SID preview… 3 min · ~64 MB audio buffers This may take a moment."},
+      {180, true, "Rendering SID preview… 3 min · ~91 MB audio buffers This may take a moment."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.seconds);
+    EXPECT_EQ(previewPlan(c.seconds).isLong, c.isLong);
+    EXPECT_EQ(renderStatus(c.seconds, std::nullopt), c.status);
+  }
+  EXPECT_EQ(renderStatus(120, 37), "Rendering SID preview… 37% 2 min · ~61 MB audio buffers This may take a moment.");
+  EXPECT_EQ(renderStatus(3.84, 52), "Rendering SID preview… 52% This may take a moment.");
+
+  const PreviewPlan three = previewPlan(182.4);
+  EXPECT_EQ(three.dialogText, "The song is 3:02 long, and the preview holds it as about 92 MB of sample buffers.");
+  EXPECT_EQ(three.longStatus, "This song is 3.0 minutes long - about 92 MB of preview buffers. It can play the first 2 minutes.");
+  EXPECT_EQ(three.cappedStatus, "Playing the first 2 minutes of 3.0 minutes - the rest of the song is not rendered.");
+  for (const char* figure : {"44,100", "three voices", "four bytes a sample", "529 KB"}) EXPECT_NE(three.explanation.find(figure), std::string::npos) << figure;
+  EXPECT_EQ(previewPlan(125).dialogText, "");
+}

@@ -130,6 +130,7 @@ async function sidPreview(m: CoreModule, id: number, request: PreviewRequest, he
       stopped: () => cancelled.delete(id),
       wantsMore: () => wanted.delete(id),
       part: (audio) => self.postMessage({ id, part: audio }),
+      progress: (note) => self.postMessage({ id, progress: note }),
     }, heardFrom);
   } finally {
     door.close();

@@ -51,8 +51,9 @@ import {
   type SidEditor,
 } from './editor';
 import { SidExportDialog, defaultIncludeName } from './ExportDialog';
-import { previewKey, renderPreview, windowDoor, type PreviewRequest } from './preview';
-import { sidRules, TUNE_SUFFIX, type Imported, type Patch, type Tune } from './rules';
+import { previewKey, renderPreview, RenderProgressStore, windowDoor, type PreviewRequest } from './preview';
+import { LongPreviewDialog, TransportStatus } from './PreviewStatus';
+import { sidRules, TUNE_SUFFIX, type Imported, type Patch, type PreviewPlan, type Tune } from './rules';
 import './sidmusic.css';
 
 export const SID_MUSIC_WORKSHOP = 'sidMusic';
@@ -158,10 +159,13 @@ export function SidMusicWorkshop() {
   const audio = useRef<HTMLAudioElement | null>(null);
   const preview = useMemo(() => new AudioPreview(() => audio.current), []);
   const playing = useRef<{ request: PreviewRequest; rows: { pattern: number; row: number }[] } | null>(null);
+  const progress = useMemo(() => new RenderProgressStore(), []);
+  const [longPlan, setLongPlan] = useState<PreviewPlan | null>(null);
   const stopAudio = useCallback(() => {
     preview.stop();
+    progress.clear();
     playing.current = null;
-  }, [preview]);
+  }, [preview, progress]);
   useEffect(() => {
     preview.warmUp();
     return () => {
@@ -180,8 +184,11 @@ export function SidMusicWorkshop() {
     return list.flatMap((p) => (p ? p.rows.map((_, row) => ({ pattern: p.id, row })) : []));
   };
 
-  /** Renders and plays a request; the same request as the last one finished replays its audio. */
-  const play = (request: PreviewRequest, state: Transport, at = 0, endAfter?: number) => {
+  /**
+   * Renders and plays a request; the same request as the last one finished replays its audio.
+   * `heard` goes to the status line once the whole render is in, or at once on a replay.
+   */
+  const play = (request: PreviewRequest, state: Transport, at = 0, endAfter?: number, heard?: string) => {
     stopAudio();
     const a = audio.current;
     if (!a) return;
@@ -200,16 +207,33 @@ export function SidMusicWorkshop() {
     }
     // The render runs in the worker: its slices never cross as JSON, and the WAVs come back
     // built, so this thread only swaps the element's source.
-    const render = (part: (audio: Blob) => void) =>
-      offThreadCancellable<Blob | null, Blob>({ kind: 'sidPreview', request, heardFrom: at }, (hooks) => renderPreview(windowDoor(studio.core), request, hooks, at), () => {}, part);
+    const rendered = (note: string) => {
+      if (playing.current === current) progress.update(Number(note));
+    };
+    const render = (part: (audio: Blob) => void) => {
+      // An audition is short and says what it plays in the status line already.
+      if (!request.audition) {
+        const seconds = current.rows.length * rowSeconds(request.tune);
+        progress.start(request.seconds === undefined ? seconds : Math.min(seconds, request.seconds));
+      }
+      return offThreadCancellable<Blob | null, Blob>({ kind: 'sidPreview', request, heardFrom: at }, (hooks) => renderPreview(windowDoor(studio.core), request, hooks, at), rendered, part);
+    };
+    const done = () => {
+      if (!mounted.current || playing.current !== current) return;
+      progress.clear();
+      if (heard) status(heard);
+    };
     preview.play(previewKey(request), render, {
       at,
+      onRendered: done,
+      onPlaying: (fresh) => !fresh && done(),
       // A pattern or an audition never loops.
       loop: request.pattern === undefined && !request.audition && request.tune.loop,
       onEnded: ended,
       onFailed: (error, stage) => {
         if (!mounted.current || playing.current !== current) return;
         playing.current = null;
+        progress.clear();
         setTransport('stopped');
         status(stage === 'play' ? `Audio preview could not start — ${reason(error)}` : reason(error));
       },
@@ -251,7 +275,21 @@ export function SidMusicWorkshop() {
       setTransport('song-playing');
       return;
     }
+    const plan = rules.previewPlan(songRows(t).length * rowSeconds(t));
+    if (plan.long) {
+      // Nothing plays while the question is open, and Cancel leaves it so.
+      stopAudio();
+      setTransport('stopped');
+      setLongPlan(plan);
+      status(plan.longStatus!);
+      return;
+    }
     play({ tune: t }, 'song-playing');
+  };
+  const playFirstMinutes = () => {
+    const plan = longPlan!;
+    setLongPlan(null);
+    play({ tune: t, seconds: plan.cappedSeconds }, 'song-playing', 0, undefined, plan.cappedStatus);
   };
   const playPattern = (index: number) => {
     if (transport === 'pattern-playing' && playing.current?.request.pattern === index) {
@@ -263,6 +301,7 @@ export function SidMusicWorkshop() {
   };
   const stop = () => {
     preview.stop(true);
+    progress.clear();
     playing.current = null;
     setTransport('stopped');
   };
@@ -634,9 +673,7 @@ export function SidMusicWorkshop() {
         <button type="button" onClick={audition}>
           Audition patch
         </button>
-        <span className="sid-position" aria-label="Transport status" aria-live="polite">
-          {transportText}
-        </span>
+        <TransportStatus progress={progress} rules={rules} idle={transportText} />
       </div>
       {reading && (
         <div className="sid-reading" role="status">
@@ -1069,6 +1106,7 @@ export function SidMusicWorkshop() {
             </div>
           </Modal>
         )}
+        {longPlan && <LongPreviewDialog plan={longPlan} onCancel={() => setLongPlan(null)} onConfirm={playFirstMinutes} />}
         {exportOpen && (
           <SidExportDialog ops={ops} rules={rules} tune={t} path={currentPath} onClose={() => setExportOpen(false)} onExported={(name) => status(`Created ${name} in the project src folder`)} />
         )}

@@ -34,6 +34,8 @@ export interface RenderHooks {
   wantsMore(): boolean;
   /** The WAV of what is rendered so far, before the render ends. */
   part(audio: Blob): void;
+  /** The whole percent rendered, as its text, after each slice. */
+  progress?(note: string): void;
 }
 
 /**
@@ -56,6 +58,7 @@ export async function renderPreview(door: SliceDoor, request: PreviewRequest, ho
     samples.set(slice.frames, at);
     at += slice.frames.length;
     if (slice.done) return wav(at);
+    hooks.progress?.(String(Math.floor((100 * at) / samples.length)));
     if (first ? at >= firstPart : hooks.wantsMore()) {
       hooks.part(wav(at));
       first = false;
@@ -79,3 +82,52 @@ export function windowDoor(core: Core): SliceDoor {
 
 /** The key under which a finished render is reused: the same request plays the same audio. */
 export const previewKey = (r: PreviewRequest) => JSON.stringify(r);
+
+/** How far a render has got: its length in seconds, and the percent once a slice is in. */
+export interface RenderProgress {
+  seconds: number;
+  percent?: number;
+}
+
+/**
+ * The render's progress outside the screen's state, so only the line that shows it redraws;
+ * listeners hear at most one change a display frame, however fast the slices arrive.
+ */
+export class RenderProgressStore {
+  private value: RenderProgress | null = null;
+  private listeners = new Set<() => void>();
+  private frame: number | null = null;
+
+  readonly subscribe = (listener: () => void) => {
+    this.listeners.add(listener);
+    return () => this.listeners.delete(listener);
+  };
+  readonly get = () => this.value;
+
+  start(seconds: number): void {
+    this.set({ seconds }, true);
+  }
+  update(percent: number): void {
+    if (this.value && this.value.percent !== percent) this.set({ ...this.value, percent }, false);
+  }
+  clear(): void {
+    if (this.value) this.set(null, true);
+  }
+
+  private set(value: RenderProgress | null, now: boolean): void {
+    this.value = value;
+    if (now) {
+      if (this.frame !== null) cancelAnimationFrame(this.frame);
+      this.frame = null;
+      return this.notify();
+    }
+    if (this.frame !== null) return;
+    this.frame = requestAnimationFrame(() => {
+      this.frame = null;
+      this.notify();
+    });
+  }
+  private notify(): void {
+    for (const l of this.listeners) l();
+  }
+}

@@ -64,6 +64,17 @@ export interface Imported {
   seconds?: number;
 }
 
+/** A song preview's figures before it renders; the texts only when the song is too long to hold whole. */
+export interface PreviewPlan {
+  bytes: number;
+  long: boolean;
+  dialogText?: string;
+  explanation?: string;
+  longStatus?: string;
+  cappedStatus?: string;
+  cappedSeconds?: number;
+}
+
 export const TUNE_SUFFIX = '.c64music.json';
 
 /** Typed doors to the SID calls of core. */
@@ -77,6 +88,8 @@ export function sidRules(core: Core) {
     normalise: (tune: Tune) => core.call<Tune>('sidTuneRead', { text: core.call<string>('sidTuneWrite', { tune }) }),
     exportTracker: (tune: Tune, includeName?: string) => core.call<{ text: string; memory: string }>('sidExport', { tune, player: 'tracker', includeName }),
     exportExact: (tune: Tune, includeName?: string) => core.call<{ text: string; includeName: string; bytes: number }>('sidExport', { tune, player: 'exact', includeName }),
+    previewPlan: (seconds: number) => core.call<PreviewPlan>('sidPreviewPlan', { seconds }),
+    renderStatus: (seconds: number, percent?: number) => core.call<string>('sidRenderStatus', percent === undefined ? { seconds } : { seconds, percent }),
     importTune: (fileName: string, bytes: Uint8Array) => core.call<Imported>('sidImport', { fileName, bytes: Array.from(bytes) }),
   };
 }

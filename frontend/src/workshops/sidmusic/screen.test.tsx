@@ -58,6 +58,7 @@ async function mount(platform: Platform, manifest: string | null) {
   return { ops, log, rules: sidRules(core) };
 }
 
+const transportStatus = () => host.querySelector('[aria-label="Transport status"]')!.textContent;
 const statusLine = () => host.querySelector('[aria-label="SID music status"]')?.textContent ?? host.querySelector('[role="status"]')!.textContent;
 function button(name: string, scope: ParentNode = host): HTMLButtonElement {
   const found = [...scope.querySelectorAll('button')].find((b) => (b.getAttribute('aria-label') ?? b.textContent!.trim()) === name);
@@ -69,8 +70,8 @@ const grid = () => host.querySelector<HTMLElement>('[role="grid"]')!;
 const press = (key: string) => act(() => void grid().dispatchEvent(new KeyboardEvent('keydown', { key, bubbles: true })));
 const notes = (voice: number, count: number) =>
   [...grid().querySelectorAll('.sid-row')].slice(0, count).map((r) => r.querySelectorAll('.sid-cell')[voice].querySelector('.note')!.textContent);
-async function until(check: () => boolean, what: string) {
-  for (let i = 0; i < 400 && !check(); i++) await act(() => new Promise((r) => setTimeout(r, 5)));
+async function until(check: () => boolean, what: string, tries = 400) {
+  for (let i = 0; i < tries && !check(); i++) await act(() => new Promise((r) => setTimeout(r, 5)));
   if (!check()) throw new Error(`timed out waiting for ${what}: ${statusLine()}`);
 }
 function drop(files: File[]) {
@@ -158,15 +159,17 @@ describe('the SID Music Workshop screen', () => {
     click('▶ Play');
     await until(() => playing.length > playedAtPlay, 'the audio to start');
     expect(playing[playedAtPlay]).toBe(`blob:wav-${madeAtPlay + 1}`);
-    expect(host.querySelector('[aria-label="Transport status"]')!.textContent).toBe('Pattern 00 · row 00');
-    click('❚❚ Pause');
-    expect(statusLine()).toBe('Song preview paused');
-    expect(host.querySelector('[aria-label="Transport status"]')!.textContent).toBe('Paused · Pattern 00 · row 00');
-    click('▶ Play');
-    await until(() => statusLine() === 'Song preview resumed', 'the resume');
+    // The first slice plays while the second renders, and the transport says it is rendering.
+    expect(transportStatus()).toMatch(/^Rendering SID preview…( \d+%)? This may take a moment\.$/);
     // The tune is 3.84 s: two slices of two seconds make the whole render, one audio URL each,
     // and the whole takes over from the first slice.
     await until(() => playing[playing.length - 1] === `blob:wav-${madeAtPlay + 2}`, 'the render to finish');
+    expect(transportStatus()).toBe('Pattern 00 · row 00');
+    click('❚❚ Pause');
+    expect(statusLine()).toBe('Song preview paused');
+    expect(transportStatus()).toBe('Paused · Pattern 00 · row 00');
+    click('▶ Play');
+    await until(() => statusLine() === 'Song preview resumed', 'the resume');
     click('■ Stop');
     expect(host.querySelector('[aria-label="Transport status"]')!.textContent).toBe('Stopped');
     // Unchanged data replays what was rendered.
@@ -176,6 +179,41 @@ describe('the SID Music Workshop screen', () => {
     await until(() => playing.length > playedBefore, 'the replay');
     expect([made(), playing[playing.length - 1]]).toEqual([before, `blob:wav-${madeAtPlay + 2}`]);
   });
+
+  it('asks before previewing a song too long to hold, and plays its first two minutes when told', async () => {
+    await openFromFile();
+    click('Craft');
+    click('Load 3-minute demo');
+    const made = () => (URL.createObjectURL as ReturnType<typeof vi.fn>).mock.calls.map(([blob]) => (blob as Blob).size);
+    const before = { made: made().length, played: playing.length };
+    const dialog = () => host.querySelector<HTMLElement>('[role="dialog"]');
+    const long = /^This song is \d+\.\d minutes long - about (\d+) MB of preview buffers\. It can play the first 2 minutes\.$/;
+    // Cancel and Escape both leave the question with nothing played and the status line as it was.
+    for (const leave of [() => click('Cancel', dialog()!), () => act(() => void document.activeElement!.dispatchEvent(new KeyboardEvent('keydown', { key: 'Escape', bubbles: true })))]) {
+      click('▶ Play');
+      expect(dialog()!.querySelector('h2')!.textContent).toBe('This preview is long');
+      expect(dialog()!.textContent).toMatch(/The song is \d+:\d\d long, and the preview holds it as about \d+ MB of sample buffers\./);
+      expect(document.activeElement!.textContent).toBe('Play the first 2 minutes');
+      expect(statusLine()).toMatch(long);
+      leave();
+      expect(dialog()).toBeNull();
+      expect(statusLine()).toMatch(long);
+    }
+    await act(() => new Promise((r) => setTimeout(r, 20)));
+    expect([made().length, playing.length, transportStatus()]).toEqual([before.made, before.played, 'Stopped']);
+
+    click('▶ Play');
+    click('Play the first 2 minutes', dialog()!);
+    const rendering = / 2 min · ~61 MB audio buffers This may take a moment\.$/;
+    expect(transportStatus()).toMatch(new RegExp(`^Rendering SID preview…${rendering.source}`));
+    await until(() => /^Rendering SID preview… \d+%/.test(transportStatus()), 'the percent', 4000);
+    expect(transportStatus()).toMatch(rendering);
+    await until(() => statusLine().startsWith('Playing the first 2 minutes of '), 'the whole two minutes', 20000);
+    expect(statusLine()).toMatch(/^Playing the first 2 minutes of \d+\.\d minutes - the rest of the song is not rendered\.$/);
+    // The whole preview's WAV holds 120 s of 16-bit stereo after its 44-byte header.
+    expect(Math.max(...made().slice(before.made))).toBe(44 + 120 * 44100 * 4);
+    expect(transportStatus()).toMatch(/^Pattern [0-9A-F]{2} · row [0-9A-F]{2}$/);
+  }, 60000);
 
   it('edits and removes wave program steps in the Instrument tab, each undone by the frame', async () => {
     await openFromFile();

@@ -29,6 +29,25 @@ struct PreviewOptions {
 // What ceil(seconds * 44100) samples of three voices cost in four-byte sample buffers.
 double previewBufferBytes(double seconds);
 
+// A song whose buffers would pass 64 MB is offered its first two minutes instead.
+inline constexpr double kLongPreviewBytes = 64.0 * 1024 * 1024;
+inline constexpr double kCappedPreviewSeconds = 120;
+
+// What the screen says of a song's preview before it renders: whether it is long, and the
+// dialog's and the status line's words when it is.
+struct PreviewPlan {
+  double bytes = 0;
+  bool isLong = false;
+  std::string dialogText;     // "The song is m:ss long, ..."
+  std::string explanation;    // where the figure comes from
+  std::string longStatus;     // shown with the dialog
+  std::string cappedStatus;   // shown once the first two minutes play
+};
+PreviewPlan previewPlan(double seconds);
+
+// The status while `seconds` of preview render; `percent` once the first slice is in.
+std::string renderStatus(double seconds, std::optional<int> percent);
+
 class PreviewRenderer {
  public:
   // Throws TuneError("Add an enabled pattern with rows before playing") when there is nothing.
