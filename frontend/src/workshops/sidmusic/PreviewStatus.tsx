@@ -1,4 +1,4 @@
-import { useSyncExternalStore } from 'react';
+import { useMemo, useSyncExternalStore } from 'react';
 import { Modal } from '../../shell/Modal';
 import type { RenderProgressStore } from './preview';
 import type { PreviewPlan, SidRules } from './rules';
@@ -9,9 +9,11 @@ import type { PreviewPlan, SidRules } from './rules';
  */
 export function TransportStatus({ progress, rules, idle }: { progress: RenderProgressStore; rules: SidRules; idle: string }) {
   const now = useSyncExternalStore(progress.subscribe, progress.get);
+  // The screen redraws this line with every position change; core words a change of progress only.
+  const rendering = useMemo(() => (now ? rules.renderStatus(now.seconds, now.percent) : null), [now, rules]);
   return (
     <span className="sid-position" aria-label="Transport status" aria-live="polite">
-      {now ? rules.renderStatus(now.seconds, now.percent) : idle}
+      {rendering ?? idle}
     </span>
   );
 }
