@@ -12,6 +12,11 @@
 namespace marrow::core::graphics {
 namespace {
 
+Json metatileJson(const C64Metatile& m) {
+  return Json{{"id", m.id},       {"name", m.name}, {"width", m.width}, {"height", m.height}, {"cells", m.cells},
+              {"collision", m.collision}, {"role", m.role}};
+}
+
 constexpr const char* kInvalid = "Invalid C64 tile map project file.";
 
 [[noreturn]] void invalid() { throw AssetError(kInvalid); }
@@ -140,17 +145,14 @@ void readC64TileMapParts(const Json& parts, C64TileMap& map) {
   if (parts.contains("metatiles")) readMetatiles(arrayOf(parts, "metatiles"), next);
   if (parts.contains("layers")) readLayers(arrayOf(parts, "layers"), nullptr, next);
   // Cells kept from before must still name a metatile.
-  for (const auto& l : next.layers)
-    for (int c : l.grid.cells)
-      if (c >= static_cast<int>(next.metatiles.size())) invalid();
+  if (!cellsWithin(next.layers, next.metatiles.size())) invalid();
   map = std::move(next);
 }
 
 Json c64TileMapParts(const C64TileMap& map) {
   Json metatiles = Json::array();
   for (const auto& m : map.metatiles)
-    metatiles.push_back(Json{{"id", m.id},       {"name", m.name},           {"width", m.width}, {"height", m.height},
-                             {"cells", m.cells}, {"collision", m.collision}, {"role", m.role}});
+    metatiles.push_back(metatileJson(m));
   Json layers = Json::array();
   for (const auto& l : map.layers) layers.push_back(Json{{"name", l.name}, {"width", l.grid.width}, {"height", l.grid.height}});
   return Json{{"metatiles", std::move(metatiles)}, {"layers", std::move(layers)}};
@@ -165,8 +167,7 @@ C64TileMap readC64TileMap(std::string_view text) {
 Json c64TileMapDocument(const C64TileMap& map) {
   Json metatiles = Json::array();
   for (const auto& m : map.metatiles)
-    metatiles.push_back(Json{{"id", m.id},       {"name", m.name},           {"width", m.width}, {"height", m.height},
-                             {"cells", m.cells}, {"collision", m.collision}, {"role", m.role}});
+    metatiles.push_back(metatileJson(m));
   Json layers = layersJson(map.layers, idsOf(map.metatiles));
   Json source = map.sourcePath ? Json{{"kind", "charset"}, {"path", *map.sourcePath}} : Json(nullptr);
   return Json{{"format", "marrowstudio-c64-tilemap"},

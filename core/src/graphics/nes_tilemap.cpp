@@ -12,6 +12,10 @@
 namespace marrow::core::graphics {
 namespace {
 
+Json metatileJson(const NesMetatile& m) {
+  return Json{{"id", m.id}, {"name", m.name}, {"width", m.width}, {"height", m.height}, {"cells", m.cells}, {"palette", m.palette}};
+}
+
 constexpr const char* kInvalid = "Invalid NES tile map project file.";
 [[noreturn]] void invalid() { throw AssetError(kInvalid); }
 
@@ -204,21 +208,14 @@ void readNesTileMapParts(const Json& parts, NesTileMap& map) {
   if (parts.contains("metatiles")) readMetatiles(arrayOf(parts, "metatiles"), next);
   if (parts.contains("layers")) readLayers(arrayOf(parts, "layers"), nullptr, next);
   // Cells kept from before must still name a metatile.
-  for (const auto& l : next.layers)
-    for (int c : l.grid.cells)
-      if (c >= static_cast<int>(next.metatiles.size())) invalid();
+  if (!cellsWithin(next.layers, next.metatiles.size())) invalid();
   map = std::move(next);
 }
 
 Json nesTileMapParts(const NesTileMap& map) {
   Json metatiles = Json::array();
   for (const auto& m : map.metatiles)
-    metatiles.push_back(Json{{"id", m.id},
-                             {"name", m.name},
-                             {"width", m.width},
-                             {"height", m.height},
-                             {"cells", m.cells},
-                             {"palette", m.palette}});
+    metatiles.push_back(metatileJson(m));
   Json layers = Json::array();
   for (const auto& l : map.layers) layers.push_back(Json{{"name", l.name}, {"width", l.grid.width}, {"height", l.grid.height}});
   return Json{{"metatiles", std::move(metatiles)}, {"layers", std::move(layers)}};
@@ -247,12 +244,7 @@ Json nesTileMapDocument(const NesTileMap& map) {
   std::vector<std::string> ids;
   for (const auto& m : map.metatiles) {
     ids.push_back(m.id);
-    metatiles.push_back(Json{{"id", m.id},
-                             {"name", m.name},
-                             {"width", m.width},
-                             {"height", m.height},
-                             {"cells", m.cells},
-                             {"palette", m.palette}});
+    metatiles.push_back(metatileJson(m));
   }
   Json layers = layersJson(map.layers, ids);
   return Json{{"format", "marrowstudio-nes-tilemap"},

@@ -32,4 +32,13 @@ std::string decimalList(const std::vector<int>& values);
 std::string hexByte(int value);  // "$0F"
 std::string hexList(const std::vector<int>& values);
 
+// Whether every cell of `layers` is empty or names one of `count` metatiles.
+template <class Layers>
+bool cellsWithin(const Layers& layers, std::size_t count) {
+  for (const auto& l : layers)
+    for (int c : l.grid.cells)
+      if (c >= static_cast<int>(count)) return false;
+  return true;
+}
+
 }  // namespace marrow::core::graphics

@@ -1,7 +1,7 @@
 import { useEffect, useMemo, useState } from 'react';
 import { picture, usePictures } from './MapCanvas';
 import { coreEditor, SizeFields, Thumb, useTileMapRules, MetatileList, MetatileSizeSelect, TileMapExportDialog, TileMapFrame, tileMapActions, tileMapInclude, ToolButtons } from './parts';
-import { C64_COLOURS, idCells, indexCells, strokeCells, strokeIndices, type C64TileMapDoc } from './rules';
+import { C64_COLOURS, indexCells, withFirstLayerCells, type C64TileMapDoc } from './rules';
 import { NewTileMapDialog, RowImportDialog, useTileMapAsset, type TileMapSpec } from './shell';
 import { useResidentMap } from './resident';
 import './tilemap.css';
@@ -127,16 +127,8 @@ export function C64TilemapEditor() {
   );
   const background = C64_COLOURS[charset?.palette.background ?? 6];
 
-  // A stroke names the cells it changed from the cells it started from; when those are the map's
-  // cells now, only they are written. A fill or an import gives the whole map.
   const setCells = (next: number[], changed?: number[], base?: number[]) =>
-    edit((d) => {
-      const ids = d.metatiles.map((m) => m.id);
-      const from = d.layers[0].cells;
-      const known = strokeIndices(from) ?? (from === layer.cells ? cells : null);
-      const layerCells = changed && base && base === known ? strokeCells(from, next, changed, ids) : idCells(next, ids);
-      return { ...d, layers: [{ ...d.layers[0], cells: layerCells }, ...d.layers.slice(1)] };
-    });
+    edit((d) => withFirstLayerCells(d, layer.cells, cells, next, changed, base));
   const coreEdit = coreEditor((name, args) => resident.edit('tilemapC64Edit', doc, { ...args, edit: name }), edit, a.setStatus);
   const onPress = (x: number, y: number, secondary: boolean) => {
     setClearArmed(false);

@@ -4,7 +4,7 @@ import { useStudio } from '../../shell/context';
 import { GridCanvas } from '../common/GridCanvas';
 import { gridRules } from '../common/grid';
 import { picture, usePictures, type CellArea } from './MapCanvas';
-import { hex, idCells, indexCells, strokeCells, strokeIndices, type NesTileMapDoc } from './rules';
+import { hex, indexCells, withFirstLayerCells, type NesTileMapDoc } from './rules';
 import { coreEditor, SizeFields, Thumb, useTileMapRules, MetatileList, MetatileSizeSelect, PIXEL_TOOLS, TileMapExportDialog, TileMapFrame, tileMapActions, tileMapInclude, ToolButtons } from './parts';
 import { NewTileMapDialog, useTileMapAsset, type TileMapSpec } from './shell';
 import { useResidentMap } from './resident';
@@ -81,16 +81,8 @@ export function NesTilemapEditor() {
   const chrImages = useMemo(() => doc.tiles.map((_, t) => tilePicture(t, metatile.palette)), [doc.tiles, doc.palettes, metatile.palette, colours]); // eslint-disable-line react-hooks/exhaustive-deps
   const background = rgb(0, 0);
 
-  // A stroke names the cells it changed from the cells it started from; when those are the map's
-  // cells now, only they are written. A fill or an import gives the whole map.
   const setCells = (next: number[], changed?: number[], base?: number[]) =>
-    edit((d) => {
-      const ids = d.metatiles.map((m) => m.id);
-      const from = d.layers[0].cells;
-      const known = strokeIndices(from) ?? (from === layer.cells ? cells : null);
-      const layerCells = changed && base && base === known ? strokeCells(from, next, changed, ids) : idCells(next, ids);
-      return { ...d, layers: [{ ...d.layers[0], cells: layerCells }, ...d.layers.slice(1)] };
-    });
+    edit((d) => withFirstLayerCells(d, layer.cells, cells, next, changed, base));
   const coreEdit = coreEditor((name, args) => resident.edit('tilemapNesEdit', doc, { ...args, edit: name }), edit, a.setStatus);
   const repair = () => {
     try {

@@ -240,6 +240,27 @@ export function idCells(cells: number[], ids: string[]): (string | null)[] {
   return cells.map((c) => (c < 0 ? null : ids[c]));
 }
 
+/**
+ * The map with its first layer's cells set to `next` (indices). A stroke names the cells it
+ * changed from the cells it started from (`base`); when those are the map's cells now (the
+ * drawn `shown` indices of the `shownIds` cells), only they are written. A fill or an import
+ * gives the whole map.
+ */
+export function withFirstLayerCells<T extends { metatiles: { id: string }[]; layers: IdLayer[] }>(
+  d: T,
+  shownIds: (string | null)[],
+  shown: number[],
+  next: number[],
+  changed?: number[],
+  base?: number[],
+): T {
+  const ids = d.metatiles.map((m) => m.id);
+  const from = d.layers[0].cells;
+  const known = strokeIndices(from) ?? (from === shownIds ? shown : null);
+  const cells = changed && base && base === known ? strokeCells(from, next, changed, ids) : idCells(next, ids);
+  return { ...d, layers: [{ ...d.layers[0], cells }, ...d.layers.slice(1)] };
+}
+
 /** The largest quarter step between `min` and `max` at which `w` × `h` pixels fit the box. */
 export function fitZoom(w: number, h: number, boxW: number, boxH: number, min: number, max: number): number {
   const z = Math.floor(Math.min(boxW / w, boxH / h) * 4) / 4;
