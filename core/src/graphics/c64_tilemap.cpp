@@ -149,14 +149,7 @@ void readC64TileMapParts(const Json& parts, C64TileMap& map) {
   map = std::move(next);
 }
 
-Json c64TileMapParts(const C64TileMap& map) {
-  Json metatiles = Json::array();
-  for (const auto& m : map.metatiles)
-    metatiles.push_back(metatileJson(m));
-  Json layers = Json::array();
-  for (const auto& l : map.layers) layers.push_back(Json{{"name", l.name}, {"width", l.grid.width}, {"height", l.grid.height}});
-  return Json{{"metatiles", std::move(metatiles)}, {"layers", std::move(layers)}};
-}
+Json c64TileMapParts(const C64TileMap& map) { return tileMapParts(map, metatileJson); }
 
 C64TileMap readC64TileMap(std::string_view text) {
   auto d = parseJson(text);

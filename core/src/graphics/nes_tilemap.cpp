@@ -212,14 +212,7 @@ void readNesTileMapParts(const Json& parts, NesTileMap& map) {
   map = std::move(next);
 }
 
-Json nesTileMapParts(const NesTileMap& map) {
-  Json metatiles = Json::array();
-  for (const auto& m : map.metatiles)
-    metatiles.push_back(metatileJson(m));
-  Json layers = Json::array();
-  for (const auto& l : map.layers) layers.push_back(Json{{"name", l.name}, {"width", l.grid.width}, {"height", l.grid.height}});
-  return Json{{"metatiles", std::move(metatiles)}, {"layers", std::move(layers)}};
-}
+Json nesTileMapParts(const NesTileMap& map) { return tileMapParts(map, metatileJson); }
 
 NesTileMap readNesTileMap(std::string_view text) {
   auto d = parseJson(text);

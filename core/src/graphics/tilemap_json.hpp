@@ -32,6 +32,17 @@ std::string decimalList(const std::vector<int>& values);
 std::string hexByte(int value);  // "$0F"
 std::string hexList(const std::vector<int>& values);
 
+// A held map's parts as the screen reads them back: its metatiles (each by `metatileJson`) and
+// its layers' names and sizes.
+template <class Map, class MetatileJson>
+Json tileMapParts(const Map& map, MetatileJson metatileJson) {
+  Json metatiles = Json::array();
+  for (const auto& m : map.metatiles) metatiles.push_back(metatileJson(m));
+  Json layers = Json::array();
+  for (const auto& l : map.layers) layers.push_back(Json{{"name", l.name}, {"width", l.grid.width}, {"height", l.grid.height}});
+  return Json{{"metatiles", std::move(metatiles)}, {"layers", std::move(layers)}};
+}
+
 // Whether every cell of `layers` is empty or names one of `count` metatiles.
 template <class Layers>
 bool cellsWithin(const Layers& layers, std::size_t count) {

@@ -16,24 +16,21 @@ const OVERSCAN = 800;
 const TAB_CHROME = 96;
 const TAB_MAX = 240;
 
+/** The context that measures names, made at the first measure (undefined until then). */
+let measurer: OffscreenCanvasRenderingContext2D | null | undefined;
+
 /** The width of a name in the tabs' font, for the tabs not drawn yet. */
 function nameWidth(name: string, font: string): number {
-  const canvas = (nameWidth as { canvas?: OffscreenCanvasRenderingContext2D | null }).canvas;
-  const context = canvas === undefined ? createContext() : canvas;
-  if (!context) return name.length * 7;
-  context.font = font;
-  return context.measureText(name).width;
-}
-
-function createContext(): OffscreenCanvasRenderingContext2D | null {
-  let context: OffscreenCanvasRenderingContext2D | null = null;
-  try {
-    context = typeof OffscreenCanvas === 'undefined' ? null : new OffscreenCanvas(1, 1).getContext('2d');
-  } catch {
-    context = null;
+  if (measurer === undefined) {
+    try {
+      measurer = typeof OffscreenCanvas === 'undefined' ? null : new OffscreenCanvas(1, 1).getContext('2d');
+    } catch {
+      measurer = null;
+    }
   }
-  (nameWidth as { canvas?: OffscreenCanvasRenderingContext2D | null }).canvas = context;
-  return context;
+  if (!measurer) return name.length * 7;
+  measurer.font = font;
+  return measurer.measureText(name).width;
 }
 
 /** The open documents, one tab each, with a menu of tab actions and a thin sideways scrollbar. */
